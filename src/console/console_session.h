@@ -1,0 +1,73 @@
+// The program's dialogue with its user: the banner, the main menu loop and
+// every command, read from one input stream and written to one output
+// stream. When the input ends, at any prompt or pause, the session ends as
+// after exit.
+#ifndef QB_CONSOLE_CONSOLE_SESSION_H_
+#define QB_CONSOLE_CONSOLE_SESSION_H_
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "words/line_reader.h"
+#include "words/word_table.h"
+
+namespace qb {
+
+struct ConsoleEnvironment {
+  // Called after each of the first 14 banner lines.
+  std::function<void()> bannerPause = [] {};
+  // Show the progress of long searches (only sensible on a terminal).
+  bool showProgress = false;
+  // Let Ctrl-C stop a cracking run instead of the program.
+  bool catchInterrupts = false;
+  // Seed for the enciphering key; a fresh random one when not set.
+  std::optional<uint64_t> seed;
+};
+
+class ConsoleSession {
+ public:
+  // REQUIRES: the streams, tables and setting outlive the session.
+  ConsoleSession(std::istream& in, std::ostream& out, const WordTable& words,
+                 const WordTable& contractionWords, double& percentCanSkip,
+                 ConsoleEnvironment environment);
+
+  // Runs from the banner to exit (or the end of the input). Returns the exit
+  // status.
+  int run();
+
+  // Cracks one cryptogram and prints its report.
+  void doCryptogram(std::string_view text);
+
+ private:
+  // Each command returns false when the input ended.
+  bool typedCryptogram();
+  bool fileCryptogram();
+  bool encryptSentence();
+  bool help();
+  bool options();
+  bool about();
+
+  std::optional<std::string> readLine();
+  void showLine(std::string_view text);
+  bool returnPause();
+  void backToMenu();
+
+  std::istream& in_;
+  std::ostream& out_;
+  LineReader reader_;
+  const WordTable& words_;
+  const WordTable& contractionWords_;
+  double& percentCanSkip_;
+  ConsoleEnvironment environment_;
+  std::mt19937_64 random_;
+};
+
+}  // namespace qb
+
+#endif  // QB_CONSOLE_CONSOLE_SESSION_H_

@@ -1,0 +1,32 @@
+// The program: its word lists and setting, and its entry point.
+#ifndef QB_CONSOLE_MAIN_CLASS_H_
+#define QB_CONSOLE_MAIN_CLASS_H_
+
+#include <string_view>
+
+#include "words/word_table.h"
+
+namespace qb {
+
+class MainClass {
+ public:
+  MainClass() = delete;
+
+  // The dictionary and contraction tables, loaded once at start-up.
+  static WordTable words;
+  static WordTable contractionWords;
+  // The largest fraction of a cryptogram's words that may stay unmatched.
+  static double percentCanSkip;
+
+  // Loads the word lists and runs the console on standard input and output.
+  // Returns the exit status: 0 after exit or the end of input, 1 when a word
+  // list cannot be read.
+  static int main(int argc, char** argv);
+
+  // Cracks one cryptogram, reporting on standard output.
+  static void doCryptogram(std::string_view text);
+};
+
+}  // namespace qb
+
+#endif  // QB_CONSOLE_MAIN_CLASS_H_

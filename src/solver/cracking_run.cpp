@@ -1,0 +1,230 @@
+#include "solver/cracking_run.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
+#include <vector>
+
+#include "timing/watch.h"
+#include "words/word.h"
+
+namespace qb {
+
+namespace {
+
+bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The word texts of the tokens: each token's letters A-Z and apostrophes.
+std::vector<std::string> wordTexts(std::string_view upper) {
+  std::vector<std::string> texts;
+  size_t i = 0;
+  while (i < upper.size()) {
+    if (isDelimiter(upper[i])) {
+      ++i;
+      continue;
+    }
+    std::string text;
+    for (; i < upper.size() && !isDelimiter(upper[i]); ++i) {
+      const char c = upper[i];
+      if ((c >= 'A' && c <= 'Z') || c == '\'') text.push_back(c);
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// Scores keys as the search finds them and keeps what the report needs: the
+// count, the best score, and the batches that reach it (while they fit).
+class BestKeys : public KeySink {
+ public:
+  BestKeys(const std::array<uint64_t, 26>& letterCounts, size_t textLength, size_t memoryLimit)
+      : letterCounts_(letterCounts), textLength_(textLength), memoryLimit_(memoryLimit) {}
+
+  void take(const KeyBatch& batch) override {
+    count_ += batch.size();
+    const int score = scoreOf(batch);
+    if (score < best_) return;
+    if (score > best_) {
+      best_ = score;
+      overflowed_ = false;
+      stored_.clear();
+      chosenPool_.clear();
+      stored_.shrink_to_fit();
+      chosenPool_.shrink_to_fit();
+    }
+    if (overflowed_) return;
+    Stored s{batch.base(), batch.last(), chosenPool_.size(), 0};
+    chosenPool_.insert(chosenPool_.end(), batch.chosen().begin(), batch.chosen().end());
+    s.end = chosenPool_.size();
+    stored_.push_back(s);
+    if (memoryUse() > memoryLimit_) {
+      overflowed_ = true;
+      stored_.clear();
+      chosenPool_.clear();
+      stored_.shrink_to_fit();
+      chosenPool_.shrink_to_fit();
+    }
+  }
+
+  int scoreOf(const KeyBatch& batch) const {
+    const uint32_t decided = batch.decidedLetters();
+    uint64_t unresolved = 0;
+    for (int c = 0; c < 26; ++c) {
+      if (!(decided & (1u << c))) unresolved += letterCounts_[static_cast<size_t>(c)];
+    }
+    return solutionScore(unresolved, textLength_);
+  }
+
+  uint64_t count() const { return count_; }
+  int best() const { return best_; }
+  bool overflowed() const { return overflowed_; }
+
+  // Hands the stored best keys to fn, in order; false if fn asked to stop.
+  template <typename Fn>
+  bool forEachBest(Fn&& fn) const {
+    for (const Stored& s : stored_) {
+      const std::span<const uint32_t> chosen(chosenPool_.data() + s.begin, s.end - s.begin);
+      const KeyBatch batch(s.base, s.last, chosen);
+      for (size_t i = 0; i < batch.size(); ++i) {
+        if (!fn(batch.key(i))) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  struct Stored {
+    Key::Table base;
+    const SearchWord* last;
+    size_t begin, end;
+  };
+  size_t memoryUse() const {
+    return stored_.capacity() * sizeof(Stored) + chosenPool_.capacity() * sizeof(uint32_t);
+  }
+
+  const std::array<uint64_t, 26>& letterCounts_;
+  const size_t textLength_;
+  const size_t memoryLimit_;
+  uint64_t count_ = 0;
+  int best_ = -1;
+  bool overflowed_ = false;
+  std::vector<Stored> stored_;
+  std::vector<uint32_t> chosenPool_;
+};
+
+// For the second search, when the best keys did not fit in memory: hands
+// each key of the best score to fn as it comes.
+template <typename Fn>
+class BestAgain : public KeySink {
+ public:
+  BestAgain(const BestKeys& scorer, Fn fn) : scorer_(scorer), fn_(std::move(fn)) {}
+  void take(const KeyBatch& batch) override {
+    if (stopped_ || scorer_.scoreOf(batch) != scorer_.best()) return;
+    for (size_t i = 0; i < batch.size() && !stopped_; ++i) stopped_ = !fn_(batch.key(i));
+  }
+  bool stopped() const { return stopped_; }
+
+ private:
+  const BestKeys& scorer_;
+  Fn fn_;
+  bool stopped_ = false;
+};
+
+bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+std::string solutionText(std::string_view upperText, const Key::Table& key) {
+  std::string text(upperText);
+  for (char& c : text) {
+    if (c < 'A' || c > 'Z') continue;
+    const char plain = key[static_cast<size_t>(c - 'A')];
+    c = isDecided(plain) ? plain : '*';
+  }
+  return text;
+}
+
+int solutionScore(uint64_t unresolved, size_t textLength) {
+  const double quotient = static_cast<double>(unresolved) / static_cast<double>(textLength);
+  const double product = quotient * 100.0;
+  return static_cast<int>(100.0 - product);
+}
+
+CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
+                             const WordTable& contractionWords, const CrackSettings& settings,
+                             CrackListener& listener) {
+  listener.phaseStarted(Phase::kParsing);
+  const std::string upper = upperCase(text);
+  Watch watch;
+  watch.start();
+
+  CandidateCache cache;
+  const std::vector<std::string> texts = wordTexts(upper);
+  std::vector<Word> words;
+  words.reserve(texts.size());
+  for (const std::string& t : texts) words.emplace_back(t, dictionary, contractionWords, &cache);
+
+  // Fewest candidates first; a stable sort keeps equal counts in input order.
+  std::vector<const Word*> order;
+  order.reserve(words.size());
+  for (const Word& w : words) order.push_back(&w);
+  std::stable_sort(order.begin(), order.end(), [](const Word* a, const Word* b) {
+    return a->getNumPossibleWords() < b->getNumPossibleWords();
+  });
+  listener.phaseCompleted(Phase::kParsing);
+  listener.phaseStarted(Phase::kCracking);
+
+  std::array<uint64_t, 26> letterCounts{};
+  for (char c : upper) {
+    if (c >= 'A' && c <= 'Z') ++letterCounts[static_cast<size_t>(c - 'A')];
+  }
+  BestKeys best(letterCounts, upper.size(), settings.bestKeysMemory);
+  // A text without any word has nothing to search; it ends as a search
+  // without a key does.
+  std::unique_ptr<Decryption> decryption;
+  SearchResult result = SearchResult::kNone;
+  SearchControl control;
+  control.cancel = settings.cancel;
+  control.progress = [&listener](const SearchProgress& p) { listener.searchProgress(p); };
+  if (!order.empty()) {
+    decryption = std::make_unique<Decryption>(order, settings.percentCanSkip);
+    result = decryption->decrypt(best, control);
+  }
+  watch.stop();
+  if (result == SearchResult::kCancelled) {
+    listener.interrupted();
+    return CrackOutcome::kInterrupted;
+  }
+  listener.phaseCompleted(Phase::kCracking);
+  listener.phaseStarted(Phase::kSorting);
+  listener.phaseCompleted(Phase::kSorting);
+  if (result == SearchResult::kNone) {
+    listener.noSolution();
+    return CrackOutcome::kNoSolution;
+  }
+
+  listener.solutionCount(best.count());
+  auto show = [&](const Key& key) {
+    if (cancelled(settings.cancel)) return false;
+    listener.bestSolution(solutionText(upper, key.getKey()));
+    return true;
+  };
+  bool complete;
+  if (!best.overflowed()) {
+    complete = best.forEachBest(show);
+  } else {
+    BestAgain again(best, show);
+    complete = decryption->decrypt(again, control) == SearchResult::kFound && !again.stopped();
+  }
+  if (!complete) {
+    listener.interrupted();
+    return CrackOutcome::kInterrupted;
+  }
+  listener.finished(watch.getTime());
+  return CrackOutcome::kSolved;
+}
+
+}  // namespace qb

@@ -1,0 +1,136 @@
+#include "solver/decryption.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "solver/search_word.h"
+#include "solver/searcher.h"
+
+namespace qb {
+
+namespace {
+
+int letterIndex(char c) { return c - 'A'; }
+bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+Key KeyBatch::key(size_t i) const {
+  Key::Table table = base_;
+  if (last_) {
+    const CandidateSet& set = *last_->set;
+    const size_t d = static_cast<size_t>(set.distinct);
+    const uint8_t* plain = &set.plain[chosen_[i] * d];
+    for (size_t k = 0; k < d; ++k) table[last_->letters[k]] = static_cast<char>('A' + plain[k]);
+  }
+  return Key(table);
+}
+
+uint32_t KeyBatch::decidedLetters() const {
+  uint32_t mask = last_ ? last_->letterMask : 0;
+  for (int c = 0; c < kLetters; ++c) {
+    if (isDecided(base_[static_cast<size_t>(c)])) mask |= 1u << c;
+  }
+  return mask;
+}
+
+struct Decryption::Impl {
+  std::vector<SearchWord> words;
+  std::vector<std::unique_ptr<CandidateSet>> sets;
+  int budget = -1;
+};
+
+Decryption::Decryption(std::span<const Word* const> words, double accuracy)
+    : impl_(std::make_unique<Impl>()) {
+  const size_t n = words.size();
+  // The largest s with s / n <= accuracy; s / n grows with s, so the first
+  // failure ends the count. NaN compares false and leaves -1.
+  for (size_t s = 0; s <= n; ++s) {
+    if (!(static_cast<double>(s) / static_cast<double>(n) <= accuracy)) break;
+    impl_->budget = static_cast<int>(s);
+  }
+  std::map<std::pair<std::string, int>, const CandidateSet*> shared;
+  impl_->words.reserve(n);
+  for (const Word* word : words) {
+    SearchWord sw;
+    sw.slot.fill(-1);
+    std::vector<int> firstPositions;
+    const std::string& cipher = word->getEncWord();
+    for (size_t i = 0; i < cipher.size(); ++i) {
+      if (!isLetter(cipher[i])) continue;
+      const int x = letterIndex(cipher[i]);
+      if (sw.slot[static_cast<size_t>(x)] >= 0) continue;
+      sw.slot[static_cast<size_t>(x)] = static_cast<int8_t>(sw.letters.size());
+      sw.letters.push_back(static_cast<uint8_t>(x));
+      sw.letterMask |= 1u << x;
+      firstPositions.push_back(static_cast<int>(i));
+    }
+    // Words with one pattern and one apostrophe case have one candidate list.
+    auto [it, inserted] = shared.try_emplace({word->getPattern(), word->apostropheCase()}, nullptr);
+    if (inserted) {
+      impl_->sets.push_back(buildCandidateSet(firstPositions, word->getPossibleWords()));
+      it->second = impl_->sets.back().get();
+    }
+    sw.set = it->second;
+    impl_->words.push_back(std::move(sw));
+  }
+}
+
+Decryption::~Decryption() = default;
+
+int Decryption::skipBudget() const { return impl_->budget; }
+
+SearchResult Decryption::decrypt(KeySink& sink, const SearchControl& control) const {
+  return runKeySearch(impl_->words, impl_->budget, sink, control);
+}
+
+std::vector<Key> Decryption::getKeys() const {
+  struct Collect : KeySink {
+    std::vector<Key> keys;
+    void take(const KeyBatch& batch) override {
+      for (size_t i = 0; i < batch.size(); ++i) keys.push_back(batch.key(i));
+    }
+  } collect;
+  if (decrypt(collect) != SearchResult::kFound) {
+    Key bad;
+    bad.makeBad();
+    return {bad};
+  }
+  return std::move(collect.keys);
+}
+
+std::string Decryption::replace(std::string_view cipher, const Key::Table& table) {
+  std::string partial(cipher.size(), '*');
+  for (size_t i = 0; i < cipher.size(); ++i) {
+    if (!isLetter(cipher[i])) continue;
+    const char plain = table[static_cast<size_t>(letterIndex(cipher[i]))];
+    if (isDecided(plain)) partial[i] = plain;
+  }
+  return partial;
+}
+
+bool Decryption::isPossibility(std::string_view candidate, std::string_view partial,
+                               const std::array<bool, 26>& used) {
+  for (size_t k = 0; k < candidate.size(); ++k) {
+    const char x = candidate[k];
+    const char p = k < partial.size() ? partial[k] : '*';
+    if (p != '*') {
+      if (x != p) return false;
+    } else if (isLetter(x) && used[static_cast<size_t>(letterIndex(x))]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+double Decryption::percentCracked(std::string_view text) {
+  if (text.empty()) return 0.0;
+  const auto decided =
+      static_cast<long long>(text.size()) - std::count(text.begin(), text.end(), '*');
+  return static_cast<double>(100 * decided / static_cast<long long>(text.size()));
+}
+
+}  // namespace qb

@@ -1,0 +1,116 @@
+// The key search: every substitution key under which the cipher words decode
+// to candidates, word after word in the given order, with at most a set
+// fraction of the words left unmatched.
+//
+// The search is depth first in candidate order. At each word it tries every
+// candidate that agrees with the letters decided so far (a decided cipher
+// letter must decode to the same letter again; an undecided one may not take
+// a plain letter that is already used). A word is left out (skipped) only
+// when none of its candidates leads to a key; a skipped word counts once,
+// and a path fails as soon as (skipped words) / (all words) exceeds the
+// fraction. When the last word has no agreeing candidate, the key reached so
+// far is itself a result. Duplicate candidates give duplicate keys.
+//
+// Keys are handed to a sink in their order, in batches, instead of being
+// collected: some cryptograms have tens of millions of keys.
+#ifndef QB_SOLVER_DECRYPTION_H_
+#define QB_SOLVER_DECRYPTION_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solver/key.h"
+#include "words/word.h"
+
+namespace qb {
+
+struct SearchWord;
+
+// Keys that share every letter but those of the last word: `base` alone, or
+// `base` extended by each chosen candidate of the last word in turn.
+class KeyBatch {
+ public:
+  KeyBatch(const Key::Table& base, const SearchWord* last, std::span<const uint32_t> chosen)
+      : base_(base), last_(last), chosen_(chosen) {}
+
+  [[nodiscard]] size_t size() const { return last_ ? chosen_.size() : 1; }
+  // The i-th key of the batch. REQUIRES: i < size().
+  [[nodiscard]] Key key(size_t i) const;
+  // Bit c is set when every key of the batch decides cipher letter c.
+  [[nodiscard]] uint32_t decidedLetters() const;
+
+  [[nodiscard]] const Key::Table& base() const { return base_; }
+  [[nodiscard]] const SearchWord* last() const { return last_; }
+  [[nodiscard]] std::span<const uint32_t> chosen() const { return chosen_; }
+
+ private:
+  const Key::Table& base_;
+  const SearchWord* last_;
+  std::span<const uint32_t> chosen_;
+};
+
+class KeySink {
+ public:
+  virtual ~KeySink() = default;
+  virtual void take(const KeyBatch& batch) = 0;
+};
+
+struct SearchProgress {
+  size_t firstDone = 0;   // candidates of the first searched word tried so far
+  size_t firstTotal = 0;  // its agreeing candidates
+  uint64_t keysFound = 0;
+};
+
+struct SearchControl {
+  // When set (from any thread), the search stops soon after.
+  const std::atomic<bool>* cancel = nullptr;
+  // Called now and then from the searching thread.
+  std::function<void(const SearchProgress&)> progress;
+};
+
+enum class SearchResult { kFound, kNone, kCancelled };
+
+class Decryption {
+ public:
+  // REQUIRES: at least one word; the words outlive this object; their cipher
+  // texts and candidates are made of A-Z (other characters are ignored).
+  Decryption(std::span<const Word* const> words, double accuracy);
+  ~Decryption();
+  Decryption(const Decryption&) = delete;
+  Decryption& operator=(const Decryption&) = delete;
+
+  // Runs the search, handing every key to `sink` in search order.
+  // kNone means the search's answer is the bad key.
+  SearchResult decrypt(KeySink& sink, const SearchControl& control = {}) const;
+
+  // The whole result as a list: the keys in order, or one bad key.
+  [[nodiscard]] std::vector<Key> getKeys() const;
+
+  // The largest number of words a key may leave out; -1 when even none is
+  // allowed (a negative fraction or one that is not a number).
+  [[nodiscard]] int skipBudget() const;
+
+  // The partial decoding of a cipher word: the decided plain letter at each
+  // position, "*" where the table decides none.
+  static std::string replace(std::string_view cipher, const Key::Table& table);
+  // Whether a candidate agrees with a partial decoding and the used letters.
+  static bool isPossibility(std::string_view candidate, std::string_view partial,
+                            const std::array<bool, 26>& used);
+  // 100 * (characters other than '*') / length, in whole percent; 0 for "".
+  static double percentCracked(std::string_view text);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_DECRYPTION_H_

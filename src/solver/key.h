@@ -1,0 +1,48 @@
+// A substitution key: for each cipher letter A-Z, the plain letter it decodes
+// to, or NUL while that is undecided. A bad key is the marker by which the
+// key search reports that it found no solution; it decides nothing.
+//
+// Key does no checking of its own: keeping the table one-to-one is the key
+// search's job.
+#ifndef QB_SOLVER_KEY_H_
+#define QB_SOLVER_KEY_H_
+
+#include <array>
+#include <string_view>
+
+namespace qb {
+
+class Key {
+ public:
+  using Table = std::array<char, 26>;
+
+  Key() = default;
+  explicit Key(const Table& table) : theKey_(table) {}
+
+  void makeBad() { badKey_ = true; }
+  [[nodiscard]] bool isBadKey() const { return badKey_; }
+  [[nodiscard]] const Table& getKey() const { return theKey_; }
+
+  // Copies the letters that `base` decides into this key, then records the
+  // word pair as the two-argument form does.
+  void addInfo(std::string_view cipher, std::string_view plain, const Key& base);
+
+  // For each position of the cipher word, in order: the entry of its letter
+  // takes the plain word's character there; a later position wins. Cipher
+  // characters outside A-Z, and positions past the plain word's end, are
+  // passed over.
+  void addInfo(std::string_view cipher, std::string_view plain);
+
+  friend bool operator==(const Key&, const Key&) = default;
+
+ private:
+  Table theKey_{};
+  bool badKey_ = false;
+};
+
+// Whether a table entry is a decided letter.
+inline bool isDecided(char entry) { return entry >= 'A' && entry <= 'Z'; }
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_KEY_H_

@@ -1,0 +1,51 @@
+// Cipher words prepared for the key search: candidates as plain-letter
+// arrays and as bit sets, so that the candidates agreeing with a key are a
+// few bit-set ANDs away.
+#ifndef QB_SOLVER_SEARCH_WORD_H_
+#define QB_SOLVER_SEARCH_WORD_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+inline constexpr int kLetters = 26;
+using Bits = uint64_t;
+
+// The candidates of one letter shape and apostrophe case. Words that share
+// both have the same candidate list, so they share this too; its size is
+// thus bounded by the word lists, not by the length of the cryptogram.
+struct CandidateSet {
+  int distinct = 0;            // distinct letters per candidate
+  size_t count = 0;            // candidates
+  size_t words = 0;            // 64-bit words per bit set
+  std::vector<uint8_t> plain;  // [candidate * distinct + k]: plain letter of distinct letter k
+  std::vector<Bits> byPair;    // [(k * 26 + p) * words]: candidates giving letter k plain p
+  std::vector<Bits> without;   // [p * words]: candidates that do not hold plain p
+  std::vector<Bits> all;       // every candidate
+
+  const Bits* pairBits(int k, int p) const {
+    return &byPair[(static_cast<size_t>(k) * kLetters + static_cast<size_t>(p)) * words];
+  }
+  const Bits* withoutBits(int p) const { return &without[static_cast<size_t>(p) * words]; }
+};
+
+// firstPositions[k]: where the k-th distinct letter first stands in the word.
+std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPositions,
+                                                const std::vector<std::string_view>& candidates);
+
+// One cipher word as the search sees it.
+struct SearchWord {
+  const CandidateSet* set = nullptr;
+  std::vector<uint8_t> letters;       // distinct cipher letters, in order of first appearance
+  std::array<int8_t, kLetters> slot;  // cipher letter -> its k, or -1
+  uint32_t letterMask = 0;
+};
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_SEARCH_WORD_H_

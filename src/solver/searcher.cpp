@@ -1,0 +1,562 @@
+#include "solver/searcher.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <utility>
+
+#include "solver/one_to_one.h"
+
+namespace qb {
+
+namespace {
+
+// How the search stays exact while it cuts:
+//
+// Agreement only shrinks as a path decides more letters. So a word without
+// an agreeing candidate now will be skipped on every path below, and when
+// those words and the skips already made exceed the budget, no key can come
+// from here. When they use the budget up exactly, every other word must get
+// a candidate on any path that yields a key; then the candidates that no
+// consistent one-to-one choice for all those words can use are dropped
+// (they would disagree with the key by the time their word is reached), and
+// a small search in most-constrained-first order tells whether any choice
+// exists at all. None of this changes which keys are found, or their order:
+// it only avoids walking into branches that yield none.
+class Searcher {
+ public:
+  Searcher(const std::vector<SearchWord>& words, int budget, KeySink& sink,
+           const SearchControl& control)
+      : words_(words),
+        n_(static_cast<int>(words.size())),
+        budget_(budget),
+        sink_(sink),
+        control_(control) {}
+
+  SearchResult run();
+
+ private:
+  // A bit set of a word's agreeing candidates, kept in the arena: words
+  // [lo, hi) of the full set stored from bits_[off]; all others are zero.
+  struct Set {
+    int word = 0;
+    uint32_t lo = 0, hi = 0;
+    size_t off = 0;
+    bool empty() const { return lo == hi; }
+  };
+
+  // The state of one level of the search: the sets of the words from
+  // `word` to `windowEnd` are sets_[setBase ...], one per word in order.
+  struct Frame {
+    int word = 0;
+    int skips = 0;
+    Key::Table key{};
+    uint32_t used = 0;  // plain letters taken
+    size_t setBase = 0;
+    int windowEnd = 0;
+    size_t bitsMark = 0, setsMark = 0;  // arena sizes before this frame
+    size_t cursor = 0;                  // next candidate to try
+    size_t tried = 0;
+    bool iterating = false;
+    bool found = false;
+  };
+
+  using Pair = std::pair<int, int>;  // cipher letter, plain letter
+
+  Set& setOf(const Frame& f, int j) { return sets_[f.setBase + static_cast<size_t>(j - f.word)]; }
+  size_t setEnd(const Frame& f) const {
+    return f.setBase + static_cast<size_t>(f.windowEnd - f.word + 1);
+  }
+  int chooseWindowEnd(int from) const;
+
+  // Arena helpers.
+  void appendFresh(int j, const Key::Table& key, uint32_t used);
+  void appendNarrowed(const Set& from, const Pair* pairs, size_t count);
+  void trim(Set* set) const;
+  void trimLast(Set* set);
+  void truncate(size_t bitsMark, size_t setsMark) {
+    bits_.resize(bitsMark);
+    sets_.resize(setsMark);
+  }
+  const Bits* narrowingMask(const SearchWord& w, Pair pair) const;
+  bool survives(const Set& set, const Pair* pairs, size_t count) const;
+  size_t candidatesIn(const Set& set) const;
+  int emptiesIn(size_t begin, size_t end) const;
+
+  // The letters that choosing `candidate` for word w decides on top of key.
+  size_t newPairs(const SearchWord& w, size_t candidate, Key::Table* key, uint32_t* used,
+                  Pair* pairs) const;
+
+  void letterMasks(const Set& set, uint32_t needed, uint32_t* out) const;
+  bool propagate(const Key::Table& key, size_t begin, size_t end);
+  bool mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end, int allowance);
+
+  bool skipWord(Frame* f);
+  bool pushChild(Frame& parent, size_t candidate);
+  void emit(const Key::Table& key, const SearchWord* last, const Set* chosen);
+  bool checkIn();
+
+  const std::vector<SearchWord>& words_;
+  const int n_;
+  const int budget_;
+  KeySink& sink_;
+  const SearchControl& control_;
+  std::vector<Bits> bits_;
+  std::vector<Set> sets_;
+  std::vector<Frame> stack_;
+  std::vector<uint32_t> chosen_;
+  std::vector<uint32_t> masks_;
+  uint64_t keysFound_ = 0;
+  uint64_t steps_ = 0;
+  long oracleNodes_ = 0;
+};
+
+int Searcher::chooseWindowEnd(int from) const {
+  // Follow every later word while the arena is small; for very long
+  // cryptograms follow only the next ones, to keep memory bounded.
+  constexpr int kMaxWindow = 256;
+  constexpr size_t kArenaWords = size_t{8} << 20;
+  if (bits_.size() > kArenaWords) return from;
+  return std::min(n_ - 1, from + kMaxWindow);
+}
+
+void Searcher::trim(Set* set) const {
+  const Bits* data = &bits_[set->off];
+  const uint32_t from = set->lo;
+  uint32_t lo = set->lo, hi = set->hi;
+  while (hi > lo && data[hi - 1 - from] == 0) --hi;
+  while (lo < hi && data[lo - from] == 0) ++lo;
+  if (lo == hi) {
+    set->lo = set->hi = 0;
+    return;
+  }
+  set->off += lo - from;
+  set->lo = lo;
+  set->hi = hi;
+}
+
+void Searcher::trimLast(Set* set) {
+  trim(set);
+  bits_.resize(set->off + (set->hi - set->lo));
+}
+
+const Bits* Searcher::narrowingMask(const SearchWord& w, Pair pair) const {
+  // A letter of the word must take its plain letter; any other word may no
+  // longer hold that plain letter at all.
+  const int k = w.slot[static_cast<size_t>(pair.first)];
+  return k >= 0 ? w.set->pairBits(k, pair.second) : w.set->withoutBits(pair.second);
+}
+
+void Searcher::appendFresh(int j, const Key::Table& key, uint32_t used) {
+  const SearchWord& w = words_[static_cast<size_t>(j)];
+  const CandidateSet& cs = *w.set;
+  Set set{j, 0, static_cast<uint32_t>(cs.words), bits_.size()};
+  bits_.insert(bits_.end(), cs.all.begin(), cs.all.end());
+  uint32_t takenHere = 0;
+  auto narrow = [&](const Bits* mask) {
+    Bits* data = &bits_[set.off];
+    for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
+    trimLast(&set);
+  };
+  for (size_t k = 0; k < w.letters.size() && !set.empty(); ++k) {
+    const char plain = key[w.letters[k]];
+    if (!isDecided(plain)) continue;
+    takenHere |= 1u << (plain - 'A');
+    narrow(cs.pairBits(static_cast<int>(k), plain - 'A'));
+  }
+  for (uint32_t rest = used & ~takenHere; rest && !set.empty(); rest &= rest - 1) {
+    narrow(cs.withoutBits(std::countr_zero(rest)));
+  }
+  trimLast(&set);
+  sets_.push_back(set);
+}
+
+void Searcher::appendNarrowed(const Set& from, const Pair* pairs, size_t count) {
+  const SearchWord& w = words_[static_cast<size_t>(from.word)];
+  Set set{from.word, from.lo, from.hi, bits_.size()};
+  if (!from.empty()) {
+    bits_.resize(bits_.size() + (from.hi - from.lo));
+    std::memcpy(&bits_[set.off], &bits_[from.off], (from.hi - from.lo) * sizeof(Bits));
+    for (size_t t = 0; t < count && !set.empty(); ++t) {
+      const Bits* mask = narrowingMask(w, pairs[t]);
+      Bits* data = &bits_[set.off];
+      for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
+      trimLast(&set);
+    }
+  }
+  sets_.push_back(set);
+}
+
+bool Searcher::survives(const Set& set, const Pair* pairs, size_t count) const {
+  if (set.empty()) return false;
+  const SearchWord& w = words_[static_cast<size_t>(set.word)];
+  const Bits* masks[kLetters];
+  for (size_t t = 0; t < count; ++t) masks[t] = narrowingMask(w, pairs[t]);
+  const Bits* data = &bits_[set.off];
+  for (uint32_t v = set.lo; v < set.hi; ++v) {
+    Bits b = data[v - set.lo];
+    for (size_t t = 0; t < count && b; ++t) b &= masks[t][v];
+    if (b) return true;
+  }
+  return false;
+}
+
+size_t Searcher::candidatesIn(const Set& set) const {
+  size_t count = 0;
+  for (uint32_t v = 0; v < set.hi - set.lo; ++v) {
+    count += static_cast<size_t>(std::popcount(bits_[set.off + v]));
+  }
+  return count;
+}
+
+int Searcher::emptiesIn(size_t begin, size_t end) const {
+  int empties = 0;
+  for (size_t s = begin; s < end; ++s) empties += sets_[s].empty() ? 1 : 0;
+  return empties;
+}
+
+size_t Searcher::newPairs(const SearchWord& w, size_t candidate, Key::Table* key, uint32_t* used,
+                          Pair* pairs) const {
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  size_t count = 0;
+  for (size_t k = 0; k < d; ++k) {
+    const int x = w.letters[k];
+    if (isDecided((*key)[static_cast<size_t>(x)])) continue;
+    const int p = cs.plain[candidate * d + k];
+    (*key)[static_cast<size_t>(x)] = static_cast<char>('A' + p);
+    *used |= 1u << p;
+    pairs[count++] = {x, p};
+  }
+  return count;
+}
+
+void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t* out) const {
+  const CandidateSet& cs = *words_[static_cast<size_t>(set.word)].set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  const Bits* data = &bits_[set.off];
+  const uint32_t span = set.hi - set.lo;
+  std::fill(out, out + d, 0u);
+  if (candidatesIn(set) <= size_t{8} * span) {
+    // Few candidates: read their letters.
+    for (uint32_t v = 0; v < span; ++v) {
+      for (Bits b = data[v]; b; b &= b - 1) {
+        const size_t c = (set.lo + v) * 64 + static_cast<size_t>(std::countr_zero(b));
+        const uint8_t* plain = &cs.plain[c * d];
+        for (size_t k = 0; k < d; ++k) out[k] |= 1u << plain[k];
+      }
+    }
+    return;
+  }
+  // Many: test each (letter, plain letter) set for a common candidate.
+  for (uint32_t rest = needed; rest; rest &= rest - 1) {
+    const int k = std::countr_zero(rest);
+    for (int p = 0; p < kLetters; ++p) {
+      const Bits* mask = cs.pairBits(k, p);
+      for (uint32_t v = 0; v < span; ++v) {
+        if (data[v] & mask[set.lo + v]) {
+          out[k] |= 1u << p;
+          break;
+        }
+      }
+    }
+  }
+}
+
+bool Searcher::propagate(const Key::Table& key, size_t begin, size_t end) {
+  // Every word with a set here must get one of its candidates. An undecided
+  // cipher letter can then only take a plain letter that every such word
+  // holding it allows, and the letters together must be one-to-one.
+  // Candidates outside what is left cannot be chosen; repeated while that
+  // narrows something.
+  for (;;) {
+    std::array<uint32_t, kLetters> domain;
+    domain.fill((1u << kLetters) - 1);
+    uint32_t present = 0;
+    masks_.clear();
+    for (size_t s = begin; s < end; ++s) {
+      const Set& set = sets_[s];
+      const SearchWord& w = words_[static_cast<size_t>(set.word)];
+      const size_t at = masks_.size();
+      masks_.resize(at + w.letters.size());
+      if (set.empty()) continue;
+      uint32_t needed = 0;
+      for (size_t k = 0; k < w.letters.size(); ++k) {
+        if (!isDecided(key[w.letters[k]])) needed |= 1u << k;
+      }
+      if (needed == 0) continue;
+      letterMasks(set, needed, &masks_[at]);
+      for (uint32_t rest = needed; rest; rest &= rest - 1) {
+        const size_t k = static_cast<size_t>(std::countr_zero(rest));
+        domain[w.letters[k]] &= masks_[at + k];
+        present |= 1u << w.letters[k];
+      }
+    }
+    for (uint32_t rest = present; rest; rest &= rest - 1) {
+      if (domain[static_cast<size_t>(std::countr_zero(rest))] == 0) return false;
+    }
+    if (!narrowToOneToOne(present, domain)) return false;
+    bool changed = false;
+    size_t at = 0;
+    for (size_t s = begin; s < end; ++s) {
+      Set& set = sets_[s];
+      const SearchWord& w = words_[static_cast<size_t>(set.word)];
+      const size_t d = w.letters.size();
+      const size_t masksAt = at;
+      at += d;
+      if (set.empty()) continue;
+      bool narrowed = false;
+      for (size_t k = 0; k < d; ++k) {
+        const int x = w.letters[k];
+        if (isDecided(key[static_cast<size_t>(x)])) continue;
+        for (uint32_t bad = masks_[masksAt + k] & ~domain[static_cast<size_t>(x)]; bad;
+             bad &= bad - 1) {
+          const Bits* mask = w.set->pairBits(static_cast<int>(k), std::countr_zero(bad));
+          Bits* data = &bits_[set.off];
+          for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= ~mask[v];
+          narrowed = true;
+        }
+      }
+      if (narrowed) {
+        trim(&set);
+        if (set.empty()) return false;
+        changed = true;
+      }
+    }
+    if (!changed) return true;
+  }
+}
+
+bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end,
+                          int allowance) {
+  // Gives up (answering yes, which is always safe) when it grows large.
+  constexpr long kOracleNodes = 4000;
+  if (++oracleNodes_ > kOracleNodes) return true;
+  // The most constrained word that still has a letter to decide.
+  size_t pick = end, fewest = SIZE_MAX;
+  for (size_t s = begin; s < end; ++s) {
+    const Set& set = sets_[s];
+    if (set.empty()) continue;
+    const SearchWord& w = words_[static_cast<size_t>(set.word)];
+    bool open = false;
+    for (uint8_t x : w.letters) open = open || !isDecided(key[x]);
+    if (!open) continue;
+    const size_t count = candidatesIn(set);
+    if (count < fewest) {
+      fewest = count;
+      pick = s;
+    }
+  }
+  if (pick == end) return true;  // every word has a candidate that fits
+  const size_t bitsMark = bits_.size(), setsMark = sets_.size();
+  const Set chosen = sets_[pick];
+  const SearchWord& w = words_[static_cast<size_t>(chosen.word)];
+  for (uint32_t v = chosen.lo; v < chosen.hi; ++v) {
+    for (Bits b = bits_[chosen.off + (v - chosen.lo)]; b; b &= b - 1) {
+      const size_t candidate = v * 64 + static_cast<size_t>(std::countr_zero(b));
+      Key::Table childKey = key;
+      uint32_t childUsed = used;
+      Pair pairs[kLetters];
+      const size_t count = newPairs(w, candidate, &childKey, &childUsed, pairs);
+      int lost = 0;
+      for (size_t s = begin; s < end && lost <= allowance; ++s) {
+        if (s != pick && !sets_[s].empty() && !survives(sets_[s], pairs, count)) ++lost;
+      }
+      if (lost > allowance) continue;
+      for (size_t s = begin; s < end; ++s) {
+        if (s == pick || sets_[s].empty()) continue;
+        const Set from = sets_[s];
+        appendNarrowed(from, pairs, count);
+        if (sets_.back().empty()) sets_.pop_back();
+      }
+      const int left = allowance - lost;
+      const bool possible = (left > 0 || propagate(childKey, setsMark, sets_.size())) &&
+                            mayHaveKey(childKey, childUsed, setsMark, sets_.size(), left);
+      truncate(bitsMark, setsMark);
+      if (possible) return true;
+    }
+  }
+  if (allowance == 0) return false;
+  // Or the word is left out.
+  for (size_t s = begin; s < end; ++s) {
+    if (s == pick || sets_[s].empty()) continue;
+    const Set from = sets_[s];
+    appendNarrowed(from, nullptr, 0);
+  }
+  const bool possible = (allowance > 1 || propagate(key, setsMark, sets_.size())) &&
+                        mayHaveKey(key, used, setsMark, sets_.size(), allowance - 1);
+  truncate(bitsMark, setsMark);
+  return possible;
+}
+
+bool Searcher::skipWord(Frame* f) {
+  ++f->skips;
+  if (f->skips > budget_) return false;
+  ++f->word;
+  ++f->setBase;
+  f->cursor = 0;
+  f->tried = 0;
+  f->iterating = false;
+  // Only the top frame grows, so its window can be extended in place.
+  const int end = chooseWindowEnd(f->word);
+  while (f->windowEnd < end) appendFresh(++f->windowEnd, f->key, f->used);
+  const int allowance = budget_ - f->skips - emptiesIn(f->setBase, setEnd(*f));
+  return allowance > 0 || (allowance == 0 && propagate(f->key, f->setBase, setEnd(*f)));
+}
+
+bool Searcher::pushChild(Frame& parent, size_t candidate) {
+  const SearchWord& w = words_[static_cast<size_t>(parent.word)];
+  Frame child;
+  child.word = parent.word + 1;
+  child.skips = parent.skips;
+  child.key = parent.key;
+  child.used = parent.used;
+  Pair pairs[kLetters];
+  const size_t count = newPairs(w, candidate, &child.key, &child.used, pairs);
+  child.windowEnd = chooseWindowEnd(child.word);
+  // Most choices fail here: count the words that the choice leaves without
+  // candidates before copying anything.
+  int empties = 0;
+  for (int j = child.word; j <= std::min(child.windowEnd, parent.windowEnd); ++j) {
+    if (survives(setOf(parent, j), pairs, count)) continue;
+    if (child.skips + ++empties > budget_) return false;
+  }
+  child.bitsMark = bits_.size();
+  child.setsMark = sets_.size();
+  child.setBase = sets_.size();
+  for (int j = child.word; j <= child.windowEnd; ++j) {
+    if (j <= parent.windowEnd) {
+      const Set from = setOf(parent, j);  // a copy: sets_ may move
+      appendNarrowed(from, pairs, count);
+    } else {
+      appendFresh(j, child.key, child.used);
+      if (sets_.back().empty() && child.skips + ++empties > budget_) {
+        truncate(child.bitsMark, child.setsMark);
+        return false;
+      }
+    }
+  }
+  const int allowance = budget_ - child.skips - empties;
+  if (allowance == 0 && !propagate(child.key, child.setBase, sets_.size())) {
+    truncate(child.bitsMark, child.setsMark);
+    return false;
+  }
+  if (child.windowEnd > child.word) {
+    oracleNodes_ = 0;
+    if (!mayHaveKey(child.key, child.used, child.setBase, sets_.size(), allowance)) {
+      truncate(child.bitsMark, child.setsMark);
+      return false;
+    }
+  }
+  stack_.push_back(child);
+  return true;
+}
+
+void Searcher::emit(const Key::Table& key, const SearchWord* last, const Set* chosen) {
+  chosen_.clear();
+  if (chosen) {
+    for (uint32_t v = chosen->lo; v < chosen->hi; ++v) {
+      for (Bits b = bits_[chosen->off + (v - chosen->lo)]; b; b &= b - 1) {
+        chosen_.push_back(v * 64 + static_cast<uint32_t>(std::countr_zero(b)));
+      }
+    }
+  }
+  const KeyBatch batch(key, last, chosen_);
+  keysFound_ += batch.size();
+  sink_.take(batch);
+}
+
+bool Searcher::checkIn() {
+  if ((++steps_ & 255) != 0) return true;
+  if (control_.cancel && control_.cancel->load(std::memory_order_relaxed)) return false;
+  if (control_.progress && !stack_.empty()) {
+    const Frame& root = stack_.front();
+    SearchProgress p;
+    p.firstDone = root.tried;
+    p.firstTotal = candidatesIn(sets_[root.setBase]);
+    p.keysFound = keysFound_;
+    control_.progress(p);
+  }
+  return true;
+}
+
+SearchResult Searcher::run() {
+  if (n_ == 0 || budget_ < 0) return SearchResult::kNone;
+  {
+    Frame root;
+    root.windowEnd = chooseWindowEnd(0);
+    for (int j = 0; j <= root.windowEnd; ++j) appendFresh(j, root.key, root.used);
+    const int allowance = budget_ - emptiesIn(0, sets_.size());
+    if (allowance < 0) return SearchResult::kNone;
+    if (allowance == 0 && !propagate(root.key, 0, sets_.size())) return SearchResult::kNone;
+    stack_.push_back(root);
+  }
+  bool result = false;
+  while (!stack_.empty()) {
+    if (!checkIn()) return SearchResult::kCancelled;
+    Frame& f = stack_.back();
+    bool done = false;  // the frame has its answer in `result`
+    const Set here = setOf(f, f.word);
+    const bool last = f.word == n_ - 1;
+    if (!f.iterating) {
+      if (here.empty()) {
+        // No agreeing candidate: the word is skipped.
+        if (last) {
+          result = f.skips + 1 <= budget_;
+          if (result) emit(f.key, nullptr, nullptr);
+          done = true;
+        } else if (!skipWord(&f)) {
+          result = false;
+          done = true;
+        }
+      } else if (last) {
+        emit(f.key, &words_[static_cast<size_t>(f.word)], &here);
+        result = true;
+        done = true;
+      } else {
+        f.iterating = true;
+        f.cursor = static_cast<size_t>(here.lo) * 64;
+      }
+    } else {
+      // The next agreeing candidate at or after the cursor.
+      size_t next = SIZE_MAX;
+      for (size_t v = std::max<size_t>(f.cursor / 64, here.lo); v < here.hi; ++v) {
+        Bits b = bits_[here.off + (v - here.lo)];
+        if (v == f.cursor / 64) b &= ~Bits{0} << (f.cursor % 64);
+        if (b) {
+          next = v * 64 + static_cast<size_t>(std::countr_zero(b));
+          break;
+        }
+      }
+      if (next != SIZE_MAX) {
+        f.cursor = next + 1;
+        ++f.tried;
+        pushChild(f, next);  // may move the stack: f is not used after this
+      } else if (f.found) {
+        result = true;
+        done = true;
+      } else if (!skipWord(&f)) {
+        // No candidate led to a key, and leaving the word out cannot either.
+        result = false;
+        done = true;
+      }
+    }
+    if (done) {
+      const Frame& top = stack_.back();
+      truncate(top.bitsMark, top.setsMark);
+      stack_.pop_back();
+      if (!stack_.empty() && result) stack_.back().found = true;
+    }
+  }
+  return result ? SearchResult::kFound : SearchResult::kNone;
+}
+
+}  // namespace
+
+SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, KeySink& sink,
+                          const SearchControl& control) {
+  Searcher searcher(words, budget, sink, control);
+  return searcher.run();
+}
+
+}  // namespace qb

@@ -1,0 +1,20 @@
+// The engine behind Decryption: the depth-first key search over prepared
+// words, with forward checking and pruning that never change which keys are
+// found or their order.
+#ifndef QB_SOLVER_SEARCHER_H_
+#define QB_SOLVER_SEARCHER_H_
+
+#include <vector>
+
+#include "solver/decryption.h"
+#include "solver/search_word.h"
+
+namespace qb {
+
+// REQUIRES: budget is the largest number of words a key may skip, or -1.
+SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, KeySink& sink,
+                          const SearchControl& control);
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_SEARCHER_H_

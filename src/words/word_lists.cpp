@@ -1,0 +1,92 @@
+#include "words/word_lists.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "words/line_reader.h"
+
+namespace qb {
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+namespace {
+
+template <typename Fn>
+void forEachLine(std::string_view text, Fn&& fn) {
+  MemoryBuffer buffer(text);
+  LineReader reader(&buffer);
+  std::string line;
+  while (reader.readLine(&line)) fn(std::move(line));
+}
+
+}  // namespace
+
+WordTables loadWordTables(std::string_view dictionaryText, std::string_view contractionsText) {
+  WordTables tables;
+  forEachLine(dictionaryText, [&](std::string line) {
+    if (line.size() < kDictionarySlots) tables.words.add(std::move(line));
+  });
+  forEachLine(contractionsText, [&](std::string line) {
+    if (line.size() < kContractionSlots) tables.contractionWords.add(upperCase(line));
+  });
+  return tables;
+}
+
+FileRead readWholeFile(const std::string& path) {
+  FileRead result;
+  errno = 0;
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) {
+    if (errno == ENOENT) {
+      result.status = FileRead::Status::kMissing;
+    } else {
+      result.status = FileRead::Status::kFailed;
+      result.error = std::strerror(errno);
+    }
+    return result;
+  }
+  char chunk[1 << 16];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) result.text.append(chunk, got);
+  if (std::ferror(file.get())) {
+    result.status = FileRead::Status::kFailed;
+    result.error = std::strerror(errno);
+    result.text.clear();
+  }
+  return result;
+}
+
+bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error) {
+  struct Source {
+    std::string_view name;
+    std::string_view builtin;
+    FileRead read;
+  };
+  Source sources[] = {{kDictionaryFileName, builtinFinalText(), {}},
+                      {kContractionsFileName, builtinContractionsText(), {}}};
+  // Both files are read before either is loaded, so that a bad second file
+  // is reported before any work is done.
+  for (Source& s : sources) {
+    std::string path = dir.empty() ? std::string(s.name) : dir + "/" + std::string(s.name);
+    s.read = readWholeFile(path);
+    if (s.read.status == FileRead::Status::kFailed) {
+      *error = "quillenbrooke: cannot read " + path + ": " + s.read.error;
+      return false;
+    }
+  }
+  auto text = [](const Source& s) -> std::string_view {
+    return s.read.status == FileRead::Status::kOk ? std::string_view(s.read.text) : s.builtin;
+  };
+  *tables = loadWordTables(text(sources[0]), text(sources[1]));
+  return true;
+}
+
+}  // namespace qb

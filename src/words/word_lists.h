@@ -1,0 +1,58 @@
+// The two word lists: the dictionary (final.txt) and the contractions
+// (contractions.txt), loaded into tables indexed by entry length.
+//
+// The dictionary table has 500 slots and no list for a length without
+// entries; the contraction table has 100 slots, each a list, and its entries
+// are upper-cased. Entries are kept exactly as read otherwise: nothing is
+// trimmed or deduplicated, an empty line is an entry of length 0, and file
+// order is kept. A line too long for its table cannot be indexed and is
+// skipped.
+#ifndef QB_WORDS_WORD_LISTS_H_
+#define QB_WORDS_WORD_LISTS_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "words/word_table.h"
+
+namespace qb {
+
+inline constexpr size_t kDictionarySlots = 500;
+inline constexpr size_t kContractionSlots = 100;
+inline constexpr std::string_view kDictionaryFileName = "final.txt";
+inline constexpr std::string_view kContractionsFileName = "contractions.txt";
+
+struct WordTables {
+  WordTable words{kDictionarySlots, false};
+  WordTable contractionWords{kContractionSlots, true};
+};
+
+// Upper-cases a-z; every other byte is left as it is.
+std::string upperCase(std::string_view text);
+
+// Builds both tables from the texts of the two files.
+WordTables loadWordTables(std::string_view dictionaryText, std::string_view contractionsText);
+
+// The lists compiled into the program.
+std::string_view builtinFinalText();
+std::string_view builtinContractionsText();
+
+// The outcome of reading a whole file.
+struct FileRead {
+  enum class Status { kOk, kMissing, kFailed };
+  Status status = Status::kOk;
+  std::string text;   // the bytes, when kOk
+  std::string error;  // the system's reason, when kFailed
+};
+FileRead readWholeFile(const std::string& path);
+
+// Start-up loading: a list file in the folder `dir` (empty for the working
+// directory) is used when it is there, the built-in copy otherwise.
+// On failure returns false and sets *error to one line naming the file and
+// the reason.
+bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error);
+
+}  // namespace qb
+
+#endif  // QB_WORDS_WORD_LISTS_H_

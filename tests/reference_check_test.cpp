@@ -1,0 +1,141 @@
+// The fast key search and cracking run against the plain reference, on
+// random small cases and on the quotation corpus.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <random>
+
+#include "solver/decryption.h"
+#include "tests/reference_search.h"
+#include "tests/test_support.h"
+
+namespace qb::testing {
+namespace {
+
+constexpr double kFractions[] = {0, 0.1, 0.34, 0.5, 1};
+
+std::string randomText(std::mt19937& random, std::string_view alphabet, int minLength,
+                       int maxLength) {
+  std::uniform_int_distribution<int> length(minLength, maxLength);
+  std::uniform_int_distribution<size_t> pick(0, alphabet.size() - 1);
+  std::string text;
+  for (int i = length(random); i > 0; --i) text += alphabet[pick(random)];
+  return text;
+}
+
+struct RandomCase {
+  WordTables tables;
+  std::vector<std::string> tokens;
+};
+
+RandomCase makeCase(std::mt19937& random) {
+  std::vector<std::string> dictionary, contractions;
+  const int entries = std::uniform_int_distribution<int>(5, 40)(random);
+  for (int i = 0; i < entries; ++i) {
+    dictionary.push_back(randomText(random, "ABCDEFGS", 1, 5));
+    if (random() % 8 == 0) dictionary.push_back(dictionary.back());  // duplicates count twice
+  }
+  for (int i = 0; i < 6; ++i) contractions.push_back(randomText(random, "abcdst", 2, 5));
+  RandomCase c{tablesFrom(dictionary, contractions), {}};
+  const int words = std::uniform_int_distribution<int>(1, 8)(random);
+  for (int i = 0; i < words; ++i) {
+    std::string token = randomText(random, "ABCDEFGHIJ", 0, 5);
+    if (random() % 4 == 0) {
+      const size_t at = random() % (token.size() + 1);
+      token.insert(token.begin() + static_cast<long>(at), '\'');
+      if (random() % 3 == 0) {
+        token.insert(token.begin() + static_cast<long>(random() % (token.size() + 1)), '\'');
+      }
+    }
+    if (random() % 6 == 0) token += ",";
+    if (random() % 10 == 0) token = "42";
+    c.tokens.push_back(token);
+  }
+  return c;
+}
+
+std::string join(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (const std::string& t : tokens) text += (text.empty() ? "" : " ") + t;
+  return text;
+}
+
+TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
+  std::mt19937 random(20261213);
+  int compared = 0;
+  for (int round = 0; round < 400; ++round) {
+    const RandomCase c = makeCase(random);
+    std::vector<std::unique_ptr<Word>> owned;
+    std::vector<const Word*> words;
+    for (const std::string& t : c.tokens) {
+      std::string kept;
+      for (char ch : t) {
+        if ((ch >= 'A' && ch <= 'Z') || ch == '\'') kept += ch;
+      }
+      owned.push_back(std::make_unique<Word>(kept, c.tables.words, c.tables.contractionWords));
+      words.push_back(owned.back().get());
+    }
+    for (double fraction : kFractions) {
+      const auto expected = referenceKeys(words, fraction, 2'000'000);
+      if (!expected) continue;
+      const Decryption decryption(words, fraction);
+      ASSERT_EQ(decryption.getKeys(), *expected)
+          << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1500);
+}
+
+TEST(ReferenceCheck, RandomSmallCasesGiveTheSameReport) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    const RandomCase c = makeCase(random);
+    const std::string text = join(c.tokens);
+    for (double fraction : kFractions) {
+      const auto expected =
+          referenceReport(text, c.tables.words, c.tables.contractionWords, fraction, 2'000'000);
+      if (!expected) continue;
+      ASSERT_EQ(crackReport(text, c.tables, fraction), *expected)
+          << "cryptogram \"" << text << "\", fraction " << fraction;
+    }
+  }
+}
+
+// The corpus is checked in shards, so that they can run side by side.
+constexpr int kCorpusShards = 4;
+// Steps the reference may take per quotation; sanitizer builds run slower.
+#ifdef QB_SANITIZED
+constexpr uint64_t kReferenceSteps = 20'000;
+#else
+constexpr uint64_t kReferenceSteps = 100'000;
+#endif
+
+class CorpusShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(CorpusShard, GivesTheSameReportAsTheReference) {
+  std::ifstream corpus(QB_CORPUS_PATH);
+  if (!corpus) GTEST_SKIP() << "no corpus at " << QB_CORPUS_PATH;
+  std::string line;
+  int compared = 0, lines = 0;
+  for (int index = 0; std::getline(corpus, line); ++index) {
+    if (index % kCorpusShards != GetParam()) continue;
+    const std::string cipher = line.substr(0, line.find('\t'));
+    ++lines;
+    const auto expected = referenceReport(cipher, shippedTables().words,
+                                          shippedTables().contractionWords, 0.1, kReferenceSteps);
+    if (!expected) continue;
+    ASSERT_EQ(crackReport(cipher, shippedTables(), 0.1), *expected) << cipher;
+    ++compared;
+  }
+  std::cout << compared << " of " << lines << " quotations compared\n";
+  // The reference is far too slow for some quotations; most finish.
+  EXPECT_GT(compared, lines / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quotations, CorpusShard, ::testing::Range(0, kCorpusShards));
+
+}  // namespace
+}  // namespace qb::testing
