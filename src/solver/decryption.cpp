@@ -52,7 +52,9 @@ Decryption::Decryption(std::span<const Word* const> words, double accuracy)
     if (!(static_cast<double>(s) / static_cast<double>(n) <= accuracy)) break;
     impl_->budget = static_cast<int>(s);
   }
-  std::map<std::pair<std::string, int>, const CandidateSet*> shared;
+  // Words that share one candidate list (the cracking run's words of one
+  // pattern and apostrophe case do) share its prepared form too.
+  std::map<const std::vector<std::string_view>*, const CandidateSet*> shared;
   impl_->words.reserve(n);
   for (const Word* word : words) {
     SearchWord sw;
@@ -68,8 +70,7 @@ Decryption::Decryption(std::span<const Word* const> words, double accuracy)
       sw.letterMask |= 1u << x;
       firstPositions.push_back(static_cast<int>(i));
     }
-    // Words with one pattern and one apostrophe case have one candidate list.
-    auto [it, inserted] = shared.try_emplace({word->getPattern(), word->apostropheCase()}, nullptr);
+    auto [it, inserted] = shared.try_emplace(&word->getPossibleWords(), nullptr);
     if (inserted) {
       impl_->sets.push_back(buildCandidateSet(firstPositions, word->getPossibleWords()));
       it->second = impl_->sets.back().get();

@@ -1,0 +1,141 @@
+#include "solver/cracking_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "console/report_printer.h"
+#include "tests/test_support.h"
+
+namespace qb {
+namespace {
+
+using testing::crackReport;
+using testing::tablesFrom;
+
+std::string header(const std::string& outcome) {
+  return "Parsing input...complete.\nCracking Cryptogram...complete.\n"
+         "Sorting possibilities...complete.\n" +
+         outcome;
+}
+
+std::string solved(const std::string& count, const std::vector<std::string>& best) {
+  std::string text = header(count + "\nBest solution(s):\n\n");
+  for (const std::string& b : best) text += b + "\n";
+  return text + "\nIt took <time>\n";
+}
+
+const std::string kNoSolution =
+    "No solutions were found. Try increasing the allowed amount of unknown words\n";
+
+TEST(SolutionScore, IsComputedInDoublesAndTruncated) {
+  EXPECT_EQ(solutionScore(11, 20), 44);  // 0.55 * 100 is a little over 55
+  EXPECT_EQ(solutionScore(10, 20), 50);
+  EXPECT_EQ(solutionScore(1, 4), 75);
+  EXPECT_EQ(solutionScore(0, 7), 100);
+  EXPECT_EQ(solutionScore(7, 7), 0);
+  EXPECT_EQ(solutionScore(1, 3), 66);
+}
+
+TEST(SolutionText, ShowsUndecidedLettersAsStars) {
+  Key key;
+  key.addInfo("AB", "TO");
+  EXPECT_EQ(solutionText("AB C", key.getKey()), "TO *");
+  EXPECT_EQ(solutionText("A1, 'B'!\xe9", key.getKey()), "T1, 'O'!\xe9");
+}
+
+TEST(CrackingRun, OneKeyIsOneSolution) {
+  const WordTables t = tablesFrom({"TO"});
+  EXPECT_EQ(crackReport("ab c", t, 0.5), solved("1 possible solution was found.", {"TO *"}));
+}
+
+TEST(CrackingRun, CountsEveryKeyButShowsOnlyTheBestBucket) {
+  // Only IT for XY leaves YZ a candidate (TA); the other four choices leave
+  // Z undecided, score 80 against 100, and are counted but not shown.
+  const WordTables t = tablesFrom({"IT", "AT", "ON", "NO", "TA"});
+  EXPECT_EQ(crackReport("XY YZ", t, 0.5), solved("5 possible solutions were found.", {"IT TA"}));
+  EXPECT_EQ(crackReport("XY YZ", t, 0), solved("1 possible solution was found.", {"IT TA"}));
+}
+
+TEST(CrackingRun, KeysOfEqualScoreAreShownInSearchOrder) {
+  const WordTables t = tablesFrom({"IT", "AT", "ON", "NO", "TA"});
+  EXPECT_EQ(crackReport("XY ZW", t, 0),
+            solved("12 possible solutions were found.",
+                   {"IT ON", "IT NO", "AT ON", "AT NO", "ON IT", "ON AT", "ON TA", "NO IT", "NO AT",
+                    "NO TA", "TA ON", "TA NO"}));
+}
+
+TEST(CrackingRun, EqualTextsAreShownTwice) {
+  const WordTables t = tablesFrom({"GO", "GO"});
+  EXPECT_EQ(crackReport("AB", t, 0), solved("2 possible solutions were found.", {"GO", "GO"}));
+}
+
+TEST(CrackingRun, NoKeyEndsAfterSorting) {
+  const WordTables t = tablesFrom({"ABC"});
+  EXPECT_EQ(crackReport("XY", t, 0.1), header(kNoSolution));
+}
+
+TEST(CrackingRun, TextWithoutWordsEndsAsWithoutKeys) {
+  const WordTables t = tablesFrom({"A"});
+  for (std::string_view text : {"", " ", " \t\r\n\f "}) {
+    EXPECT_EQ(crackReport(text, t, 1), header(kNoSolution)) << "[" << text << "]";
+  }
+}
+
+TEST(CrackingRun, DigitsAndPunctuationStayInPlace) {
+  const WordTables t = tablesFrom({"HI"});
+  // "42" is a word without letters and without candidates: it is skipped.
+  EXPECT_EQ(crackReport("xy, 42!", t, 0.5), solved("1 possible solution was found.", {"HI, 42!"}));
+}
+
+TEST(CrackingRun, WordsWithEqualCountsAreSearchedInInputOrder) {
+  // Both words have two candidates; the first word's order decides.
+  const WordTables t = tablesFrom({"AB", "CD"});
+  EXPECT_EQ(crackReport("XY ZW", t, 0),
+            solved("2 possible solutions were found.", {"AB CD", "CD AB"}));
+  EXPECT_EQ(crackReport("ZW XY", t, 0),
+            solved("2 possible solutions were found.", {"AB CD", "CD AB"}));
+}
+
+TEST(CrackingRun, WordsWithFewerCandidatesComeFirst) {
+  // THE has one candidate, so it is decided first and orders the keys.
+  const WordTables t = tablesFrom({"AB", "CD", "THE"});
+  EXPECT_EQ(crackReport("XY QRS", t, 0),
+            solved("2 possible solutions were found.", {"AB THE", "CD THE"}));
+}
+
+TEST(CrackingRun, NonAsciiBytesCountAsCharactersOfTheText) {
+  const WordTables t = tablesFrom({"TO"});
+  EXPECT_EQ(crackReport("ab c\xe9", t, 0.5),
+            solved("1 possible solution was found.", {"TO *\xe9"}));
+}
+
+TEST(CrackingRun, BestKeysFoundAgainWhenTheyDoNotFitInMemory) {
+  const auto& t = testing::shippedTables();
+  const std::string cryptogram = "XYZ QRS";
+  std::ostringstream stored, again;
+  ReportPrinter storedPrinter(stored, false), againPrinter(again, false);
+  CrackSettings settings;
+  settings.percentCanSkip = 0;
+  crackCryptogram(cryptogram, t.words, t.contractionWords, settings, storedPrinter);
+  settings.bestKeysMemory = 1;
+  crackCryptogram(cryptogram, t.words, t.contractionWords, settings, againPrinter);
+  EXPECT_EQ(testing::maskTimes(again.str()), testing::maskTimes(stored.str()));
+  EXPECT_GT(stored.str().size(), 100000u);
+}
+
+TEST(CrackingRun, StopsWhenInterrupted) {
+  const auto& t = testing::shippedTables();
+  std::atomic<bool> cancel{true};
+  std::ostringstream out;
+  ReportPrinter printer(out, false);
+  CrackSettings settings;
+  settings.percentCanSkip = 0;
+  settings.cancel = &cancel;
+  EXPECT_EQ(crackCryptogram("ABCDE FGHIJ KLMNO", t.words, t.contractionWords, settings, printer),
+            CrackOutcome::kInterrupted);
+  EXPECT_EQ(out.str(), "Parsing input...complete.\nCracking Cryptogram...\nInterrupted.\n");
+}
+
+}  // namespace
+}  // namespace qb
