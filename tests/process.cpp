@@ -1,0 +1,150 @@
+#include "tests/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace qb::testing {
+
+namespace {
+
+pid_t spawn(const std::string& program, const std::string& directory, int stdinFd, int stdoutFd,
+            int stderrFd) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(stdinFd, 0);
+    dup2(stdoutFd, 1);
+    dup2(stderrFd, 2);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int statusOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& program, const std::string& directory,
+                      const std::string& input) {
+  // Input and error output go through files: no pipe can fill up and stall.
+  char inName[] = "/tmp/qb-in-XXXXXX";
+  char errName[] = "/tmp/qb-err-XXXXXX";
+  const int inFd = mkstemp(inName);
+  const int errFd = mkstemp(errName);
+  unlink(inName);
+  unlink(errName);
+  if (::write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("cannot write the input");
+  }
+  lseek(inFd, 0, SEEK_SET);
+  int outPipe[2];
+  if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = spawn(program, directory, inFd, outPipe[1], errFd);
+  close(outPipe[1]);
+  close(inFd);
+  ProgramRun run;
+  run.out = readAll(outPipe[0]);
+  close(outPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitStatus = statusOf(status);
+  lseek(errFd, 0, SEEK_SET);
+  run.err = readAll(errFd);
+  close(errFd);
+  return run;
+}
+
+Child::Child(const std::string& program, const std::string& directory) {
+  int inPipe[2], outPipe[2];
+  if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
+  pid_ = spawn(program, directory, inPipe[0], outPipe[1], 2);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  in_ = inPipe[1];
+  outFd_ = outPipe[0];
+  fcntl(outFd_, F_SETFL, fcntl(outFd_, F_GETFL) | O_NONBLOCK);
+}
+
+Child::~Child() {
+  closeInput();
+  if (outFd_ >= 0) close(outFd_);
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void Child::write(const std::string& text) {
+  if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    throw std::runtime_error("cannot write to the child");
+  }
+}
+
+void Child::closeInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+bool Child::readUntil(const std::string& text, int timeoutMillis) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+  while (out_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{outFd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[65536];
+    const ssize_t got = read(outFd_, buffer, sizeof buffer);
+    if (got == 0) return out_.find(text) != std::string::npos;
+    if (got > 0) out_.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+void Child::signal(int number) { kill(pid_, number); }
+
+int Child::wait(int timeoutMillis) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+  for (;;) {
+    // Keep draining the output, so that the child never blocks on it.
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(outFd_, buffer, sizeof buffer)) > 0) {
+      out_.append(buffer, static_cast<size_t>(got));
+    }
+    int status = 0;
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      return statusOf(status);
+    }
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace qb::testing

@@ -1,0 +1,48 @@
+// Runs the real program as a child process, for the end-to-end tests.
+#ifndef QB_TESTS_PROCESS_H_
+#define QB_TESTS_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace qb::testing {
+
+struct ProgramRun {
+  std::string out;
+  std::string err;
+  int exitStatus = -1;  // the exit code, or 128 + signal
+};
+
+// Runs `program` in `directory` with `input` as its whole standard input.
+ProgramRun runProgram(const std::string& program, const std::string& directory,
+                      const std::string& input);
+
+// A child whose standard input and output the test drives step by step.
+class Child {
+ public:
+  Child(const std::string& program, const std::string& directory);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  void write(const std::string& text);
+  void closeInput();
+  // Reads output until it ends with `text` or holds it; false on timeout or
+  // end of output.
+  bool readUntil(const std::string& text, int timeoutMillis);
+  void signal(int number);
+  // Waits for the child to end; its exit status as in ProgramRun.
+  int wait(int timeoutMillis);
+  const std::string& output() const { return out_; }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int outFd_ = -1;
+  std::string out_;
+};
+
+}  // namespace qb::testing
+
+#endif  // QB_TESTS_PROCESS_H_
