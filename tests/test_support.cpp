@@ -1,6 +1,5 @@
 #include "tests/test_support.h"
 
-#include <regex>
 #include <sstream>
 
 #include "console/report_printer.h"
@@ -29,9 +28,26 @@ const WordTables& shippedTables() {
 }
 
 std::string maskTimes(std::string text) {
-  static const std::regex time(
-      "It took -?[0-9]+ second\\(s\\) and -?[0-9]+ mili-seconds to crack the cryptogram\\.");
-  return std::regex_replace(text, time, "It took <time>");
+  // "It took S second(s) and M mili-seconds to crack the cryptogram."
+  const std::string head = "It took ";
+  const std::string tail = " mili-seconds to crack the cryptogram.";
+  const std::string middle = " second(s) and ";
+  auto isNumber = [](std::string_view s) {
+    if (!s.empty() && s[0] == '-') s.remove_prefix(1);
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  for (size_t at = 0; (at = text.find(head, at)) != std::string::npos;) {
+    const size_t end = text.find(tail, at);
+    const size_t mid = text.find(middle, at);
+    if (end == std::string::npos || mid == std::string::npos || mid > end) break;
+    const std::string_view seconds(&text[at + head.size()], mid - at - head.size());
+    const std::string_view millis(&text[mid + middle.size()], end - mid - middle.size());
+    if (isNumber(seconds) && isNumber(millis)) {
+      text.replace(at, end + tail.size() - at, "It took <time>");
+    }
+    at += head.size();
+  }
+  return text;
 }
 
 std::string crackReport(std::string_view text, const WordTables& tables, double accuracy) {

@@ -121,7 +121,7 @@ int Searcher::chooseWindowEnd(int from) const {
 }
 
 void Searcher::trim(Set* set) const {
-  const Bits* data = &bits_[set->off];
+  const Bits* data = (bits_.data() + set->off);
   const uint32_t from = set->lo;
   uint32_t lo = set->lo, hi = set->hi;
   while (hi > lo && data[hi - 1 - from] == 0) --hi;
@@ -154,7 +154,7 @@ void Searcher::appendFresh(int j, const Key::Table& key, uint32_t used) {
   bits_.insert(bits_.end(), cs.all.begin(), cs.all.end());
   uint32_t takenHere = 0;
   auto narrow = [&](const Bits* mask) {
-    Bits* data = &bits_[set.off];
+    Bits* data = bits_.data() + set.off;
     for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
     trimLast(&set);
   };
@@ -176,10 +176,11 @@ void Searcher::appendNarrowed(const Set& from, const Pair* pairs, size_t count) 
   Set set{from.word, from.lo, from.hi, bits_.size()};
   if (!from.empty()) {
     bits_.resize(bits_.size() + (from.hi - from.lo));
-    std::memcpy(&bits_[set.off], &bits_[from.off], (from.hi - from.lo) * sizeof(Bits));
+    std::memcpy(bits_.data() + set.off, bits_.data() + from.off,
+                (from.hi - from.lo) * sizeof(Bits));
     for (size_t t = 0; t < count && !set.empty(); ++t) {
       const Bits* mask = narrowingMask(w, pairs[t]);
-      Bits* data = &bits_[set.off];
+      Bits* data = bits_.data() + set.off;
       for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
       trimLast(&set);
     }
@@ -192,7 +193,7 @@ bool Searcher::survives(const Set& set, const Pair* pairs, size_t count) const {
   const SearchWord& w = words_[static_cast<size_t>(set.word)];
   const Bits* masks[kLetters];
   for (size_t t = 0; t < count; ++t) masks[t] = narrowingMask(w, pairs[t]);
-  const Bits* data = &bits_[set.off];
+  const Bits* data = bits_.data() + set.off;
   for (uint32_t v = set.lo; v < set.hi; ++v) {
     Bits b = data[v - set.lo];
     for (size_t t = 0; t < count && b; ++t) b &= masks[t][v];
@@ -234,7 +235,7 @@ size_t Searcher::newPairs(const SearchWord& w, size_t candidate, Key::Table* key
 void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t* out) const {
   const CandidateSet& cs = *words_[static_cast<size_t>(set.word)].set;
   const size_t d = static_cast<size_t>(cs.distinct);
-  const Bits* data = &bits_[set.off];
+  const Bits* data = bits_.data() + set.off;
   const uint32_t span = set.hi - set.lo;
   std::fill(out, out + d, 0u);
   if (candidatesIn(set) <= size_t{8} * span) {
@@ -312,7 +313,7 @@ bool Searcher::propagate(const Key::Table& key, size_t begin, size_t end) {
         for (uint32_t bad = masks_[masksAt + k] & ~domain[static_cast<size_t>(x)]; bad;
              bad &= bad - 1) {
           const Bits* mask = w.set->pairBits(static_cast<int>(k), std::countr_zero(bad));
-          Bits* data = &bits_[set.off];
+          Bits* data = bits_.data() + set.off;
           for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= ~mask[v];
           narrowed = true;
         }
