@@ -14,6 +14,14 @@ constexpr int kLetters = 26;
 // plain letter: exactly those that some matching covering every cipher
 // letter uses.
 bool narrowToOneToOne(uint32_t letters, std::array<uint32_t, kLetters>& domain) {
+  // When every letter has at least as many options as there are letters,
+  // any option can be completed greedily: nothing to narrow.
+  const int count = std::popcount(letters);
+  bool roomy = true;
+  for (uint32_t rest = letters; rest && roomy; rest &= rest - 1) {
+    roomy = std::popcount(domain[static_cast<size_t>(std::countr_zero(rest))]) >= count;
+  }
+  if (roomy) return true;
   std::array<int8_t, kLetters> plainOf;   // cipher -> matched plain
   std::array<int8_t, kLetters> cipherOf;  // plain -> matched cipher
   plainOf.fill(-1);

@@ -34,6 +34,14 @@ std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPos
       if (!(holds & (1u << p))) setBit(&set->without[static_cast<size_t>(p) * w], c);
     }
   }
+  set->pairRange.assign(d * kLetters, {0, 0});
+  for (size_t pair = 0; pair < d * kLetters; ++pair) {
+    const Bits* bits = &set->byPair[pair * w];
+    uint32_t lo = 0, hi = static_cast<uint32_t>(w);
+    while (lo < hi && bits[lo] == 0) ++lo;
+    while (hi > lo && bits[hi - 1] == 0) --hi;
+    set->pairRange[pair] = {lo, hi};
+  }
   return set;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -27,6 +28,8 @@ struct CandidateSet {
   std::vector<Bits> byPair;    // [(k * 26 + p) * words]: candidates giving letter k plain p
   std::vector<Bits> without;   // [p * words]: candidates that do not hold plain p
   std::vector<Bits> all;       // every candidate
+  // [k * 26 + p]: the words of byPair's set (k, p) outside which it is zero.
+  std::vector<std::pair<uint32_t, uint32_t>> pairRange;
 
   const Bits* pairBits(int k, int p) const {
     return &byPair[(static_cast<size_t>(k) * kLetters + static_cast<size_t>(p)) * words];

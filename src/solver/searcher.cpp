@@ -59,9 +59,36 @@ class Searcher {
     size_t tried = 0;
     bool iterating = false;
     bool found = false;
+    int culprit = -1;  // the word that the last failed choice emptied
   };
 
   using Pair = std::pair<int, int>;  // cipher letter, plain letter
+
+  // Whether a costly check is worth making at one depth: it is made while it
+  // often cuts, and only now and then (to notice a change) where it seldom
+  // does. Skipping a check never changes the result, only the time.
+  class Valve {
+   public:
+    bool open() {
+      if (calls_ < 64 || cuts_ * 16 >= calls_) return true;
+      return (++passed_ & 15) == 0;
+    }
+    void record(bool cut) {
+      ++calls_;
+      cuts_ += cut ? 1 : 0;
+      if (calls_ >= 4096) {  // weigh recent calls more
+        calls_ /= 2;
+        cuts_ /= 2;
+      }
+    }
+
+   private:
+    uint32_t calls_ = 0, cuts_ = 0, passed_ = 0;
+  };
+  struct Gate {
+    Valve propagation, lookAhead;
+  };
+  static constexpr int kGates = 64;
 
   Set& setOf(const Frame& f, int j) { return sets_[f.setBase + static_cast<size_t>(j - f.word)]; }
   size_t setEnd(const Frame& f) const {
@@ -87,12 +114,19 @@ class Searcher {
   size_t newPairs(const SearchWord& w, size_t candidate, Key::Table* key, uint32_t* used,
                   Pair* pairs) const;
 
-  void letterMasks(const Set& set, uint32_t needed, uint32_t* out) const;
-  bool propagate(const Key::Table& key, size_t begin, size_t end);
+  // out[k]: the plain letters that the set's candidates give distinct
+  // letter k, for each k in `needed` (an undecided letter, which never takes
+  // a plain letter in `used`).
+  void letterMasks(const Set& set, uint32_t needed, uint32_t used, uint32_t* out) const;
+  bool propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end);
   bool mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end, int allowance);
 
   bool skipWord(Frame* f);
   bool pushChild(Frame& parent, size_t candidate);
+  // The keys that choosing `candidate` at the next-to-last word yields,
+  // handed on at once: the last word only extends the key, so it needs no
+  // frame. Returns whether there were any.
+  bool emitThroughLastWord(const Frame& parent, size_t candidate);
   void emit(const Key::Table& key, const SearchWord* last, const Set* chosen);
   bool checkIn();
 
@@ -106,6 +140,8 @@ class Searcher {
   std::vector<Frame> stack_;
   std::vector<uint32_t> chosen_;
   std::vector<uint32_t> masks_;
+  std::vector<char> stale_;
+  std::array<Gate, kGates> gates_{};
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
   long oracleNodes_ = 0;
@@ -232,7 +268,7 @@ size_t Searcher::newPairs(const SearchWord& w, size_t candidate, Key::Table* key
   return count;
 }
 
-void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t* out) const {
+void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t used, uint32_t* out) const {
   const CandidateSet& cs = *words_[static_cast<size_t>(set.word)].set;
   const size_t d = static_cast<size_t>(cs.distinct);
   const Bits* data = bits_.data() + set.off;
@@ -249,13 +285,18 @@ void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t* out) const
     }
     return;
   }
-  // Many: test each (letter, plain letter) set for a common candidate.
+  // Many: test each (letter, plain letter) set for a common candidate,
+  // where both have any.
   for (uint32_t rest = needed; rest; rest &= rest - 1) {
     const int k = std::countr_zero(rest);
-    for (int p = 0; p < kLetters; ++p) {
-      const Bits* mask = cs.pairBits(k, p);
-      for (uint32_t v = 0; v < span; ++v) {
-        if (data[v] & mask[set.lo + v]) {
+    for (uint32_t free = ~used & ((1u << kLetters) - 1); free; free &= free - 1) {
+      const int p = std::countr_zero(free);
+      const size_t pair = static_cast<size_t>(k) * kLetters + static_cast<size_t>(p);
+      const Bits* mask = cs.byPair.data() + pair * cs.words;
+      const uint32_t lo = std::max(set.lo, cs.pairRange[pair].first);
+      const uint32_t hi = std::min(set.hi, cs.pairRange[pair].second);
+      for (uint32_t v = lo; v < hi; ++v) {
+        if (data[v - set.lo] & mask[v]) {
           out[k] |= 1u << p;
           break;
         }
@@ -264,32 +305,38 @@ void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t* out) const
   }
 }
 
-bool Searcher::propagate(const Key::Table& key, size_t begin, size_t end) {
+bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end) {
   // Every word with a set here must get one of its candidates. An undecided
   // cipher letter can then only take a plain letter that every such word
   // holding it allows, and the letters together must be one-to-one.
   // Candidates outside what is left cannot be chosen; repeated while that
   // narrows something.
+  masks_.clear();
+  std::vector<size_t> at(end - begin + 1);
+  for (size_t s = begin; s < end; ++s) {
+    at[s - begin + 1] = at[s - begin] + words_[static_cast<size_t>(sets_[s].word)].letters.size();
+  }
+  masks_.resize(at.back());
+  stale_.assign(end - begin, 1);
   for (;;) {
     std::array<uint32_t, kLetters> domain;
     domain.fill((1u << kLetters) - 1);
     uint32_t present = 0;
-    masks_.clear();
     for (size_t s = begin; s < end; ++s) {
       const Set& set = sets_[s];
-      const SearchWord& w = words_[static_cast<size_t>(set.word)];
-      const size_t at = masks_.size();
-      masks_.resize(at + w.letters.size());
       if (set.empty()) continue;
+      const SearchWord& w = words_[static_cast<size_t>(set.word)];
       uint32_t needed = 0;
       for (size_t k = 0; k < w.letters.size(); ++k) {
         if (!isDecided(key[w.letters[k]])) needed |= 1u << k;
       }
       if (needed == 0) continue;
-      letterMasks(set, needed, &masks_[at]);
+      uint32_t* masks = &masks_[at[s - begin]];
+      if (stale_[s - begin]) letterMasks(set, needed, used, masks);
+      stale_[s - begin] = 0;
       for (uint32_t rest = needed; rest; rest &= rest - 1) {
         const size_t k = static_cast<size_t>(std::countr_zero(rest));
-        domain[w.letters[k]] &= masks_[at + k];
+        domain[w.letters[k]] &= masks[k];
         present |= 1u << w.letters[k];
       }
     }
@@ -298,20 +345,16 @@ bool Searcher::propagate(const Key::Table& key, size_t begin, size_t end) {
     }
     if (!narrowToOneToOne(present, domain)) return false;
     bool changed = false;
-    size_t at = 0;
     for (size_t s = begin; s < end; ++s) {
       Set& set = sets_[s];
-      const SearchWord& w = words_[static_cast<size_t>(set.word)];
-      const size_t d = w.letters.size();
-      const size_t masksAt = at;
-      at += d;
       if (set.empty()) continue;
+      const SearchWord& w = words_[static_cast<size_t>(set.word)];
+      const uint32_t* masks = &masks_[at[s - begin]];
       bool narrowed = false;
-      for (size_t k = 0; k < d; ++k) {
+      for (size_t k = 0; k < w.letters.size(); ++k) {
         const int x = w.letters[k];
         if (isDecided(key[static_cast<size_t>(x)])) continue;
-        for (uint32_t bad = masks_[masksAt + k] & ~domain[static_cast<size_t>(x)]; bad;
-             bad &= bad - 1) {
+        for (uint32_t bad = masks[k] & ~domain[static_cast<size_t>(x)]; bad; bad &= bad - 1) {
           const Bits* mask = w.set->pairBits(static_cast<int>(k), std::countr_zero(bad));
           Bits* data = bits_.data() + set.off;
           for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= ~mask[v];
@@ -321,6 +364,7 @@ bool Searcher::propagate(const Key::Table& key, size_t begin, size_t end) {
       if (narrowed) {
         trim(&set);
         if (set.empty()) return false;
+        stale_[s - begin] = 1;
         changed = true;
       }
     }
@@ -371,7 +415,7 @@ bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, si
         if (sets_.back().empty()) sets_.pop_back();
       }
       const int left = allowance - lost;
-      const bool possible = (left > 0 || propagate(childKey, setsMark, sets_.size())) &&
+      const bool possible = (left > 0 || propagate(childKey, childUsed, setsMark, sets_.size())) &&
                             mayHaveKey(childKey, childUsed, setsMark, sets_.size(), left);
       truncate(bitsMark, setsMark);
       if (possible) return true;
@@ -384,7 +428,7 @@ bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, si
     const Set from = sets_[s];
     appendNarrowed(from, nullptr, 0);
   }
-  const bool possible = (allowance > 1 || propagate(key, setsMark, sets_.size())) &&
+  const bool possible = (allowance > 1 || propagate(key, used, setsMark, sets_.size())) &&
                         mayHaveKey(key, used, setsMark, sets_.size(), allowance - 1);
   truncate(bitsMark, setsMark);
   return possible;
@@ -402,7 +446,7 @@ bool Searcher::skipWord(Frame* f) {
   const int end = chooseWindowEnd(f->word);
   while (f->windowEnd < end) appendFresh(++f->windowEnd, f->key, f->used);
   const int allowance = budget_ - f->skips - emptiesIn(f->setBase, setEnd(*f));
-  return allowance > 0 || (allowance == 0 && propagate(f->key, f->setBase, setEnd(*f)));
+  return allowance > 0 || (allowance == 0 && propagate(f->key, f->used, f->setBase, setEnd(*f)));
 }
 
 bool Searcher::pushChild(Frame& parent, size_t candidate) {
@@ -417,10 +461,18 @@ bool Searcher::pushChild(Frame& parent, size_t candidate) {
   child.windowEnd = chooseWindowEnd(child.word);
   // Most choices fail here: count the words that the choice leaves without
   // candidates before copying anything.
+  // Choices in a row tend to fail on the same word, so it is tried first.
+  const int checkedEnd = std::min(child.windowEnd, parent.windowEnd);
+  const int culprit = parent.culprit;
   int empties = 0;
-  for (int j = child.word; j <= std::min(child.windowEnd, parent.windowEnd); ++j) {
+  for (int t = child.word - 1; t <= checkedEnd; ++t) {
+    const int j = t < child.word ? culprit : t;
+    if (j < child.word || j > checkedEnd || (t >= child.word && j == culprit)) continue;
     if (survives(setOf(parent, j), pairs, count)) continue;
-    if (child.skips + ++empties > budget_) return false;
+    if (child.skips + ++empties > budget_) {
+      parent.culprit = j;
+      return false;
+    }
   }
   child.bitsMark = bits_.size();
   child.setsMark = sets_.size();
@@ -438,19 +490,50 @@ bool Searcher::pushChild(Frame& parent, size_t candidate) {
     }
   }
   const int allowance = budget_ - child.skips - empties;
-  if (allowance == 0 && !propagate(child.key, child.setBase, sets_.size())) {
+  Gate& gate = gates_[static_cast<size_t>(std::min(child.word, kGates - 1))];
+  bool possible = true;
+  if (allowance == 0 && gate.propagation.open()) {
+    possible = propagate(child.key, child.used, child.setBase, sets_.size());
+    gate.propagation.record(!possible);
+  }
+  if (possible && child.windowEnd > child.word && gate.lookAhead.open()) {
+    oracleNodes_ = 0;
+    possible = mayHaveKey(child.key, child.used, child.setBase, sets_.size(), allowance);
+    gate.lookAhead.record(!possible);
+  }
+  if (!possible) {
     truncate(child.bitsMark, child.setsMark);
     return false;
   }
-  if (child.windowEnd > child.word) {
-    oracleNodes_ = 0;
-    if (!mayHaveKey(child.key, child.used, child.setBase, sets_.size(), allowance)) {
-      truncate(child.bitsMark, child.setsMark);
-      return false;
-    }
-  }
   stack_.push_back(child);
   return true;
+}
+
+bool Searcher::emitThroughLastWord(const Frame& parent, size_t candidate) {
+  Key::Table key = parent.key;
+  uint32_t used = parent.used;
+  Pair pairs[kLetters];
+  const size_t count =
+      newPairs(words_[static_cast<size_t>(parent.word)], candidate, &key, &used, pairs);
+  const int last = n_ - 1;
+  const size_t bitsMark = bits_.size(), setsMark = sets_.size();
+  if (last <= parent.windowEnd) {
+    const Set from = setOf(parent, last);
+    appendNarrowed(from, pairs, count);
+  } else {
+    appendFresh(last, key, used);
+  }
+  const Set agreeing = sets_.back();
+  bool any = true;
+  if (!agreeing.empty()) {
+    emit(key, &words_[static_cast<size_t>(last)], &agreeing);
+  } else if (parent.skips + 1 <= budget_) {
+    emit(key, nullptr, nullptr);  // the last word is left out
+  } else {
+    any = false;
+  }
+  truncate(bitsMark, setsMark);
+  return any;
 }
 
 void Searcher::emit(const Key::Table& key, const SearchWord* last, const Set* chosen) {
@@ -489,7 +572,9 @@ SearchResult Searcher::run() {
     for (int j = 0; j <= root.windowEnd; ++j) appendFresh(j, root.key, root.used);
     const int allowance = budget_ - emptiesIn(0, sets_.size());
     if (allowance < 0) return SearchResult::kNone;
-    if (allowance == 0 && !propagate(root.key, 0, sets_.size())) return SearchResult::kNone;
+    if (allowance == 0 && !propagate(root.key, root.used, 0, sets_.size())) {
+      return SearchResult::kNone;
+    }
     stack_.push_back(root);
   }
   bool result = false;
@@ -532,7 +617,11 @@ SearchResult Searcher::run() {
       if (next != SIZE_MAX) {
         f.cursor = next + 1;
         ++f.tried;
-        pushChild(f, next);  // may move the stack: f is not used after this
+        if (f.word == n_ - 2) {
+          if (emitThroughLastWord(f, next)) f.found = true;
+        } else {
+          pushChild(f, next);  // may move the stack: f is not used after this
+        }
       } else if (f.found) {
         result = true;
         done = true;
