@@ -2,45 +2,53 @@
 
 namespace qb {
 
-namespace {
-
-void setBit(Bits* bits, size_t i) { bits[i / 64] |= Bits{1} << (i % 64); }
-
-}  // namespace
-
 std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPositions,
                                                 const std::vector<std::string_view>& candidates) {
   auto set = std::make_unique<CandidateSet>();
-  set->distinct = static_cast<int>(firstPositions.size());
-  set->count = candidates.size();
-  set->words = (set->count + 63) / 64;
-  const size_t d = firstPositions.size(), w = set->words;
-  set->plain.assign(set->count * d, 0);
+  const size_t d = firstPositions.size();
+  const size_t count = candidates.size();
+  const size_t w = (count + 63) / 64;
+  set->distinct = static_cast<int>(d);
+  set->count = count;
+  set->words = w;
+  set->plain.resize(count * d);
+  set->holds.resize(count);
   set->byPair.assign(d * kLetters * w, 0);
-  set->without.assign(kLetters * w, 0);
-  set->all.assign(w, 0);
-  for (size_t c = 0; c < set->count; ++c) {
-    setBit(set->all.data(), c);
+  set->pairRange.assign(d * kLetters, {0, 0});
+  for (size_t c = 0; c < count; ++c) {
     uint32_t holds = 0;
+    const size_t word = c / 64;
+    const Bits bit = Bits{1} << (c % 64);
     for (size_t k = 0; k < d; ++k) {
       const size_t at = static_cast<size_t>(firstPositions[k]);
       const char ch = at < candidates[c].size() ? candidates[c][at] : 'A';
       const int p = ch >= 'A' && ch <= 'Z' ? ch - 'A' : 0;
       set->plain[c * d + k] = static_cast<uint8_t>(p);
-      setBit(&set->byPair[(k * kLetters + static_cast<size_t>(p)) * w], c);
       holds |= 1u << p;
+      const size_t pair = k * kLetters + static_cast<size_t>(p);
+      set->byPair[pair * w + word] |= bit;
+      // Candidates come in order, so the first one sets where the pair's
+      // set begins and the last where it ends.
+      auto& range = set->pairRange[pair];
+      if (range.second == 0) range.first = static_cast<uint32_t>(word);
+      range.second = static_cast<uint32_t>(word + 1);
     }
-    for (int p = 0; p < kLetters; ++p) {
-      if (!(holds & (1u << p))) setBit(&set->without[static_cast<size_t>(p) * w], c);
-    }
+    set->holds[c] = holds;
   }
-  set->pairRange.assign(d * kLetters, {0, 0});
-  for (size_t pair = 0; pair < d * kLetters; ++pair) {
-    const Bits* bits = &set->byPair[pair * w];
-    uint32_t lo = 0, hi = static_cast<uint32_t>(w);
-    while (lo < hi && bits[lo] == 0) ++lo;
-    while (hi > lo && bits[hi - 1] == 0) --hi;
-    set->pairRange[pair] = {lo, hi};
+  set->all.assign(w, ~Bits{0});
+  if (count % 64 != 0) set->all.back() = (Bits{1} << (count % 64)) - 1;
+  // Without plain p: every candidate but those that give p to some letter.
+  set->without.resize(kLetters * w);
+  for (size_t p = 0; p < kLetters; ++p) {
+    Bits* out = &set->without[p * w];
+    std::copy(set->all.begin(), set->all.end(), out);
+    for (size_t k = 0; k < d; ++k) {
+      const size_t pair = k * kLetters + p;
+      const Bits* with = &set->byPair[pair * w];
+      for (uint32_t v = set->pairRange[pair].first; v < set->pairRange[pair].second; ++v) {
+        out[v] &= ~with[v];
+      }
+    }
   }
   return set;
 }

@@ -4,6 +4,7 @@
 #ifndef QB_SOLVER_SEARCH_WORD_H_
 #define QB_SOLVER_SEARCH_WORD_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +22,14 @@ using Bits = uint64_t;
 // both have the same candidate list, so they share this too; its size is
 // thus bounded by the word lists, not by the length of the cryptogram.
 struct CandidateSet {
-  int distinct = 0;            // distinct letters per candidate
-  size_t count = 0;            // candidates
-  size_t words = 0;            // 64-bit words per bit set
-  std::vector<uint8_t> plain;  // [candidate * distinct + k]: plain letter of distinct letter k
-  std::vector<Bits> byPair;    // [(k * 26 + p) * words]: candidates giving letter k plain p
-  std::vector<Bits> without;   // [p * words]: candidates that do not hold plain p
-  std::vector<Bits> all;       // every candidate
+  int distinct = 0;             // distinct letters per candidate
+  size_t count = 0;             // candidates
+  size_t words = 0;             // 64-bit words per bit set
+  std::vector<uint8_t> plain;   // [candidate * distinct + k]: plain letter of distinct letter k
+  std::vector<uint32_t> holds;  // [candidate]: the plain letters it holds, one bit each
+  std::vector<Bits> byPair;     // [(k * 26 + p) * words]: candidates giving letter k plain p
+  std::vector<Bits> without;    // [p * words]: candidates that do not hold plain p
+  std::vector<Bits> all;        // every candidate
   // [k * 26 + p]: the words of byPair's set (k, p) outside which it is zero.
   std::vector<std::pair<uint32_t, uint32_t>> pairRange;
 

@@ -36,13 +36,24 @@ class Searcher {
   SearchResult run();
 
  private:
-  // A bit set of a word's agreeing candidates, kept in the arena: words
-  // [lo, hi) of the full set stored from bits_[off]; all others are zero.
+  using Pair = std::pair<int, int>;  // cipher letter, plain letter
+
+  // A word's agreeing candidates, kept in one of the arenas. Dense: a bit
+  // set, of which words [lo, hi) are stored from bits_[off] and all others
+  // are zero. Sparse: the candidates' numbers in order, ids_[off + i] for i
+  // in [lo, hi). Deep in the search sets get small, and a short list is
+  // cheaper to test and narrow than a long, mostly empty bit set.
   struct Set {
     int word = 0;
+    bool sparse = false;
     uint32_t lo = 0, hi = 0;
     size_t off = 0;
     bool empty() const { return lo == hi; }
+  };
+
+  // Arena sizes, to give back what a step added.
+  struct Marks {
+    size_t bits = 0, ids = 0, sets = 0;
   };
 
   // The state of one level of the search: the sets of the words from
@@ -54,15 +65,12 @@ class Searcher {
     uint32_t used = 0;  // plain letters taken
     size_t setBase = 0;
     int windowEnd = 0;
-    size_t bitsMark = 0, setsMark = 0;  // arena sizes before this frame
-    size_t cursor = 0;                  // next candidate to try
+    Marks marks;        // arena sizes before this frame
+    size_t cursor = 0;  // where the next candidate is looked for
     size_t tried = 0;
     bool iterating = false;
     bool found = false;
-    int culprit = -1;  // the word that the last failed choice emptied
   };
-
-  using Pair = std::pair<int, int>;  // cipher letter, plain letter
 
   // Whether a costly check is worth making at one depth: it is made while it
   // often cuts, and only now and then (to notice a change) where it seldom
@@ -70,8 +78,8 @@ class Searcher {
   class Valve {
    public:
     bool open() {
-      if (calls_ < 64 || cuts_ * 16 >= calls_) return true;
-      return (++passed_ & 15) == 0;
+      if (calls_ < 64 || cuts_ * 8 >= calls_) return true;
+      return (++passed_ & 63) == 0;
     }
     void record(bool cut) {
       ++calls_;
@@ -95,19 +103,32 @@ class Searcher {
     return f.setBase + static_cast<size_t>(f.windowEnd - f.word + 1);
   }
   int chooseWindowEnd(int from) const;
+  Marks marks() const { return {bits_.size(), ids_.size(), sets_.size()}; }
+  void truncate(const Marks& m) {
+    bits_.resize(m.bits);
+    ids_.resize(m.ids);
+    sets_.resize(m.sets);
+  }
 
-  // Arena helpers.
+  // Candidate sets.
+  const CandidateSet& candidatesOf(const Set& set) const {
+    return *words_[static_cast<size_t>(set.word)].set;
+  }
+  // Calls fn(candidate) in order until it returns true; whether it did.
+  template <typename Fn>
+  bool anyCandidate(const Set& set, Fn&& fn) const;
+  size_t candidatesIn(const Set& set) const;
+  // Whether candidate c of word w agrees with the new pairs of letters.
+  static bool agrees(const SearchWord& w, size_t c, const Pair* pairs, size_t count);
+  const Bits* narrowingMask(const SearchWord& w, Pair pair) const;
   void appendFresh(int j, const Key::Table& key, uint32_t used);
   void appendNarrowed(const Set& from, const Pair* pairs, size_t count);
+  // Trims zero words at both ends of a dense set.
   void trim(Set* set) const;
-  void trimLast(Set* set);
-  void truncate(size_t bitsMark, size_t setsMark) {
-    bits_.resize(bitsMark);
-    sets_.resize(setsMark);
-  }
-  const Bits* narrowingMask(const SearchWord& w, Pair pair) const;
+  // For the dense set that ends the bit arena, stored from `start`: trims
+  // it, and turns it into a list when it has become small.
+  void settleLast(Set* set, size_t start);
   bool survives(const Set& set, const Pair* pairs, size_t count) const;
-  size_t candidatesIn(const Set& set) const;
   int emptiesIn(size_t begin, size_t end) const;
 
   // The letters that choosing `candidate` for word w decides on top of key.
@@ -118,10 +139,21 @@ class Searcher {
   // letter k, for each k in `needed` (an undecided letter, which never takes
   // a plain letter in `used`).
   void letterMasks(const Set& set, uint32_t needed, uint32_t used, uint32_t* out) const;
+  // Drops from the set the candidates that give some letter k a plain letter
+  // in bad[k]. Returns whether it dropped any.
+  bool dropCandidates(Set* set, const uint32_t* bad);
   bool propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end);
   bool mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end, int allowance);
 
+  // Drops the candidates of the frame's word that would leave more later
+  // words without an agreeing candidate than the budget allows, judged on
+  // the letters they share: a later word must hold the same plain letters
+  // in the same places. Worth it when many candidates are to be tried.
+  void dropUnsupported(const Frame& f);
   bool skipWord(Frame* f);
+  // The next candidate of the frame's word at or after its cursor, or
+  // SIZE_MAX; moves the cursor past it.
+  size_t nextCandidate(Frame* f) const;
   bool pushChild(Frame& parent, size_t candidate);
   // The keys that choosing `candidate` at the next-to-last word yields,
   // handed on at once: the last word only extends the key, so it needs no
@@ -136,6 +168,7 @@ class Searcher {
   KeySink& sink_;
   const SearchControl& control_;
   std::vector<Bits> bits_;
+  std::vector<uint32_t> ids_;
   std::vector<Set> sets_;
   std::vector<Frame> stack_;
   std::vector<uint32_t> chosen_;
@@ -144,20 +177,65 @@ class Searcher {
   std::array<Gate, kGates> gates_{};
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
-  long oracleNodes_ = 0;
+  long lookAheadNodes_ = 0;
 };
 
 int Searcher::chooseWindowEnd(int from) const {
-  // Follow every later word while the arena is small; for very long
+  // Follow every later word while the arenas are small; for very long
   // cryptograms follow only the next ones, to keep memory bounded.
   constexpr int kMaxWindow = 256;
   constexpr size_t kArenaWords = size_t{8} << 20;
-  if (bits_.size() > kArenaWords) return from;
+  if (bits_.size() + ids_.size() / 2 > kArenaWords) return from;
   return std::min(n_ - 1, from + kMaxWindow);
 }
 
+template <typename Fn>
+bool Searcher::anyCandidate(const Set& set, Fn&& fn) const {
+  // Indexes, not pointers: fn may grow the arenas.
+  if (set.sparse) {
+    for (uint32_t i = set.lo; i < set.hi; ++i) {
+      if (fn(static_cast<size_t>(ids_[set.off + i]))) return true;
+    }
+    return false;
+  }
+  for (uint32_t v = set.lo; v < set.hi; ++v) {
+    for (Bits b = bits_[set.off + (v - set.lo)]; b; b &= b - 1) {
+      if (fn(static_cast<size_t>(v) * 64 + static_cast<size_t>(std::countr_zero(b)))) return true;
+    }
+  }
+  return false;
+}
+
+size_t Searcher::candidatesIn(const Set& set) const {
+  if (set.sparse) return set.hi - set.lo;
+  size_t count = 0;
+  for (uint32_t v = 0; v < set.hi - set.lo; ++v) {
+    count += static_cast<size_t>(std::popcount(bits_[set.off + v]));
+  }
+  return count;
+}
+
+bool Searcher::agrees(const SearchWord& w, size_t c, const Pair* pairs, size_t count) {
+  const CandidateSet& cs = *w.set;
+  const uint8_t* plain = cs.plain.data() + c * static_cast<size_t>(cs.distinct);
+  const uint32_t holds = cs.holds[c];
+  for (size_t t = 0; t < count; ++t) {
+    const auto [x, p] = pairs[t];
+    const int k = w.slot[static_cast<size_t>(x)];
+    if (k >= 0 ? plain[k] != p : ((holds >> p) & 1) != 0) return false;
+  }
+  return true;
+}
+
+const Bits* Searcher::narrowingMask(const SearchWord& w, Pair pair) const {
+  // A letter of the word must take its plain letter; any other word may no
+  // longer hold that plain letter at all.
+  const int k = w.slot[static_cast<size_t>(pair.first)];
+  return k >= 0 ? w.set->pairBits(k, pair.second) : w.set->withoutBits(pair.second);
+}
+
 void Searcher::trim(Set* set) const {
-  const Bits* data = (bits_.data() + set->off);
+  const Bits* data = bits_.data() + set->off;
   const uint32_t from = set->lo;
   uint32_t lo = set->lo, hi = set->hi;
   while (hi > lo && data[hi - 1 - from] == 0) --hi;
@@ -171,29 +249,42 @@ void Searcher::trim(Set* set) const {
   set->hi = hi;
 }
 
-void Searcher::trimLast(Set* set) {
+void Searcher::settleLast(Set* set, size_t start) {
   trim(set);
-  bits_.resize(set->off + (set->hi - set->lo));
-}
-
-const Bits* Searcher::narrowingMask(const SearchWord& w, Pair pair) const {
-  // A letter of the word must take its plain letter; any other word may no
-  // longer hold that plain letter at all.
-  const int k = w.slot[static_cast<size_t>(pair.first)];
-  return k >= 0 ? w.set->pairBits(k, pair.second) : w.set->withoutBits(pair.second);
+  if (set->empty()) {
+    bits_.resize(start);
+    set->off = start;
+    return;
+  }
+  const size_t span = set->hi - set->lo;
+  const size_t count = candidatesIn(*set);
+  if (count > 2 * span + 8) {
+    bits_.resize(set->off + span);
+    return;
+  }
+  Set list{set->word, true, 0, static_cast<uint32_t>(count), ids_.size()};
+  anyCandidate(*set, [&](size_t c) {
+    ids_.push_back(static_cast<uint32_t>(c));
+    return false;
+  });
+  bits_.resize(start);
+  *set = list;
 }
 
 void Searcher::appendFresh(int j, const Key::Table& key, uint32_t used) {
   const SearchWord& w = words_[static_cast<size_t>(j)];
   const CandidateSet& cs = *w.set;
-  Set set{j, 0, static_cast<uint32_t>(cs.words), bits_.size()};
+  const size_t start = bits_.size();
+  Set set{j, false, 0, static_cast<uint32_t>(cs.words), start};
   bits_.insert(bits_.end(), cs.all.begin(), cs.all.end());
-  uint32_t takenHere = 0;
   auto narrow = [&](const Bits* mask) {
     Bits* data = bits_.data() + set.off;
     for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
-    trimLast(&set);
+    trim(&set);
   };
+  // A decided letter of the word must decode as before; a used plain letter
+  // that none of the word's letters decodes to may not appear at all.
+  uint32_t takenHere = 0;
   for (size_t k = 0; k < w.letters.size() && !set.empty(); ++k) {
     const char plain = key[w.letters[k]];
     if (!isDecided(plain)) continue;
@@ -203,30 +294,49 @@ void Searcher::appendFresh(int j, const Key::Table& key, uint32_t used) {
   for (uint32_t rest = used & ~takenHere; rest && !set.empty(); rest &= rest - 1) {
     narrow(cs.withoutBits(std::countr_zero(rest)));
   }
-  trimLast(&set);
+  settleLast(&set, start);
   sets_.push_back(set);
 }
 
 void Searcher::appendNarrowed(const Set& from, const Pair* pairs, size_t count) {
   const SearchWord& w = words_[static_cast<size_t>(from.word)];
-  Set set{from.word, from.lo, from.hi, bits_.size()};
-  if (!from.empty()) {
-    bits_.resize(bits_.size() + (from.hi - from.lo));
-    std::memcpy(bits_.data() + set.off, bits_.data() + from.off,
-                (from.hi - from.lo) * sizeof(Bits));
-    for (size_t t = 0; t < count && !set.empty(); ++t) {
-      const Bits* mask = narrowingMask(w, pairs[t]);
-      Bits* data = bits_.data() + set.off;
-      for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
-      trimLast(&set);
-    }
+  if (from.empty()) {
+    sets_.push_back(Set{from.word, false, 0, 0, bits_.size()});
+    return;
   }
+  if (from.sparse) {
+    Set set{from.word, true, 0, 0, ids_.size()};
+    for (uint32_t i = from.lo; i < from.hi; ++i) {
+      const uint32_t c = ids_[from.off + i];
+      if (agrees(w, c, pairs, count)) ids_.push_back(c);
+    }
+    set.hi = static_cast<uint32_t>(ids_.size() - set.off);
+    sets_.push_back(set);
+    return;
+  }
+  const size_t start = bits_.size();
+  Set set{from.word, false, from.lo, from.hi, start};
+  bits_.resize(start + (from.hi - from.lo));
+  std::memcpy(bits_.data() + start, bits_.data() + from.off, (from.hi - from.lo) * sizeof(Bits));
+  for (size_t t = 0; t < count && !set.empty(); ++t) {
+    const Bits* mask = narrowingMask(w, pairs[t]);
+    Bits* data = bits_.data() + set.off;
+    for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= mask[v];
+    trim(&set);
+  }
+  settleLast(&set, start);
   sets_.push_back(set);
 }
 
 bool Searcher::survives(const Set& set, const Pair* pairs, size_t count) const {
   if (set.empty()) return false;
   const SearchWord& w = words_[static_cast<size_t>(set.word)];
+  if (set.sparse) {
+    for (uint32_t i = set.lo; i < set.hi; ++i) {
+      if (agrees(w, ids_[set.off + i], pairs, count)) return true;
+    }
+    return false;
+  }
   const Bits* masks[kLetters];
   for (size_t t = 0; t < count; ++t) masks[t] = narrowingMask(w, pairs[t]);
   const Bits* data = bits_.data() + set.off;
@@ -236,14 +346,6 @@ bool Searcher::survives(const Set& set, const Pair* pairs, size_t count) const {
     if (b) return true;
   }
   return false;
-}
-
-size_t Searcher::candidatesIn(const Set& set) const {
-  size_t count = 0;
-  for (uint32_t v = 0; v < set.hi - set.lo; ++v) {
-    count += static_cast<size_t>(std::popcount(bits_[set.off + v]));
-  }
-  return count;
 }
 
 int Searcher::emptiesIn(size_t begin, size_t end) const {
@@ -269,24 +371,21 @@ size_t Searcher::newPairs(const SearchWord& w, size_t candidate, Key::Table* key
 }
 
 void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t used, uint32_t* out) const {
-  const CandidateSet& cs = *words_[static_cast<size_t>(set.word)].set;
+  const CandidateSet& cs = candidatesOf(set);
   const size_t d = static_cast<size_t>(cs.distinct);
-  const Bits* data = bits_.data() + set.off;
-  const uint32_t span = set.hi - set.lo;
   std::fill(out, out + d, 0u);
-  if (candidatesIn(set) <= size_t{8} * span) {
+  if (set.sparse || candidatesIn(set) <= size_t{8} * (set.hi - set.lo)) {
     // Few candidates: read their letters.
-    for (uint32_t v = 0; v < span; ++v) {
-      for (Bits b = data[v]; b; b &= b - 1) {
-        const size_t c = (set.lo + v) * 64 + static_cast<size_t>(std::countr_zero(b));
-        const uint8_t* plain = &cs.plain[c * d];
-        for (size_t k = 0; k < d; ++k) out[k] |= 1u << plain[k];
-      }
-    }
+    anyCandidate(set, [&](size_t c) {
+      const uint8_t* plain = &cs.plain[c * d];
+      for (size_t k = 0; k < d; ++k) out[k] |= 1u << plain[k];
+      return false;
+    });
     return;
   }
   // Many: test each (letter, plain letter) set for a common candidate,
   // where both have any.
+  const Bits* data = bits_.data() + set.off;
   for (uint32_t rest = needed; rest; rest &= rest - 1) {
     const int k = std::countr_zero(rest);
     for (uint32_t free = ~used & ((1u << kLetters) - 1); free; free &= free - 1) {
@@ -305,19 +404,49 @@ void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t used, uint3
   }
 }
 
+bool Searcher::dropCandidates(Set* set, const uint32_t* bad) {
+  const CandidateSet& cs = candidatesOf(*set);
+  const size_t d = static_cast<size_t>(cs.distinct);
+  if (set->sparse) {
+    uint32_t kept = set->lo;
+    for (uint32_t i = set->lo; i < set->hi; ++i) {
+      const uint32_t c = ids_[set->off + i];
+      const uint8_t* plain = &cs.plain[c * d];
+      bool keep = true;
+      for (size_t k = 0; k < d && keep; ++k) keep = ((bad[k] >> plain[k]) & 1) == 0;
+      if (keep) ids_[set->off + kept++] = c;
+    }
+    const bool dropped = kept != set->hi;
+    set->hi = kept;
+    if (set->empty()) set->lo = set->hi = 0;
+    return dropped;
+  }
+  bool dropped = false;
+  Bits* data = bits_.data() + set->off;
+  for (size_t k = 0; k < d; ++k) {
+    for (uint32_t b = bad[k]; b; b &= b - 1) {
+      const Bits* mask = cs.pairBits(static_cast<int>(k), std::countr_zero(b));
+      for (uint32_t v = set->lo; v < set->hi; ++v) data[v - set->lo] &= ~mask[v];
+      dropped = true;
+    }
+  }
+  if (dropped) trim(set);
+  return dropped;
+}
+
 bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end) {
   // Every word with a set here must get one of its candidates. An undecided
   // cipher letter can then only take a plain letter that every such word
   // holding it allows, and the letters together must be one-to-one.
   // Candidates outside what is left cannot be chosen; repeated while that
   // narrows something.
-  masks_.clear();
   std::vector<size_t> at(end - begin + 1);
   for (size_t s = begin; s < end; ++s) {
     at[s - begin + 1] = at[s - begin] + words_[static_cast<size_t>(sets_[s].word)].letters.size();
   }
-  masks_.resize(at.back());
+  masks_.assign(at.back(), 0);
   stale_.assign(end - begin, 1);
+  std::array<uint32_t, kLetters> bad;
   for (;;) {
     std::array<uint32_t, kLetters> domain;
     domain.fill((1u << kLetters) - 1);
@@ -350,23 +479,16 @@ bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, siz
       if (set.empty()) continue;
       const SearchWord& w = words_[static_cast<size_t>(set.word)];
       const uint32_t* masks = &masks_[at[s - begin]];
-      bool narrowed = false;
+      bool any = false;
       for (size_t k = 0; k < w.letters.size(); ++k) {
-        const int x = w.letters[k];
-        if (isDecided(key[static_cast<size_t>(x)])) continue;
-        for (uint32_t bad = masks[k] & ~domain[static_cast<size_t>(x)]; bad; bad &= bad - 1) {
-          const Bits* mask = w.set->pairBits(static_cast<int>(k), std::countr_zero(bad));
-          Bits* data = bits_.data() + set.off;
-          for (uint32_t v = set.lo; v < set.hi; ++v) data[v - set.lo] &= ~mask[v];
-          narrowed = true;
-        }
+        const size_t x = w.letters[k];
+        bad[k] = isDecided(key[x]) ? 0 : masks[k] & ~domain[x];
+        any = any || bad[k] != 0;
       }
-      if (narrowed) {
-        trim(&set);
-        if (set.empty()) return false;
-        stale_[s - begin] = 1;
-        changed = true;
-      }
+      if (!any || !dropCandidates(&set, bad.data())) continue;
+      if (set.empty()) return false;
+      stale_[s - begin] = 1;
+      changed = true;
     }
     if (!changed) return true;
   }
@@ -375,8 +497,8 @@ bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, siz
 bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end,
                           int allowance) {
   // Gives up (answering yes, which is always safe) when it grows large.
-  constexpr long kOracleNodes = 4000;
-  if (++oracleNodes_ > kOracleNodes) return true;
+  constexpr long kLookAheadNodes = 4000;
+  if (++lookAheadNodes_ > kLookAheadNodes) return true;
   // The most constrained word that still has a letter to decide.
   size_t pick = end, fewest = SIZE_MAX;
   for (size_t s = begin; s < end; ++s) {
@@ -393,34 +515,32 @@ bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, si
     }
   }
   if (pick == end) return true;  // every word has a candidate that fits
-  const size_t bitsMark = bits_.size(), setsMark = sets_.size();
+  const Marks mark = marks();
   const Set chosen = sets_[pick];
   const SearchWord& w = words_[static_cast<size_t>(chosen.word)];
-  for (uint32_t v = chosen.lo; v < chosen.hi; ++v) {
-    for (Bits b = bits_[chosen.off + (v - chosen.lo)]; b; b &= b - 1) {
-      const size_t candidate = v * 64 + static_cast<size_t>(std::countr_zero(b));
-      Key::Table childKey = key;
-      uint32_t childUsed = used;
-      Pair pairs[kLetters];
-      const size_t count = newPairs(w, candidate, &childKey, &childUsed, pairs);
-      int lost = 0;
-      for (size_t s = begin; s < end && lost <= allowance; ++s) {
-        if (s != pick && !sets_[s].empty() && !survives(sets_[s], pairs, count)) ++lost;
-      }
-      if (lost > allowance) continue;
-      for (size_t s = begin; s < end; ++s) {
-        if (s == pick || sets_[s].empty()) continue;
-        const Set from = sets_[s];
-        appendNarrowed(from, pairs, count);
-        if (sets_.back().empty()) sets_.pop_back();
-      }
-      const int left = allowance - lost;
-      const bool possible = (left > 0 || propagate(childKey, childUsed, setsMark, sets_.size())) &&
-                            mayHaveKey(childKey, childUsed, setsMark, sets_.size(), left);
-      truncate(bitsMark, setsMark);
-      if (possible) return true;
+  const bool found = anyCandidate(chosen, [&](size_t candidate) {
+    Key::Table childKey = key;
+    uint32_t childUsed = used;
+    Pair pairs[kLetters];
+    const size_t count = newPairs(w, candidate, &childKey, &childUsed, pairs);
+    int lost = 0;
+    for (size_t s = begin; s < end && lost <= allowance; ++s) {
+      if (s != pick && !sets_[s].empty() && !survives(sets_[s], pairs, count)) ++lost;
     }
-  }
+    if (lost > allowance) return false;
+    for (size_t s = begin; s < end; ++s) {
+      if (s == pick || sets_[s].empty()) continue;
+      const Set from = sets_[s];
+      appendNarrowed(from, pairs, count);
+      if (sets_.back().empty()) sets_.pop_back();
+    }
+    const int left = allowance - lost;
+    const bool possible = (left > 0 || propagate(childKey, childUsed, mark.sets, sets_.size())) &&
+                          mayHaveKey(childKey, childUsed, mark.sets, sets_.size(), left);
+    truncate(mark);
+    return possible;
+  });
+  if (found) return true;
   if (allowance == 0) return false;
   // Or the word is left out.
   for (size_t s = begin; s < end; ++s) {
@@ -428,10 +548,85 @@ bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, si
     const Set from = sets_[s];
     appendNarrowed(from, nullptr, 0);
   }
-  const bool possible = (allowance > 1 || propagate(key, used, setsMark, sets_.size())) &&
-                        mayHaveKey(key, used, setsMark, sets_.size(), allowance - 1);
-  truncate(bitsMark, setsMark);
+  const bool possible = (allowance > 1 || propagate(key, used, mark.sets, sets_.size())) &&
+                        mayHaveKey(key, used, mark.sets, sets_.size(), allowance - 1);
+  truncate(mark);
   return possible;
+}
+
+void Searcher::dropUnsupported(const Frame& f) {
+  Set& here = sets_[f.setBase];
+  const SearchWord& w = words_[static_cast<size_t>(f.word)];
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  const int allowance = budget_ - f.skips - emptiesIn(f.setBase + 1, setEnd(f));
+  if (allowance < 0) return;
+  // For each later word sharing undecided letters: the plain letters its
+  // candidates give those letters, packed five bits a letter.
+  struct Support {
+    std::vector<int> here, there;  // the shared letters' k in each word
+    std::vector<uint64_t> tuples;  // sorted
+  };
+  std::vector<Support> supports;
+  for (int j = f.word + 1; j <= f.windowEnd; ++j) {
+    const Set& set = setOf(f, j);
+    if (set.empty()) continue;
+    const SearchWord& other = words_[static_cast<size_t>(j)];
+    Support support;
+    for (size_t k = 0; k < d; ++k) {
+      const int x = w.letters[k];
+      const int there = other.slot[static_cast<size_t>(x)];
+      if (there < 0 || isDecided(f.key[static_cast<size_t>(x)])) continue;
+      support.here.push_back(static_cast<int>(k));
+      support.there.push_back(there);
+    }
+    if (support.here.empty() || support.here.size() > 12) continue;
+    const CandidateSet& ocs = *other.set;
+    const size_t od = static_cast<size_t>(ocs.distinct);
+    anyCandidate(set, [&](size_t c) {
+      uint64_t tuple = 0;
+      for (int k : support.there) tuple = tuple << 5 | ocs.plain[c * od + static_cast<size_t>(k)];
+      support.tuples.push_back(tuple);
+      return false;
+    });
+    std::sort(support.tuples.begin(), support.tuples.end());
+    support.tuples.erase(std::unique(support.tuples.begin(), support.tuples.end()),
+                         support.tuples.end());
+    supports.push_back(std::move(support));
+  }
+  if (supports.empty()) return;
+  auto keep = [&](size_t c) {
+    int lost = 0;
+    for (const Support& support : supports) {
+      uint64_t tuple = 0;
+      for (int k : support.here) tuple = tuple << 5 | cs.plain[c * d + static_cast<size_t>(k)];
+      if (!std::binary_search(support.tuples.begin(), support.tuples.end(), tuple) &&
+          ++lost > allowance) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (here.sparse) {
+    uint32_t kept = here.lo;
+    for (uint32_t i = here.lo; i < here.hi; ++i) {
+      const uint32_t c = ids_[here.off + i];
+      if (keep(c)) ids_[here.off + kept++] = c;
+    }
+    here.hi = kept;
+    if (here.empty()) here.lo = here.hi = 0;
+    return;
+  }
+  Bits* data = bits_.data() + here.off;
+  for (uint32_t v = here.lo; v < here.hi; ++v) {
+    for (Bits b = data[v - here.lo]; b; b &= b - 1) {
+      const int bit = std::countr_zero(b);
+      if (!keep(static_cast<size_t>(v) * 64 + static_cast<size_t>(bit))) {
+        data[v - here.lo] &= ~(Bits{1} << bit);
+      }
+    }
+  }
+  trim(&here);
 }
 
 bool Searcher::skipWord(Frame* f) {
@@ -449,6 +644,24 @@ bool Searcher::skipWord(Frame* f) {
   return allowance > 0 || (allowance == 0 && propagate(f->key, f->used, f->setBase, setEnd(*f)));
 }
 
+size_t Searcher::nextCandidate(Frame* f) const {
+  const Set& here = sets_[f->setBase];
+  if (here.sparse) {
+    if (f->cursor >= here.hi) return SIZE_MAX;
+    return ids_[here.off + f->cursor++];
+  }
+  for (size_t v = std::max<size_t>(f->cursor / 64, here.lo); v < here.hi; ++v) {
+    Bits b = bits_[here.off + (v - here.lo)];
+    if (v == f->cursor / 64) b &= ~Bits{0} << (f->cursor % 64);
+    if (b) {
+      const size_t next = v * 64 + static_cast<size_t>(std::countr_zero(b));
+      f->cursor = next + 1;
+      return next;
+    }
+  }
+  return SIZE_MAX;
+}
+
 bool Searcher::pushChild(Frame& parent, size_t candidate) {
   const SearchWord& w = words_[static_cast<size_t>(parent.word)];
   Frame child;
@@ -461,21 +674,12 @@ bool Searcher::pushChild(Frame& parent, size_t candidate) {
   child.windowEnd = chooseWindowEnd(child.word);
   // Most choices fail here: count the words that the choice leaves without
   // candidates before copying anything.
-  // Choices in a row tend to fail on the same word, so it is tried first.
-  const int checkedEnd = std::min(child.windowEnd, parent.windowEnd);
-  const int culprit = parent.culprit;
   int empties = 0;
-  for (int t = child.word - 1; t <= checkedEnd; ++t) {
-    const int j = t < child.word ? culprit : t;
-    if (j < child.word || j > checkedEnd || (t >= child.word && j == culprit)) continue;
+  for (int j = child.word; j <= std::min(child.windowEnd, parent.windowEnd); ++j) {
     if (survives(setOf(parent, j), pairs, count)) continue;
-    if (child.skips + ++empties > budget_) {
-      parent.culprit = j;
-      return false;
-    }
+    if (child.skips + ++empties > budget_) return false;
   }
-  child.bitsMark = bits_.size();
-  child.setsMark = sets_.size();
+  child.marks = marks();
   child.setBase = sets_.size();
   for (int j = child.word; j <= child.windowEnd; ++j) {
     if (j <= parent.windowEnd) {
@@ -484,7 +688,7 @@ bool Searcher::pushChild(Frame& parent, size_t candidate) {
     } else {
       appendFresh(j, child.key, child.used);
       if (sets_.back().empty() && child.skips + ++empties > budget_) {
-        truncate(child.bitsMark, child.setsMark);
+        truncate(child.marks);
         return false;
       }
     }
@@ -497,12 +701,12 @@ bool Searcher::pushChild(Frame& parent, size_t candidate) {
     gate.propagation.record(!possible);
   }
   if (possible && child.windowEnd > child.word && gate.lookAhead.open()) {
-    oracleNodes_ = 0;
+    lookAheadNodes_ = 0;
     possible = mayHaveKey(child.key, child.used, child.setBase, sets_.size(), allowance);
     gate.lookAhead.record(!possible);
   }
   if (!possible) {
-    truncate(child.bitsMark, child.setsMark);
+    truncate(child.marks);
     return false;
   }
   stack_.push_back(child);
@@ -516,9 +720,9 @@ bool Searcher::emitThroughLastWord(const Frame& parent, size_t candidate) {
   const size_t count =
       newPairs(words_[static_cast<size_t>(parent.word)], candidate, &key, &used, pairs);
   const int last = n_ - 1;
-  const size_t bitsMark = bits_.size(), setsMark = sets_.size();
+  const Marks mark = marks();
   if (last <= parent.windowEnd) {
-    const Set from = setOf(parent, last);
+    const Set from = sets_[parent.setBase + static_cast<size_t>(last - parent.word)];
     appendNarrowed(from, pairs, count);
   } else {
     appendFresh(last, key, used);
@@ -532,18 +736,17 @@ bool Searcher::emitThroughLastWord(const Frame& parent, size_t candidate) {
   } else {
     any = false;
   }
-  truncate(bitsMark, setsMark);
+  truncate(mark);
   return any;
 }
 
 void Searcher::emit(const Key::Table& key, const SearchWord* last, const Set* chosen) {
   chosen_.clear();
   if (chosen) {
-    for (uint32_t v = chosen->lo; v < chosen->hi; ++v) {
-      for (Bits b = bits_[chosen->off + (v - chosen->lo)]; b; b &= b - 1) {
-        chosen_.push_back(v * 64 + static_cast<uint32_t>(std::countr_zero(b)));
-      }
-    }
+    anyCandidate(*chosen, [&](size_t c) {
+      chosen_.push_back(static_cast<uint32_t>(c));
+      return false;
+    });
   }
   const KeyBatch batch(key, last, chosen_);
   keysFound_ += batch.size();
@@ -582,7 +785,7 @@ SearchResult Searcher::run() {
     if (!checkIn()) return SearchResult::kCancelled;
     Frame& f = stack_.back();
     bool done = false;  // the frame has its answer in `result`
-    const Set here = setOf(f, f.word);
+    const Set here = sets_[f.setBase];
     const bool last = f.word == n_ - 1;
     if (!f.iterating) {
       if (here.empty()) {
@@ -600,40 +803,28 @@ SearchResult Searcher::run() {
         result = true;
         done = true;
       } else {
+        if (candidatesIn(here) >= 8) dropUnsupported(f);
+        const Set& kept = sets_[f.setBase];
         f.iterating = true;
-        f.cursor = static_cast<size_t>(here.lo) * 64;
+        f.cursor = kept.sparse ? kept.lo : static_cast<size_t>(kept.lo) * 64;
       }
-    } else {
-      // The next agreeing candidate at or after the cursor.
-      size_t next = SIZE_MAX;
-      for (size_t v = std::max<size_t>(f.cursor / 64, here.lo); v < here.hi; ++v) {
-        Bits b = bits_[here.off + (v - here.lo)];
-        if (v == f.cursor / 64) b &= ~Bits{0} << (f.cursor % 64);
-        if (b) {
-          next = v * 64 + static_cast<size_t>(std::countr_zero(b));
-          break;
-        }
+    } else if (const size_t next = nextCandidate(&f); next != SIZE_MAX) {
+      ++f.tried;
+      if (f.word == n_ - 2) {
+        if (emitThroughLastWord(f, next)) f.found = true;
+      } else {
+        pushChild(f, next);  // may move the stack: f is not used after this
       }
-      if (next != SIZE_MAX) {
-        f.cursor = next + 1;
-        ++f.tried;
-        if (f.word == n_ - 2) {
-          if (emitThroughLastWord(f, next)) f.found = true;
-        } else {
-          pushChild(f, next);  // may move the stack: f is not used after this
-        }
-      } else if (f.found) {
-        result = true;
-        done = true;
-      } else if (!skipWord(&f)) {
-        // No candidate led to a key, and leaving the word out cannot either.
-        result = false;
-        done = true;
-      }
+    } else if (f.found) {
+      result = true;
+      done = true;
+    } else if (!skipWord(&f)) {
+      // No candidate led to a key, and leaving the word out cannot either.
+      result = false;
+      done = true;
     }
     if (done) {
-      const Frame& top = stack_.back();
-      truncate(top.bitsMark, top.setsMark);
+      truncate(stack_.back().marks);
       stack_.pop_back();
       if (!stack_.empty() && result) stack_.back().found = true;
     }
