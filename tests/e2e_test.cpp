@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "tests/process.h"
 #include "tests/test_support.h"
@@ -126,6 +127,64 @@ TEST(EndToEnd, HugeAndBinaryCryptogramsDoNotBreakIt) {
   }
   EXPECT_EQ(pauses, 4u);
   EXPECT_TRUE(afterBanner(run.out).ends_with("Enter your selection: \n"));
+}
+
+// Steps of an interactive session: each waits for the text and then types.
+constexpr int kWait = 30000;
+
+TEST(EndToEnd, ASentenceEncryptedByTheProgramIsCrackedByIt) {
+  const Folder folder;
+  Child child(QB_PROGRAM_PATH, folder.path().string());
+  ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
+  child.write("\n3\n");
+  ASSERT_TRUE(child.readUntil("Enter a sentence to encrypt: \n", kWait));
+  child.write("The only people who never fail are those who never try.\n");
+  ASSERT_TRUE(child.readUntil("Press any key to return to the main menu.", kWait));
+  const std::string& out = child.output();
+  const std::string head = "\nEncrypted sentence: ";
+  const size_t at = out.find(head);
+  ASSERT_NE(at, std::string::npos);
+  const std::string cipher =
+      out.substr(at + head.size(), out.find('\n', at + 1) - at - head.size());
+  EXPECT_EQ(cipher.size(), 55u);
+  EXPECT_EQ(cipher.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+  EXPECT_NE(cipher.find("THE"), 0u);  // no letter stands for itself
+  EXPECT_NE(out.find("\nKey: ABCDEFGHIJKLMNOPQRSTUVWXYZ\n     "), std::string::npos);
+  child.write("\n1\n" + cipher + "\n");
+  ASSERT_TRUE(child.readUntil(" mili-seconds to crack the cryptogram.", kWait));
+  EXPECT_NE(child.output().find("\nTHE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.\n"),
+            std::string::npos);
+  child.write("\nexit\n");
+  EXPECT_EQ(child.wait(kWait), 0);
+}
+
+TEST(EndToEnd, CtrlCStopsALongRunAndTheProgramGoesOn) {
+  const Folder folder;
+  Child child(QB_PROGRAM_PATH, folder.path().string());
+  ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
+  // With no word allowed to stay unmatched this pangram takes seconds.
+  child.write("\n5\nset\n0\n\n1\nMJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.\n");
+  ASSERT_TRUE(child.readUntil("Cracking Cryptogram...", kWait));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  child.signal(SIGINT);
+  ASSERT_TRUE(
+      child.readUntil("Cracking Cryptogram...\nInterrupted.\n"
+                      "Press any key to return to the main menu.",
+                      kWait));
+  child.write("\n5\n");
+  ASSERT_TRUE(child.readUntil("The current setting for this option is: 0.0\n", kWait));
+  child.write("back\nexit\n");
+  EXPECT_EQ(child.wait(kWait), 0);
+}
+
+TEST(EndToEnd, CtrlCOutsideARunEndsTheProgram) {
+  const Folder folder;
+  Child child(QB_PROGRAM_PATH, folder.path().string());
+  ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
+  child.write("\n");
+  ASSERT_TRUE(child.readUntil("Enter your selection: \n", kWait));
+  child.signal(SIGINT);
+  EXPECT_EQ(child.wait(kWait), 128 + SIGINT);
 }
 
 }  // namespace

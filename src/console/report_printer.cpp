@@ -25,7 +25,7 @@ void ReportPrinter::phaseStarted(Phase phase) {
       break;
     case Phase::kCracking:
       out_ << "Cracking Cryptogram...";
-      searchStart_ = lastUpdate_ = Clock::now();
+      searchStart_ = lastUpdate_ = now_();
       break;
     case Phase::kSorting:
       out_ << "Sorting possibilities...";
@@ -63,7 +63,7 @@ void ReportPrinter::interrupted() {
 
 void ReportPrinter::searchProgress(const SearchProgress& p) {
   if (!showProgress_) return;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = now_();
   using std::chrono::milliseconds;
   if (now - searchStart_ < milliseconds(500) || now - lastUpdate_ < milliseconds(100)) return;
   lastUpdate_ = now;

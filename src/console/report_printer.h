@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -28,10 +29,13 @@ class ProgressLine {
 
 class ReportPrinter : public CrackListener {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // With showProgress, a search that runs for more than half a second shows
   // its progress, at most ten times a second.
-  ReportPrinter(std::ostream& out, bool showProgress)
-      : out_(out), showProgress_(showProgress), progress_(out) {}
+  ReportPrinter(std::ostream& out, bool showProgress,
+                std::function<Clock::time_point()> now = &Clock::now)
+      : out_(out), showProgress_(showProgress), progress_(out), now_(std::move(now)) {}
 
   void phaseStarted(Phase phase) override;
   void phaseCompleted(Phase phase) override;
@@ -43,10 +47,10 @@ class ReportPrinter : public CrackListener {
   void searchProgress(const SearchProgress& progress) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
   std::ostream& out_;
   const bool showProgress_;
   ProgressLine progress_;
+  std::function<Clock::time_point()> now_;
   Clock::time_point searchStart_;
   Clock::time_point lastUpdate_;
 };

@@ -160,6 +160,11 @@ class Searcher {
   // frame. Returns whether there were any.
   bool emitThroughLastWord(const Frame& parent, size_t candidate);
   void emit(const Key::Table& key, const SearchWord* last, const Set* chosen);
+  bool cancelled() const {
+    return control_.cancel && control_.cancel->load(std::memory_order_relaxed);
+  }
+  // Between steps: false when the search is to stop; reports progress now
+  // and then.
   bool checkIn();
 
   const std::vector<SearchWord>& words_;
@@ -498,7 +503,7 @@ bool Searcher::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, si
                           int allowance) {
   // Gives up (answering yes, which is always safe) when it grows large.
   constexpr long kLookAheadNodes = 4000;
-  if (++lookAheadNodes_ > kLookAheadNodes) return true;
+  if (++lookAheadNodes_ > kLookAheadNodes || cancelled()) return true;
   // The most constrained word that still has a letter to decide.
   size_t pick = end, fewest = SIZE_MAX;
   for (size_t s = begin; s < end; ++s) {
@@ -754,8 +759,8 @@ void Searcher::emit(const Key::Table& key, const SearchWord* last, const Set* ch
 }
 
 bool Searcher::checkIn() {
+  if (cancelled()) return false;
   if ((++steps_ & 255) != 0) return true;
-  if (control_.cancel && control_.cancel->load(std::memory_order_relaxed)) return false;
   if (control_.progress && !stack_.empty()) {
     const Frame& root = stack_.front();
     SearchProgress p;
