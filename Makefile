@@ -46,6 +46,24 @@ bench: $(BENCH_BUILD)/Makefile
 	./$(BENCH_BUILD)/qb_corpus_run --quiet
 	./$(BENCH_BUILD)/qb_bench
 
+# Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
+# tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = crack console number word_lists
+
+$(FUZZ_BUILD)/Makefile: CMakeLists.txt
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQB_FUZZ=ON -DQB_TESTS=OFF $(CMAKE_FLAGS)
+
+fuzz: $(FUZZ_BUILD)/Makefile
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/crashes/$$t && \
+	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t/ -timeout=10 -rss_limit_mb=1024 \
+	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	done
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 

@@ -23,7 +23,7 @@ Key KeyBatch::key(size_t i) const {
   if (last_) {
     const CandidateSet& set = *last_->set;
     const size_t d = static_cast<size_t>(set.distinct);
-    const uint8_t* plain = &set.plain[chosen_[i] * d];
+    const uint8_t* plain = set.plain.data() + chosen_[i] * d;
     for (size_t k = 0; k < d; ++k) table[last_->letters[k]] = static_cast<char>('A' + plain[k]);
   }
   return Key(table);

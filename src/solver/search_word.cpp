@@ -40,11 +40,11 @@ std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPos
   // Without plain p: every candidate but those that give p to some letter.
   set->without.resize(kLetters * w);
   for (size_t p = 0; p < kLetters; ++p) {
-    Bits* out = &set->without[p * w];
+    Bits* out = set->without.data() + p * w;
     std::copy(set->all.begin(), set->all.end(), out);
     for (size_t k = 0; k < d; ++k) {
       const size_t pair = k * kLetters + p;
-      const Bits* with = &set->byPair[pair * w];
+      const Bits* with = set->byPair.data() + pair * w;
       for (uint32_t v = set->pairRange[pair].first; v < set->pairRange[pair].second; ++v) {
         out[v] &= ~with[v];
       }

@@ -34,9 +34,9 @@ struct CandidateSet {
   std::vector<std::pair<uint32_t, uint32_t>> pairRange;
 
   const Bits* pairBits(int k, int p) const {
-    return &byPair[(static_cast<size_t>(k) * kLetters + static_cast<size_t>(p)) * words];
+    return byPair.data() + (static_cast<size_t>(k) * kLetters + static_cast<size_t>(p)) * words;
   }
-  const Bits* withoutBits(int p) const { return &without[static_cast<size_t>(p) * words]; }
+  const Bits* withoutBits(int p) const { return without.data() + static_cast<size_t>(p) * words; }
 };
 
 // firstPositions[k]: where the k-th distinct letter first stands in the word.

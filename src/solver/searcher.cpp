@@ -382,7 +382,7 @@ void Searcher::letterMasks(const Set& set, uint32_t needed, uint32_t used, uint3
   if (set.sparse || candidatesIn(set) <= size_t{8} * (set.hi - set.lo)) {
     // Few candidates: read their letters.
     anyCandidate(set, [&](size_t c) {
-      const uint8_t* plain = &cs.plain[c * d];
+      const uint8_t* plain = cs.plain.data() + c * d;
       for (size_t k = 0; k < d; ++k) out[k] |= 1u << plain[k];
       return false;
     });
@@ -416,7 +416,7 @@ bool Searcher::dropCandidates(Set* set, const uint32_t* bad) {
     uint32_t kept = set->lo;
     for (uint32_t i = set->lo; i < set->hi; ++i) {
       const uint32_t c = ids_[set->off + i];
-      const uint8_t* plain = &cs.plain[c * d];
+      const uint8_t* plain = cs.plain.data() + c * d;
       bool keep = true;
       for (size_t k = 0; k < d && keep; ++k) keep = ((bad[k] >> plain[k]) & 1) == 0;
       if (keep) ids_[set->off + kept++] = c;
@@ -465,7 +465,7 @@ bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, siz
         if (!isDecided(key[w.letters[k]])) needed |= 1u << k;
       }
       if (needed == 0) continue;
-      uint32_t* masks = &masks_[at[s - begin]];
+      uint32_t* masks = masks_.data() + at[s - begin];
       if (stale_[s - begin]) letterMasks(set, needed, used, masks);
       stale_[s - begin] = 0;
       for (uint32_t rest = needed; rest; rest &= rest - 1) {
@@ -483,7 +483,7 @@ bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, siz
       Set& set = sets_[s];
       if (set.empty()) continue;
       const SearchWord& w = words_[static_cast<size_t>(set.word)];
-      const uint32_t* masks = &masks_[at[s - begin]];
+      const uint32_t* masks = masks_.data() + at[s - begin];
       bool any = false;
       for (size_t k = 0; k < w.letters.size(); ++k) {
         const size_t x = w.letters[k];
