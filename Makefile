@@ -55,13 +55,19 @@ $(FUZZ_BUILD)/Makefile: CMakeLists.txt
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQB_FUZZ=ON -DQB_TESTS=OFF $(CMAKE_FLAGS)
 
+FUZZ_DIR = $(abspath $(FUZZ_BUILD))
+
 fuzz: $(FUZZ_BUILD)/Makefile
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_DIR)/files/folder
+	printf "XYZ 'Q ABC\r\nsecond line\r\n" > $(FUZZ_DIR)/files/c.txt
+	printf "" > $(FUZZ_DIR)/files/e.txt
+	printf "\000\377\r" > $(FUZZ_DIR)/files/b.txt
 	for t in $(FUZZ_TARGETS); do \
-	  mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/crashes/$$t && \
-	  ./$(FUZZ_BUILD)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t/ -timeout=10 -rss_limit_mb=1024 \
-	    $(FUZZ_BUILD)/corpus/$$t tests/fuzz/corpus/$$t || exit 1; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$t $(FUZZ_DIR)/crashes/$$t && \
+	  (cd $(FUZZ_DIR)/files && $(FUZZ_DIR)/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/crashes/$$t/ -timeout=10 \
+	    -rss_limit_mb=1024 $(FUZZ_DIR)/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t) || exit 1; \
 	done
 
 format:

@@ -190,8 +190,12 @@ std::optional<std::string> referenceReport(std::string_view text, const WordTabl
         solution += c;
       }
     }
+    // An empty text has no words and so only the bad key, which is never
+    // shown; its score would divide by zero.
     const double score =
-        100.0 - (static_cast<double>(unresolved) / static_cast<double>(upper.size())) * 100.0;
+        upper.empty()
+            ? 0.0
+            : 100.0 - (static_cast<double>(unresolved) / static_cast<double>(upper.size())) * 100.0;
     buckets[static_cast<int>(score)].push_back(solution);
     ++count;
   }
