@@ -88,6 +88,17 @@ void ConsoleSession::backToMenu() {
   showMainMenu(out_);
 }
 
+bool ConsoleSession::pauseThenMenu() {
+  if (!returnPause()) return false;
+  backToMenu();
+  return true;
+}
+
+std::optional<std::string> ConsoleSession::ask(std::string_view prompt) {
+  showLine(prompt);
+  return readLine();
+}
+
 int ConsoleSession::run() {
   outputIntro(out_, environment_.bannerPause);
   for (int i = 0; i < 9; ++i) out_ << '\n';
@@ -146,20 +157,16 @@ void ConsoleSession::doCryptogram(std::string_view text) {
 }
 
 bool ConsoleSession::typedCryptogram() {
-  showLine("Enter Cryptogram: ");
-  const std::optional<std::string> cryptogram = readLine();
+  const std::optional<std::string> cryptogram = ask("Enter Cryptogram: ");
   if (!cryptogram) return false;
   doCryptogram(*cryptogram);
-  if (!returnPause()) return false;
-  backToMenu();
-  return true;
+  return pauseThenMenu();
 }
 
 bool ConsoleSession::fileCryptogram() {
   clearScreen(out_);
   showReadFromFileInstructions(out_);
-  showLine("Enter the file path: ");
-  const std::optional<std::string> path = readLine();
+  const std::optional<std::string> path = ask("Enter the file path: ");
   if (!path) return false;
   const FirstLine first = readFirstLine(*path);
   switch (first.status) {
@@ -174,37 +181,29 @@ bool ConsoleSession::fileCryptogram() {
       showLine("Error: the file " + *path + " could not be opened (" + first.error + ").");
       break;
   }
-  if (!returnPause()) return false;
-  backToMenu();
-  return true;
+  return pauseThenMenu();
 }
 
 bool ConsoleSession::encryptSentence() {
-  showLine("Enter a sentence to encrypt: ");
-  const std::optional<std::string> sentence = readLine();
+  const std::optional<std::string> sentence = ask("Enter a sentence to encrypt: ");
   if (!sentence) return false;
   const std::array<char, 26> key = randomCipherKey(random_);
   showLine("\nEncrypted sentence: " + encipher(*sentence, key) + "\n");
   showLine("Key: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   showLine("     " + std::string(key.begin(), key.end()));
-  if (!returnPause()) return false;
-  backToMenu();
-  return true;
+  return pauseThenMenu();
 }
 
 bool ConsoleSession::help() {
   clearScreen(out_);
   showHelpMenu(out_);
-  if (!returnPause()) return false;
-  backToMenu();
-  return true;
+  return pauseThenMenu();
 }
 
 bool ConsoleSession::about() {
   clearScreen(out_);
   showAboutMenu(out_);
-  showLine("Press any key to return to the main menu.");
-  if (!readLine()) return false;
+  if (!ask("Press any key to return to the main menu.")) return false;
   backToMenu();
   return true;
 }
@@ -213,23 +212,21 @@ bool ConsoleSession::options() {
   clearScreen(out_);
   showOptionsMenu(out_);
   showLine("The current setting for this option is: " + numberText(percentCanSkip_ * 100));
-  showLine("Enter what you would like to do: ");
-  std::optional<std::string> command = readLine();
+  std::optional<std::string> command = ask("Enter what you would like to do: ");
   if (!command) return false;
   while (upperCase(*command) != "BACK" && upperCase(*command) != "SET") {
     clearScreen(out_);
     showOptionsMenu(out_);
     showLine(*command + " is an invalid command.");
-    showLine("Enter a valid command: ");
-    command = readLine();
+    command = ask("Enter a valid command: ");
     if (!command) return false;
   }
   if (upperCase(*command) == "BACK") {
     backToMenu();
     return true;
   }
-  showLine("What percent of the words would you like to allow the program to skip over?");
-  const std::optional<std::string> value = readLine();
+  const std::optional<std::string> value =
+      ask("What percent of the words would you like to allow the program to skip over?");
   if (!value) return false;
   if (const std::optional<double> percent = parseNumber(*value)) {
     percentCanSkip_ = *percent / 100;
@@ -237,9 +234,7 @@ bool ConsoleSession::options() {
   } else {
     showLine("Error: " + *value + " is not a number. The option was not changed.");
   }
-  if (!returnPause()) return false;
-  backToMenu();
-  return true;
+  return pauseThenMenu();
 }
 
 }  // namespace qb

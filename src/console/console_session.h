@@ -55,8 +55,12 @@ class ConsoleSession {
 
   std::optional<std::string> readLine();
   void showLine(std::string_view text);
+  // Shows the prompt as a line and reads the answer.
+  std::optional<std::string> ask(std::string_view prompt);
+  // "Press any key to return to the main menu." and a line read.
   bool returnPause();
   void backToMenu();
+  bool pauseThenMenu();
 
   std::istream& in_;
   std::ostream& out_;
