@@ -94,10 +94,10 @@ std::shared_ptr<const CandidateCache::List> Word::findPossibleWords() const {
 void Word::addMatches(const WordList* list, bool needFinalS, CandidateCache::List* out) const {
   if (list == nullptr) return;
   auto endsInS = [](std::string_view entry) { return !entry.empty() && entry.back() == 'S'; };
-  if (std::optional<std::string> shape = letterShape(word_)) {
+  if (isLetters(word_)) {
     // Only entries made of A-Z can share the pattern of a word made of A-Z,
-    // so the shape index finds all of them, in list order.
-    for (uint32_t i : list->withShape(*shape)) {
+    // so the list's index finds all of them, in list order.
+    for (uint32_t i : list->withPatternOf(word_)) {
       const std::string& entry = (*list)[i];
       if (!needFinalS || endsInS(entry)) out->push_back(entry);
     }

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "words/line_reader.h"
-
 namespace qb {
 
 std::string upperCase(std::string_view text) {
@@ -19,12 +17,20 @@ std::string upperCase(std::string_view text) {
 
 namespace {
 
+// The lines of a text held in memory, by the same rule as LineReader (CR,
+// LF and CR LF each end a line; a last line without an end counts), in one
+// pass without a stream.
 template <typename Fn>
 void forEachLine(std::string_view text, Fn&& fn) {
-  MemoryBuffer buffer(text);
-  LineReader reader(&buffer);
-  std::string line;
-  while (reader.readLine(&line)) fn(std::move(line));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = at;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    fn(std::string(text.substr(at, end - at)));
+    if (end == text.size()) return;
+    at = end + 1;
+    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+  }
 }
 
 }  // namespace

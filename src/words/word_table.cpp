@@ -4,31 +4,90 @@
 
 namespace qb {
 
-std::optional<std::string> letterShape(std::string_view text) {
+namespace {
+
+// The canonical form of a letter pattern: each letter replaced by its number
+// in order of first appearance (1 to 26), one byte each; two texts of A-Z
+// have the same pattern exactly when their forms are equal. Returns a hash
+// of the form. REQUIRES: isLetters(text).
+uint64_t canonicalForm(std::string_view text, std::string* form) {
   std::array<char, 26> number{};
   char next = 1;
-  std::string shape(text.size(), '\0');
+  uint64_t hash = 0xcbf29ce484222325u;
+  form->resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c < 'A' || c > 'Z') return std::nullopt;
-    char& n = number[static_cast<size_t>(c - 'A')];
+    char& n = number[static_cast<size_t>(text[i] - 'A')];
     if (n == 0) n = next++;
-    shape[i] = n;
+    (*form)[i] = n;
+    hash = (hash ^ static_cast<uint8_t>(n)) * 0x100000001b3u;
   }
-  return shape;
+  return hash ^ (hash >> 29);
 }
 
-void WordList::append(std::string entry) {
-  if (std::optional<std::string> shape = letterShape(entry)) {
-    byShape_[*std::move(shape)].push_back(static_cast<uint32_t>(entries_.size()));
+}  // namespace
+
+bool isLetters(std::string_view text) {
+  for (char c : text) {
+    if (c < 'A' || c > 'Z') return false;
   }
-  entries_.push_back(std::move(entry));
+  return true;
 }
 
-std::span<const uint32_t> WordList::withShape(std::string_view shape) const {
-  auto it = byShape_.find(std::string(shape));
-  if (it == byShape_.end()) return {};
-  return it->second;
+int WordList::findPattern(std::string_view canonical, uint64_t hash) const {
+  if (table_.empty()) return -1;
+  const size_t mask = table_.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const uint32_t slot = table_[at];
+    if (slot == 0) return -1;
+    const size_t pattern = slot - 1;
+    if (patternHash_[pattern] == hash && patternForm_[pattern] == canonical) {
+      return static_cast<int>(pattern);
+    }
+  }
+}
+
+void WordList::growTable() const {
+  std::vector<uint32_t> table(table_.empty() ? 64 : table_.size() * 2, 0);
+  const size_t mask = table.size() - 1;
+  for (size_t pattern = 0; pattern < patternHash_.size(); ++pattern) {
+    size_t at = patternHash_[pattern] & mask;
+    while (table[at] != 0) at = (at + 1) & mask;
+    table[at] = static_cast<uint32_t>(pattern + 1);
+  }
+  table_ = std::move(table);
+}
+
+void WordList::buildIndex() const {
+  for (size_t i = 0; i < entries_.size(); ++i) addToIndex(static_cast<uint32_t>(i));
+}
+
+void WordList::addToIndex(uint32_t position) const {
+  const std::string& added = entries_[position];
+  if (!isLetters(added)) return;
+  std::string form;
+  const uint64_t hash = canonicalForm(added, &form);
+  const int found = findPattern(form, hash);
+  if (found >= 0) {
+    patternEntries_[static_cast<size_t>(found)].push_back(position);
+    return;
+  }
+  if ((patternHash_.size() + 1) * 2 > table_.size()) growTable();
+  patternHash_.push_back(hash);
+  patternForm_.push_back(std::move(form));
+  patternEntries_.push_back({position});
+  const size_t mask = table_.size() - 1;
+  size_t at = hash & mask;
+  while (table_[at] != 0) at = (at + 1) & mask;
+  table_[at] = static_cast<uint32_t>(patternHash_.size());
+}
+
+std::span<const uint32_t> WordList::withPatternOf(std::string_view word) const {
+  std::call_once(*indexOnce_, [this] { buildIndex(); });
+  std::string form;
+  const uint64_t hash = canonicalForm(word, &form);
+  const int pattern = findPattern(form, hash);
+  if (pattern < 0) return {};
+  return patternEntries_[static_cast<size_t>(pattern)];
 }
 
 WordTable::WordTable(size_t slots, bool everySlotAList) : slots_(slots) {

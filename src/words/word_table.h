@@ -10,36 +10,55 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qb {
 
-// The shape of a text made only of A-Z: for every character, the number of
-// its letter counted from 1 in order of first appearance, one byte each.
-// Two such texts have equal shapes exactly when they have the same letter
-// pattern. Returns nullopt when the text holds anything other than A-Z.
-std::optional<std::string> letterShape(std::string_view text);
+// Whether a text is made only of the letters A-Z.
+bool isLetters(std::string_view text);
 
 class WordList {
  public:
-  void append(std::string entry);
+  WordList() : indexOnce_(std::make_unique<std::once_flag>()) {}
+
+  // REQUIRES: withPatternOf has not been called yet.
+  void append(std::string entry) { entries_.push_back(std::move(entry)); }
 
   [[nodiscard]] const std::vector<std::string>& entries() const { return entries_; }
   [[nodiscard]] size_t size() const { return entries_.size(); }
   [[nodiscard]] const std::string& operator[](size_t i) const { return entries_[i]; }
 
-  // Positions (in entries()) of the A-Z entries with the given shape, in
-  // order. Entries holding any other character are never listed here.
-  [[nodiscard]] std::span<const uint32_t> withShape(std::string_view shape) const;
+  // Positions (in entries()) of the entries made of A-Z that have the letter
+  // pattern of `word`, in order. REQUIRES: isLetters(word).
+  // The first call indexes the list by pattern (each entry's pattern is
+  // computed once); it is safe from several threads.
+  [[nodiscard]] std::span<const uint32_t> withPatternOf(std::string_view word) const;
 
  private:
+  void buildIndex() const;
+  void addToIndex(uint32_t position) const;
+  // The number of the pattern whose canonical form (see the .cc) is
+  // `canonical`, or -1.
+  [[nodiscard]] int findPattern(std::string_view canonical, uint64_t hash) const;
+  void growTable() const;
+
   std::vector<std::string> entries_;
-  std::unordered_map<std::string, std::vector<uint32_t>> byShape_;
+  // An index from letter pattern to entries, so that a cipher word finds
+  // its candidates without scanning the list: per pattern, its hash, its
+  // canonical form and its entries in order; an open-addressing table of
+  // pattern numbers + 1. Built when first needed: a session uses only the
+  // lengths of the words it cracks.
+  std::unique_ptr<std::once_flag> indexOnce_;
+  mutable std::vector<uint64_t> patternHash_;
+  mutable std::vector<std::string> patternForm_;
+  mutable std::vector<std::vector<uint32_t>> patternEntries_;
+  mutable std::vector<uint32_t> table_;
 };
 
 class WordTable {
