@@ -94,7 +94,7 @@ class Searcher {
     uint32_t calls_ = 0, cuts_ = 0, passed_ = 0;
   };
   struct Gate {
-    Valve propagation, lookAhead;
+    Valve propagation, lookAhead, afterSkip;
   };
   static constexpr int kGates = 64;
 
@@ -178,6 +178,7 @@ class Searcher {
   std::vector<Frame> stack_;
   std::vector<uint32_t> chosen_;
   std::vector<uint32_t> masks_;
+  std::vector<size_t> masksAt_;
   std::vector<char> stale_;
   std::array<Gate, kGates> gates_{};
   uint64_t keysFound_ = 0;
@@ -445,7 +446,8 @@ bool Searcher::propagate(const Key::Table& key, uint32_t used, size_t begin, siz
   // holding it allows, and the letters together must be one-to-one.
   // Candidates outside what is left cannot be chosen; repeated while that
   // narrows something.
-  std::vector<size_t> at(end - begin + 1);
+  std::vector<size_t>& at = masksAt_;
+  at.assign(end - begin + 1, 0);
   for (size_t s = begin; s < end; ++s) {
     at[s - begin + 1] = at[s - begin] + words_[static_cast<size_t>(sets_[s].word)].letters.size();
   }
@@ -646,7 +648,12 @@ bool Searcher::skipWord(Frame* f) {
   const int end = chooseWindowEnd(f->word);
   while (f->windowEnd < end) appendFresh(++f->windowEnd, f->key, f->used);
   const int allowance = budget_ - f->skips - emptiesIn(f->setBase, setEnd(*f));
-  return allowance > 0 || (allowance == 0 && propagate(f->key, f->used, f->setBase, setEnd(*f)));
+  if (allowance < 0) return false;
+  Valve& valve = gates_[static_cast<size_t>(std::min(f->word, kGates - 1))].afterSkip;
+  if (allowance > 0 || !valve.open()) return true;
+  const bool possible = propagate(f->key, f->used, f->setBase, setEnd(*f));
+  valve.record(!possible);
+  return possible;
 }
 
 size_t Searcher::nextCandidate(Frame* f) const {
