@@ -19,8 +19,8 @@ std::vector<std::string> slot(const WordTable& table, size_t n) {
 }
 
 std::vector<std::string> readAllLines(std::string_view text) {
-  MemoryBuffer buffer(text);
-  LineReader reader(&buffer);
+  std::istringstream in{std::string(text)};
+  LineReader reader(in.rdbuf());
   std::vector<std::string> lines;
   std::string line;
   while (reader.readLine(&line)) lines.push_back(line);
@@ -42,7 +42,19 @@ TEST(LineReader, EndsLinesAtCrLfAndCrLf) {
       {"A\n\rB", {"A", "", "B"}},
       {std::string_view("A\0B\n", 4), {std::string("A\0B", 3)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(readAllLines(c.text), c.lines) << c.text;
+  for (const Case& c : cases) {
+    EXPECT_EQ(readAllLines(c.text), c.lines) << c.text;
+    // The loader splits texts in memory by the same rule.
+    const WordTables t = loadWordTables(c.text, "");
+    for (size_t n = 0; n < 4; ++n) {
+      std::vector<std::string> expected;
+      for (const std::string& line : c.lines) {
+        if (line.size() == n) expected.push_back(line);
+      }
+      const WordList* list = t.words.list(n);
+      EXPECT_EQ(list ? list->entries() : std::vector<std::string>{}, expected) << c.text;
+    }
+  }
 }
 
 TEST(LineReader, DoesNotWaitForAnLfAfterACr) {

@@ -22,10 +22,4 @@ bool LineReader::readLine(std::string* line) {
   return true;
 }
 
-MemoryBuffer::MemoryBuffer(std::string_view bytes) {
-  // The get area is only read, never written through.
-  char* begin = const_cast<char*>(bytes.data());
-  setg(begin, begin, begin + bytes.size());
-}
-
 }  // namespace qb

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <streambuf>
 #include <string>
-#include <string_view>
 
 namespace qb {
 
@@ -25,13 +24,6 @@ class LineReader {
  private:
   std::streambuf* source_;
   bool skipLineFeed_ = false;
-};
-
-// A read-only stream buffer over bytes held elsewhere.
-// REQUIRES: the bytes outlive the buffer.
-class MemoryBuffer : public std::streambuf {
- public:
-  explicit MemoryBuffer(std::string_view bytes);
 };
 
 }  // namespace qb

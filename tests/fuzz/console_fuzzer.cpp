@@ -10,7 +10,6 @@
 #include "console/console_session.h"
 #include "tests/fuzz/fuzz_tables.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
   const std::string script(reinterpret_cast<const char*>(data), size);
