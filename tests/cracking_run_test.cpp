@@ -124,6 +124,21 @@ TEST(CrackingRun, BestKeysFoundAgainWhenTheyDoNotFitInMemory) {
   EXPECT_GT(stored.str().size(), 100000u);
 }
 
+TEST(CrackingRun, LongCryptogramsSearchWithoutDeepRecursion) {
+  // Twenty thousand words, one level of the search each.
+  const WordTables t = tablesFrom({"A", "I"});
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "x ";
+  const std::string report = crackReport(text, t, 0);
+  EXPECT_NE(report.find("\n2 possible solutions were found.\n"), std::string::npos);
+  std::string allA, allI;
+  for (int i = 0; i < 20000; ++i) {
+    allA += "A ";
+    allI += "I ";
+  }
+  EXPECT_NE(report.find("\n\n" + allA + "\n" + allI + "\n\nIt took"), std::string::npos);
+}
+
 TEST(CrackingRun, StopsWhenInterrupted) {
   const auto& t = testing::shippedTables();
   std::atomic<bool> cancel{true};
