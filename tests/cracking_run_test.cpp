@@ -139,6 +139,30 @@ TEST(CrackingRun, LongCryptogramsSearchWithoutDeepRecursion) {
   EXPECT_NE(report.find("\n\n" + allA + "\n" + allI + "\n\nIt took"), std::string::npos);
 }
 
+TEST(CrackingRun, ASecondThreadChangesNothing) {
+  // Long searches, where the helper thread takes part.
+  const char* cryptograms[] = {
+      "YTO VY LRPQ XG DRQMPT. V HX RJXDH IVQB DRQMPT.",
+      "NGZT UGFFE OUBVT QUB GXT ITGX, GIK OUBVT QUB GXT JGX QMDD ABNT.",
+      "PJT VW JQD, XQT ZVGDNS FQVNL.",
+      "LO DSXO S UNRNKF PM LESH LO FOH. PCH LO DSXO S UNWO PM LESH LO FNRO.",
+      "XYZ QRS",
+  };
+  const auto& t = testing::shippedTables();
+  for (const char* cryptogram : cryptograms) {
+    std::string reports[2];
+    for (int helper = 0; helper < 2; ++helper) {
+      std::ostringstream out;
+      ReportPrinter printer(out, false);
+      CrackSettings settings;
+      settings.helperThread = helper == 1;
+      crackCryptogram(cryptogram, t.words, t.contractionWords, settings, printer);
+      reports[helper] = testing::maskTimes(out.str());
+    }
+    EXPECT_EQ(reports[1], reports[0]) << cryptogram;
+  }
+}
+
 TEST(CrackingRun, StopsWhenInterrupted) {
   const auto& t = testing::shippedTables();
   std::atomic<bool> cancel{true};

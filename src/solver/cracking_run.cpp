@@ -188,6 +188,7 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
   SearchResult result = SearchResult::kNone;
   SearchControl control;
   control.cancel = settings.cancel;
+  control.helperThread = settings.helperThread;
   control.progress = [&listener](const SearchProgress& p) { listener.searchProgress(p); };
   if (!order.empty()) {
     decryption = std::make_unique<Decryption>(order, settings.percentCanSkip);

@@ -48,6 +48,8 @@ struct CrackSettings {
   double percentCanSkip = 0.1;
   // When set, the run stops at the next check and reports interrupted().
   const std::atomic<bool>* cancel = nullptr;
+  // Whether a long search may use a second thread.
+  bool helperThread = true;
   // Memory allowed for holding the best keys; past it they are found again
   // by a second search instead.
   size_t bestKeysMemory = size_t{64} << 20;

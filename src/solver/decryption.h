@@ -73,6 +73,9 @@ struct SearchControl {
   const std::atomic<bool>* cancel = nullptr;
   // Called now and then from the searching thread.
   std::function<void(const SearchProgress&)> progress;
+  // A long search may use a second thread; the keys and their order are the
+  // same either way.
+  bool helperThread = true;
 };
 
 enum class SearchResult { kFound, kNone, kCancelled };

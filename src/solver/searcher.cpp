@@ -1,8 +1,14 @@
 #include "solver/searcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "solver/one_to_one.h"
@@ -23,6 +29,48 @@ namespace {
 // a small search in most-constrained-first order tells whether any choice
 // exists at all. None of this changes which keys are found, or their order:
 // it only avoids walking into branches that yield none.
+// Keys found ahead of their turn, held in order until the keys before them
+// have been handed on. Holds at most `limit` keys; past that it drops them
+// and is marked full (the work is then done again in turn).
+class HeldKeys : public KeySink {
+ public:
+  explicit HeldKeys(size_t limit) : limit_(limit) {}
+
+  void take(const KeyBatch& batch) override {
+    if (full_) return;
+    keys_ += batch.size();
+    if (keys_ > limit_) {
+      full_ = true;
+      batches_.clear();
+      chosen_.clear();
+      return;
+    }
+    batches_.push_back({batch.base(), batch.last(), chosen_.size(), 0});
+    chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
+    batches_.back().end = chosen_.size();
+  }
+  bool full() const { return full_; }
+  uint64_t keys() const { return keys_; }
+  void handOn(KeySink& sink) const {
+    for (const Held& h : batches_) {
+      sink.take(KeyBatch(h.base, h.last,
+                         std::span<const uint32_t>(chosen_.data() + h.begin, h.end - h.begin)));
+    }
+  }
+
+ private:
+  struct Held {
+    Key::Table base;
+    const SearchWord* last;
+    size_t begin, end;
+  };
+  const size_t limit_;
+  uint64_t keys_ = 0;
+  bool full_ = false;
+  std::vector<Held> batches_;
+  std::vector<uint32_t> chosen_;
+};
+
 class Searcher {
  public:
   Searcher(const std::vector<SearchWord>& words, int budget, KeySink& sink,
@@ -30,8 +78,9 @@ class Searcher {
       : words_(words),
         n_(static_cast<int>(words.size())),
         budget_(budget),
-        sink_(sink),
-        control_(control) {}
+        sink_(&sink),
+        control_(control),
+        mayUseHelper_(control.helperThread) {}
 
   SearchResult run();
 
@@ -167,10 +216,23 @@ class Searcher {
   // and then.
   bool checkIn();
 
+  struct Team;
+  // Starts the helper thread of the team, if it is time to.
+  void startHelper();
+
+  // Runs the frames on the stack until only `floor` are left; the result of
+  // the last frame that ended.
+  SearchResult walk(size_t floor);
+  // The keys under one candidate of the bottom frame's word.
+  SearchResult subtree(size_t candidate);
+  // Tries every candidate of the bottom frame's word, in order, with a
+  // second thread working ahead on later ones. Returns false when cancelled.
+  bool tryCandidatesTogether();
+
   const std::vector<SearchWord>& words_;
   const int n_;
   const int budget_;
-  KeySink& sink_;
+  KeySink* sink_;
   const SearchControl& control_;
   std::vector<Bits> bits_;
   std::vector<uint32_t> ids_;
@@ -183,6 +245,8 @@ class Searcher {
   std::array<Gate, kGates> gates_{};
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
+  bool mayUseHelper_;
+  Team* team_ = nullptr;  // while the bottom frame's candidates are tried together
   long lookAheadNodes_ = 0;
 };
 
@@ -762,12 +826,13 @@ void Searcher::emit(const Key::Table& key, const SearchWord* last, const Set* ch
   }
   const KeyBatch batch(key, last, chosen_);
   keysFound_ += batch.size();
-  sink_.take(batch);
+  sink_->take(batch);
 }
 
 bool Searcher::checkIn() {
   if (cancelled()) return false;
   if ((++steps_ & 255) != 0) return true;
+  if (team_) startHelper();
   if (control_.progress && !stack_.empty()) {
     const Frame& root = stack_.front();
     SearchProgress p;
@@ -777,6 +842,138 @@ bool Searcher::checkIn() {
     control_.progress(p);
   }
   return true;
+}
+
+SearchResult Searcher::subtree(size_t candidate) {
+  Frame& bottom = stack_.front();
+  const bool foundBefore = bottom.found;
+  bottom.found = false;
+  SearchResult result = SearchResult::kNone;
+  if (pushChild(bottom, candidate)) {
+    result = walk(1);
+    if (result != SearchResult::kCancelled) {
+      result = stack_.front().found ? SearchResult::kFound : SearchResult::kNone;
+    }
+  }
+  stack_.front().found = foundBefore;
+  return result;
+}
+
+// The state shared with the helper thread while the bottom frame's
+// candidates are tried together.
+struct Searcher::Team {
+  enum State { kWaiting, kMine, kHelpers, kHeld, kGivenUp };
+  struct Task {
+    State state = kWaiting;
+    bool found = false;
+    std::unique_ptr<HeldKeys> held;
+  };
+  static constexpr size_t kAhead = 4;                   // tasks the helper may run ahead
+  static constexpr size_t kHeldKeys = size_t{1} << 20;  // keys one held list may take
+
+  std::vector<size_t> candidates;
+  std::vector<Task> tasks;
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t turn = 0;  // the task this thread is at
+  bool stop = false;
+  Marks bottom;  // where the bottom frame's state ends in the arenas
+  std::chrono::steady_clock::time_point since;
+  HeldKeys none{0};
+  SearchControl helperControl;
+  std::unique_ptr<Searcher> helper;
+  std::thread worker;
+};
+
+void Searcher::startHelper() {
+  // A helper only pays off on long searches: it starts once the candidates
+  // have kept this thread busy for a while.
+  Team& team = *team_;
+  if (team.worker.joinable() ||
+      std::chrono::steady_clock::now() - team.since < std::chrono::milliseconds(1)) {
+    return;
+  }
+  team.helperControl.cancel = control_.cancel;
+  team.helperControl.helperThread = false;
+  team.helper = std::make_unique<Searcher>(words_, budget_, team.none, team.helperControl);
+  Searcher& helper = *team.helper;
+  helper.bits_.assign(bits_.begin(), bits_.begin() + static_cast<long>(team.bottom.bits));
+  helper.ids_.assign(ids_.begin(), ids_.begin() + static_cast<long>(team.bottom.ids));
+  helper.sets_.assign(sets_.begin(), sets_.begin() + static_cast<long>(team.bottom.sets));
+  helper.stack_.assign(1, stack_.front());
+  team.worker = std::thread([&team] {
+    for (size_t i = 1; i < team.candidates.size(); ++i) {
+      {
+        std::unique_lock lock(team.mutex);
+        team.changed.wait(lock, [&] { return team.stop || i < team.turn + Team::kAhead; });
+        if (team.stop) return;
+        if (team.tasks[i].state != Team::kWaiting) continue;
+        team.tasks[i].state = Team::kHelpers;
+        team.tasks[i].held = std::make_unique<HeldKeys>(Team::kHeldKeys);
+      }
+      team.helper->sink_ = team.tasks[i].held.get();
+      const SearchResult result = team.helper->subtree(team.candidates[i]);
+      {
+        std::lock_guard lock(team.mutex);
+        team.tasks[i].found = result == SearchResult::kFound;
+        team.tasks[i].state = result == SearchResult::kCancelled || team.tasks[i].held->full()
+                                  ? Team::kGivenUp
+                                  : Team::kHeld;
+      }
+      team.changed.notify_all();
+    }
+  });
+}
+
+bool Searcher::tryCandidatesTogether() {
+  // The subtrees of the bottom frame's candidates are independent: a second
+  // thread searches later ones into held lists while this thread searches
+  // in order and hands on, in order, what the other held. Both start from
+  // the same state, so each subtree yields the same keys whoever searches it.
+  Team team;
+  anyCandidate(sets_[stack_.front().setBase], [&](size_t c) {
+    team.candidates.push_back(c);
+    return false;
+  });
+  team.tasks.resize(team.candidates.size());
+  team.bottom = marks();
+  team.since = std::chrono::steady_clock::now();
+  team_ = &team;
+  bool cancelled = false;
+  for (size_t i = 0; i < team.candidates.size() && !cancelled; ++i) {
+    startHelper();
+    bool mine = false;
+    {
+      std::unique_lock lock(team.mutex);
+      team.turn = i;
+      team.changed.notify_all();
+      Team::Task& task = team.tasks[i];
+      if (task.state == Team::kWaiting) task.state = Team::kMine;
+      team.changed.wait(lock, [&] { return task.state != Team::kHelpers; });
+      mine = task.state == Team::kMine || task.state == Team::kGivenUp;
+    }
+    Team::Task& task = team.tasks[i];
+    if (mine) {
+      const SearchResult result = subtree(team.candidates[i]);
+      cancelled = result == SearchResult::kCancelled;
+      if (result == SearchResult::kFound) stack_.front().found = true;
+    } else {
+      task.held->handOn(*sink_);
+      keysFound_ += task.held->keys();
+      if (task.found) stack_.front().found = true;
+    }
+    task.held.reset();
+    ++stack_.front().tried;
+    if (!cancelled && !checkIn()) cancelled = true;
+  }
+  {
+    std::lock_guard lock(team.mutex);
+    team.stop = true;
+  }
+  team.changed.notify_all();
+  if (team.worker.joinable()) team.worker.join();
+  team_ = nullptr;
+  return !cancelled;
 }
 
 SearchResult Searcher::run() {
@@ -792,8 +989,12 @@ SearchResult Searcher::run() {
     }
     stack_.push_back(root);
   }
+  return walk(0);
+}
+
+SearchResult Searcher::walk(size_t floor) {
   bool result = false;
-  while (!stack_.empty()) {
+  while (stack_.size() > floor) {
     if (!checkIn()) return SearchResult::kCancelled;
     Frame& f = stack_.back();
     bool done = false;  // the frame has its answer in `result`
@@ -819,6 +1020,13 @@ SearchResult Searcher::run() {
         const Set& kept = sets_[f.setBase];
         f.iterating = true;
         f.cursor = kept.sparse ? kept.lo : static_cast<size_t>(kept.lo) * 64;
+        if (stack_.size() == 1 && mayUseHelper_ && f.word < n_ - 2 && candidatesIn(kept) >= 2) {
+          if (!tryCandidatesTogether()) return SearchResult::kCancelled;
+          // Every candidate has been tried.
+          Frame& root = stack_.front();
+          const Set& done = sets_[root.setBase];
+          root.cursor = done.sparse ? done.hi : static_cast<size_t>(done.hi) * 64;
+        }
       }
     } else if (const size_t next = nextCandidate(&f); next != SIZE_MAX) {
       ++f.tried;
