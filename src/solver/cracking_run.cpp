@@ -49,21 +49,12 @@ class BestKeys : public KeySink {
       best_ = score;
       overflowed_ = false;
       stored_.clear();
-      chosenPool_.clear();
-      stored_.shrink_to_fit();
-      chosenPool_.shrink_to_fit();
     }
     if (overflowed_) return;
-    Stored s{batch.base(), batch.last(), chosenPool_.size(), 0};
-    chosenPool_.insert(chosenPool_.end(), batch.chosen().begin(), batch.chosen().end());
-    s.end = chosenPool_.size();
-    stored_.push_back(s);
-    if (memoryUse() > memoryLimit_) {
+    stored_.add(batch);
+    if (stored_.memoryUse() > memoryLimit_) {
       overflowed_ = true;
       stored_.clear();
-      chosenPool_.clear();
-      stored_.shrink_to_fit();
-      chosenPool_.shrink_to_fit();
     }
   }
 
@@ -83,34 +74,22 @@ class BestKeys : public KeySink {
   // Hands the stored best keys to fn, in order; false if fn asked to stop.
   template <typename Fn>
   bool forEachBest(Fn&& fn) const {
-    for (const Stored& s : stored_) {
-      const std::span<const uint32_t> chosen(chosenPool_.data() + s.begin, s.end - s.begin);
-      const KeyBatch batch(s.base, s.last, chosen);
+    return stored_.forEach([&](const KeyBatch& batch) {
       for (size_t i = 0; i < batch.size(); ++i) {
         if (!fn(batch.key(i))) return false;
       }
-    }
-    return true;
+      return true;
+    });
   }
 
  private:
-  struct Stored {
-    Key::Table base;
-    const SearchWord* last;
-    size_t begin, end;
-  };
-  size_t memoryUse() const {
-    return stored_.capacity() * sizeof(Stored) + chosenPool_.capacity() * sizeof(uint32_t);
-  }
-
   const std::array<uint64_t, 26>& letterCounts_;
   const size_t textLength_;
   const size_t memoryLimit_;
   uint64_t count_ = 0;
   int best_ = -1;
   bool overflowed_ = false;
-  std::vector<Stored> stored_;
-  std::vector<uint32_t> chosenPool_;
+  KeyBatchList stored_;
 };
 
 // For the second search, when the best keys did not fit in memory: hands

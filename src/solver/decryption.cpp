@@ -37,6 +37,23 @@ uint32_t KeyBatch::decidedLetters() const {
   return mask;
 }
 
+void KeyBatchList::add(const KeyBatch& batch) {
+  held_.push_back({batch.base(), batch.last(), chosen_.size(), 0});
+  chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
+  held_.back().end = chosen_.size();
+  keys_ += batch.size();
+}
+
+void KeyBatchList::clear() {
+  held_ = {};
+  chosen_ = {};
+  keys_ = 0;
+}
+
+size_t KeyBatchList::memoryUse() const {
+  return held_.capacity() * sizeof(Held) + chosen_.capacity() * sizeof(uint32_t);
+}
+
 struct Decryption::Impl {
   std::vector<SearchWord> words;
   std::vector<std::unique_ptr<CandidateSet>> sets;

@@ -56,6 +56,37 @@ class KeyBatch {
   std::span<const uint32_t> chosen_;
 };
 
+// Copies of key batches, kept compactly and in order, to be handed on
+// later.
+class KeyBatchList {
+ public:
+  void add(const KeyBatch& batch);
+  // Empties the list and gives its memory back.
+  void clear();
+  [[nodiscard]] size_t keys() const { return keys_; }
+  [[nodiscard]] size_t memoryUse() const;
+  // Calls fn(batch) for each batch in order while it returns true; whether
+  // every call did.
+  template <typename Fn>
+  bool forEach(Fn&& fn) const {
+    for (const Held& h : held_) {
+      const std::span<const uint32_t> chosen(chosen_.data() + h.begin, h.end - h.begin);
+      if (!fn(KeyBatch(h.base, h.last, chosen))) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Held {
+    Key::Table base;
+    const SearchWord* last;
+    size_t begin, end;
+  };
+  std::vector<Held> held_;
+  std::vector<uint32_t> chosen_;
+  size_t keys_ = 0;
+};
+
 class KeySink {
  public:
   virtual ~KeySink() = default;

@@ -41,34 +41,25 @@ class HeldKeys : public KeySink {
     keys_ += batch.size();
     if (keys_ > limit_) {
       full_ = true;
-      batches_.clear();
-      chosen_.clear();
+      held_.clear();
       return;
     }
-    batches_.push_back({batch.base(), batch.last(), chosen_.size(), 0});
-    chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
-    batches_.back().end = chosen_.size();
+    held_.add(batch);
   }
   bool full() const { return full_; }
   uint64_t keys() const { return keys_; }
   void handOn(KeySink& sink) const {
-    for (const Held& h : batches_) {
-      sink.take(KeyBatch(h.base, h.last,
-                         std::span<const uint32_t>(chosen_.data() + h.begin, h.end - h.begin)));
-    }
+    held_.forEach([&sink](const KeyBatch& batch) {
+      sink.take(batch);
+      return true;
+    });
   }
 
  private:
-  struct Held {
-    Key::Table base;
-    const SearchWord* last;
-    size_t begin, end;
-  };
   const size_t limit_;
   uint64_t keys_ = 0;
   bool full_ = false;
-  std::vector<Held> batches_;
-  std::vector<uint32_t> chosen_;
+  KeyBatchList held_;
 };
 
 class Searcher {
