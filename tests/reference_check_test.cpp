@@ -2,6 +2,7 @@
 // random small cases and on the quotation corpus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -89,6 +90,42 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
   EXPECT_GT(compared, 1500);
 }
 
+// Letters known beforehand: the search starts from them instead of from an
+// empty key, so it prunes by them rather than filtering afterwards.
+TEST(ReferenceCheck, RandomKnownLettersGiveTheSameKeysAsAReferenceStartingFromThem) {
+  std::mt19937 random(1213);
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    const RandomCase c = makeCase(random);
+    std::vector<std::unique_ptr<Word>> owned;
+    std::vector<const Word*> words;
+    for (const std::string& t : c.tokens) {
+      std::string kept;
+      for (char ch : t) {
+        if ((ch >= 'A' && ch <= 'Z') || ch == '\'') kept += ch;
+      }
+      owned.push_back(std::make_unique<Word>(kept, c.tables.words, c.tables.contractionWords));
+      words.push_back(owned.back().get());
+    }
+    // One to three cipher letters of the cryptogram's alphabet, each given a
+    // distinct plain letter of the dictionary's.
+    Key::Table known{};
+    std::string plains = "ABCDEFGS";
+    std::shuffle(plains.begin(), plains.end(), random);
+    const int pairs = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < pairs; ++i) known[random() % 10] = plains[static_cast<size_t>(i)];
+    for (double fraction : kFractions) {
+      const auto expected = referenceKeys(words, fraction, 2'000'000, known);
+      if (!expected) continue;
+      const Decryption decryption(words, fraction, known);
+      ASSERT_EQ(decryption.getKeys(), *expected)
+          << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
 TEST(ReferenceCheck, RandomSmallCasesGiveTheSameReport) {
   std::mt19937 random(7);
   for (int round = 0; round < 300; ++round) {
@@ -117,7 +154,7 @@ class CorpusShard : public ::testing::TestWithParam<int> {};
 
 TEST_P(CorpusShard, GivesTheSameReportAsTheReference) {
   std::ifstream corpus(QB_CORPUS_PATH);
-  if (!corpus) GTEST_SKIP() << "no corpus at " << QB_CORPUS_PATH;
+  ASSERT_TRUE(corpus) << "no corpus at " << QB_CORPUS_PATH;
   std::string line;
   int compared = 0, lines = 0;
   for (int index = 0; std::getline(corpus, line); ++index) {
