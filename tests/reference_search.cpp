@@ -104,11 +104,16 @@ class ReferenceSearch {
 }  // namespace
 
 std::optional<std::vector<Key>> referenceKeys(const std::vector<const Word*>& words,
-                                              double accuracy, uint64_t maxCalls) {
+                                              double accuracy, uint64_t maxCalls,
+                                              const Key::Table& start) {
   ReferenceSearch search(words, accuracy, maxCalls);
+  Used used{};
+  for (char plain : start) {
+    if (isDecided(plain)) used[static_cast<size_t>(plain - 'A')] = true;
+  }
   try {
     std::vector<Key> keys;
-    for (const KeyPtr& k : search.decrypt(0, std::make_shared<Key>(), 0, Used{})) {
+    for (const KeyPtr& k : search.decrypt(0, std::make_shared<Key>(start), 0, used)) {
       keys.push_back(*k);
     }
     return keys;

@@ -18,9 +18,10 @@
 namespace qb::testing {
 
 // The keys in search order, or one bad key. nullopt when the search took
-// more than `maxCalls` steps.
+// more than `maxCalls` steps. The search starts from the key `start`.
 std::optional<std::vector<Key>> referenceKeys(const std::vector<const Word*>& words,
-                                              double accuracy, uint64_t maxCalls = UINT64_MAX);
+                                              double accuracy, uint64_t maxCalls = UINT64_MAX,
+                                              const Key::Table& start = {});
 
 // The report of a whole run, every line but the time line (its numbers
 // vary), which is given as "It took <time>". nullopt when the search took

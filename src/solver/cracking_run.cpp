@@ -170,7 +170,7 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
   control.helperThread = settings.helperThread;
   control.progress = [&listener](const SearchProgress& p) { listener.searchProgress(p); };
   if (!order.empty()) {
-    decryption = std::make_unique<Decryption>(order, settings.percentCanSkip);
+    decryption = std::make_unique<Decryption>(order, settings.percentCanSkip, settings.known);
     result = decryption->decrypt(best, control);
   }
   watch.stop();

@@ -46,6 +46,8 @@ enum class CrackOutcome { kSolved, kNoSolution, kInterrupted };
 
 struct CrackSettings {
   double percentCanSkip = 0.1;
+  // Letters known beforehand, which every key keeps (see Decryption).
+  Key::Table known{};
   // When set, the run stops at the next check and reports interrupted().
   const std::atomic<bool>* cancel = nullptr;
   // Whether a long search may use a second thread.

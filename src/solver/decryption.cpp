@@ -58,10 +58,12 @@ struct Decryption::Impl {
   std::vector<SearchWord> words;
   std::vector<std::unique_ptr<CandidateSet>> sets;
   int budget = -1;
+  Key::Table known{};
 };
 
-Decryption::Decryption(std::span<const Word* const> words, double accuracy)
+Decryption::Decryption(std::span<const Word* const> words, double accuracy, const Key::Table& known)
     : impl_(std::make_unique<Impl>()) {
+  impl_->known = known;
   const size_t n = words.size();
   // The largest s with s / n <= accuracy; s / n grows with s, so the first
   // failure ends the count. NaN compares false and leaves -1.
@@ -102,7 +104,7 @@ Decryption::~Decryption() = default;
 int Decryption::skipBudget() const { return impl_->budget; }
 
 SearchResult Decryption::decrypt(KeySink& sink, const SearchControl& control) const {
-  return runKeySearch(impl_->words, impl_->budget, sink, control);
+  return runKeySearch(impl_->words, impl_->budget, impl_->known, sink, control);
 }
 
 std::vector<Key> Decryption::getKeys() const {

@@ -115,7 +115,10 @@ class Decryption {
  public:
   // REQUIRES: at least one word; the words outlive this object; their cipher
   // texts and candidates are made of A-Z (other characters are ignored).
-  Decryption(std::span<const Word* const> words, double accuracy);
+  // `known` holds letters the user is sure of: the search starts from it as
+  // its first key, so every key agrees with it and no other cipher letter
+  // takes one of its plain letters. REQUIRES: known is one-to-one.
+  Decryption(std::span<const Word* const> words, double accuracy, const Key::Table& known = {});
   ~Decryption();
   Decryption(const Decryption&) = delete;
   Decryption& operator=(const Decryption&) = delete;

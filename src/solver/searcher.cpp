@@ -73,7 +73,7 @@ class Searcher {
         control_(control),
         mayUseHelper_(control.helperThread) {}
 
-  SearchResult run();
+  SearchResult run(const Key::Table& start);
 
  private:
   using Pair = std::pair<int, int>;  // cipher letter, plain letter
@@ -967,10 +967,16 @@ bool Searcher::tryCandidatesTogether() {
   return !cancelled;
 }
 
-SearchResult Searcher::run() {
+SearchResult Searcher::run(const Key::Table& start) {
   if (n_ == 0 || budget_ < 0) return SearchResult::kNone;
   {
     Frame root;
+    for (int c = 0; c < kLetters; ++c) {
+      const char plain = start[static_cast<size_t>(c)];
+      if (!isDecided(plain)) continue;
+      root.key[static_cast<size_t>(c)] = plain;
+      root.used |= 1u << (plain - 'A');
+    }
     root.windowEnd = chooseWindowEnd(0);
     for (int j = 0; j <= root.windowEnd; ++j) appendFresh(j, root.key, root.used);
     const int allowance = budget_ - emptiesIn(0, sets_.size());
@@ -1045,10 +1051,10 @@ SearchResult Searcher::walk(size_t floor) {
 
 }  // namespace
 
-SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, KeySink& sink,
-                          const SearchControl& control) {
+SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, const Key::Table& start,
+                          KeySink& sink, const SearchControl& control) {
   Searcher searcher(words, budget, sink, control);
-  return searcher.run();
+  return searcher.run(start);
 }
 
 }  // namespace qb

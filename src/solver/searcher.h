@@ -11,9 +11,10 @@
 
 namespace qb {
 
-// REQUIRES: budget is the largest number of words a key may skip, or -1.
-SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, KeySink& sink,
-                          const SearchControl& control);
+// REQUIRES: budget is the largest number of words a key may skip, or -1;
+// start, the key the search starts from, is one-to-one.
+SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, const Key::Table& start,
+                          KeySink& sink, const SearchControl& control);
 
 }  // namespace qb
 
