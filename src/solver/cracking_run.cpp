@@ -132,27 +132,42 @@ int solutionScore(uint64_t unresolved, size_t textLength) {
   return static_cast<int>(100.0 - product);
 }
 
-CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
-                             const WordTable& contractionWords, const CrackSettings& settings,
-                             CrackListener& listener) {
-  listener.phaseStarted(Phase::kParsing);
-  const std::string upper = upperCase(text);
-  Watch watch;
-  watch.start();
+std::unique_ptr<CipherWords> parseCryptogram(std::string_view text, const WordTable& dictionary,
+                                             const WordTable& contractionWords) {
+  return parseUpperText(upperCase(text), dictionary, contractionWords);
+}
 
-  CandidateCache cache;
-  const std::vector<std::string> texts = wordTexts(upper);
-  std::vector<Word> words;
+std::unique_ptr<CipherWords> parseUpperText(std::string upper, const WordTable& dictionary,
+                                            const WordTable& contractionWords) {
+  auto parsed = std::make_unique<CipherWords>();
+  parsed->upper = std::move(upper);
+  const std::vector<std::string> texts = wordTexts(parsed->upper);
+  std::vector<Word>& words = parsed->words;
   words.reserve(texts.size());
-  for (const std::string& t : texts) words.emplace_back(t, dictionary, contractionWords, &cache);
-
+  for (const std::string& t : texts) {
+    words.emplace_back(t, dictionary, contractionWords, &parsed->cache);
+  }
   // Fewest candidates first; a stable sort keeps equal counts in input order.
-  std::vector<const Word*> order;
+  std::vector<const Word*>& order = parsed->order;
   order.reserve(words.size());
   for (const Word& w : words) order.push_back(&w);
   std::stable_sort(order.begin(), order.end(), [](const Word* a, const Word* b) {
     return a->getNumPossibleWords() < b->getNumPossibleWords();
   });
+  return parsed;
+}
+
+CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
+                             const WordTable& contractionWords, const CrackSettings& settings,
+                             CrackListener& listener) {
+  listener.phaseStarted(Phase::kParsing);
+  std::string upperText = upperCase(text);
+  Watch watch;
+  watch.start();
+  const std::unique_ptr<CipherWords> parsed =
+      parseUpperText(std::move(upperText), dictionary, contractionWords);
+  const std::string& upper = parsed->upper;
+  const std::vector<const Word*>& order = parsed->order;
   listener.phaseCompleted(Phase::kParsing);
   listener.phaseStarted(Phase::kCracking);
 

@@ -14,11 +14,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "solver/decryption.h"
 #include "solver/key.h"
+#include "words/word.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -56,6 +59,29 @@ struct CrackSettings {
   // by a second search instead.
   size_t bestKeysMemory = size_t{64} << 20;
 };
+
+// A cryptogram split into cipher words: its upper text, its words in input
+// order, and the same words in the order the key search takes them (fewest
+// candidates first, ties in input order). Not movable: `order` points into
+// `words`, and the words into `cache`.
+struct CipherWords {
+  CipherWords() = default;
+  CipherWords(const CipherWords&) = delete;
+  CipherWords& operator=(const CipherWords&) = delete;
+
+  std::string upper;
+  CandidateCache cache;
+  std::vector<Word> words;
+  std::vector<const Word*> order;
+};
+
+// Builds the cipher words of an upper-cased text. A text without tokens gives
+// no words. REQUIRES: the tables outlive the result.
+std::unique_ptr<CipherWords> parseUpperText(std::string upper, const WordTable& words,
+                                            const WordTable& contractionWords);
+// The same for any text, upper-cased first.
+std::unique_ptr<CipherWords> parseCryptogram(std::string_view text, const WordTable& words,
+                                             const WordTable& contractionWords);
 
 // REQUIRES: the tables outlive the call.
 CrackOutcome crackCryptogram(std::string_view text, const WordTable& words,
