@@ -131,6 +131,7 @@ TEST(EndToEnd, HugeAndBinaryCryptogramsDoNotBreakIt) {
 
 // Steps of an interactive session: each waits for the text and then types.
 constexpr int kWait = 30000;
+constexpr std::string_view kEndlessSearch = "QW ER TY UI OP AS DF GH JK ZX";
 
 TEST(EndToEnd, ASentenceEncryptedByTheProgramIsCrackedByIt) {
   const Folder folder;
@@ -162,8 +163,8 @@ TEST(EndToEnd, CtrlCStopsALongRunAndTheProgramGoesOn) {
   const Folder folder;
   Child child(QB_PROGRAM_PATH, folder.path().string());
   ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
-  // With no word allowed to stay unmatched this pangram takes seconds.
-  child.write("\n5\nset\n0\n\n1\nMJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.\n");
+  // Ten two-letter words of twenty letters have keys beyond counting.
+  child.write("\n5\nset\n20\n\n1\n" + std::string(kEndlessSearch) + "\n");
   ASSERT_TRUE(child.readUntil("Cracking Cryptogram...", kWait));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   child.signal(SIGINT);
@@ -172,7 +173,7 @@ TEST(EndToEnd, CtrlCStopsALongRunAndTheProgramGoesOn) {
                       "Press any key to return to the main menu.",
                       kWait));
   child.write("\n5\n");
-  ASSERT_TRUE(child.readUntil("The current setting for this option is: 0.0\n", kWait));
+  ASSERT_TRUE(child.readUntil("The current setting for this option is: 20.0\n", kWait));
   child.write("back\nexit\n");
   EXPECT_EQ(child.wait(kWait), 0);
 }
@@ -186,6 +187,40 @@ TEST(EndToEnd, CtrlCOutsideARunEndsTheProgram) {
   child.signal(SIGINT);
   EXPECT_EQ(child.wait(kWait), 128 + SIGINT);
 }
+
+// In a real terminal Ctrl-C is echoed as ^C where the cursor stands, in the
+// middle of the progress text. The line must still read cleanly.
+struct TerminalInterrupt {
+  std::string name;
+  std::string waitFor;  // output to wait for before pressing Ctrl-C
+};
+
+class CtrlCOnATerminal : public ::testing::TestWithParam<TerminalInterrupt> {};
+
+TEST_P(CtrlCOnATerminal, LeavesTheCrackingLineClean) {
+  const Folder folder;
+  Child child = Child::onTerminal(QB_PROGRAM_PATH, folder.path().string());
+  ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
+  child.write("\r1\r");
+  ASSERT_TRUE(child.readUntil("Enter Cryptogram: ", kWait));
+  child.write(std::string(kEndlessSearch) + "\r");
+  ASSERT_TRUE(child.readUntil(GetParam().waitFor, kWait)) << child.output();
+  child.write("\x03");  // the terminal's interrupt character
+  ASSERT_TRUE(child.readUntil("Press any key to return to the main menu.", kWait))
+      << child.output();
+  const std::string screen = terminalScreen(child.output());
+  EXPECT_NE(screen.find("\nParsing input...complete.\nCracking Cryptogram...\nInterrupted.\n"),
+            std::string::npos)
+      << screen;
+  child.write("\rexit\r");
+  EXPECT_EQ(child.wait(kWait), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interrupts, CtrlCOnATerminal,
+                         ::testing::Values(TerminalInterrupt{"DuringTheProgress", " keys]"},
+                                           TerminalInterrupt{"BeforeAnyProgress",
+                                                             "Cracking Cryptogram..."}),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace qb::testing

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -13,6 +15,15 @@
 namespace qb::testing {
 
 namespace {
+
+[[noreturn]] void execIn(const std::string& program, const std::string& directory) {
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  if (chdir(directory.c_str()) != 0) _exit(126);
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
 
 pid_t spawn(const std::string& program, const std::string& directory, int stdinFd, int stdoutFd,
             int stderrFd) {
@@ -22,12 +33,7 @@ pid_t spawn(const std::string& program, const std::string& directory, int stdinF
     dup2(stdinFd, 0);
     dup2(stdoutFd, 1);
     dup2(stderrFd, 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+    execIn(program, directory);
   }
   return pid;
 }
@@ -89,6 +95,27 @@ Child::Child(const std::string& program, const std::string& directory) {
   fcntl(outFd_, F_SETFL, fcntl(outFd_, F_GETFL) | O_NONBLOCK);
 }
 
+Child Child::onTerminal(const std::string& program, const std::string& directory) {
+  Child child;
+  int master = -1;
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 200;
+  child.pid_ = forkpty(&master, nullptr, nullptr, &size);
+  if (child.pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (child.pid_ == 0) execIn(program, directory);
+  child.outFd_ = master;
+  child.in_ = dup(master);
+  fcntl(child.outFd_, F_SETFL, fcntl(child.outFd_, F_GETFL) | O_NONBLOCK);
+  return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(other.pid_), in_(other.in_), outFd_(other.outFd_), out_(std::move(other.out_)) {
+  other.pid_ = -1;
+  other.in_ = other.outFd_ = -1;
+}
+
 Child::~Child() {
   closeInput();
   if (outFd_ >= 0) close(outFd_);
@@ -119,7 +146,8 @@ bool Child::readUntil(const std::string& text, int timeoutMillis) {
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     char buffer[65536];
     const ssize_t got = read(outFd_, buffer, sizeof buffer);
-    if (got == 0) return out_.find(text) != std::string::npos;
+    // A pipe ends with 0; a terminal whose other side closed fails with EIO.
+    if (got == 0 || (got < 0 && errno == EIO)) return out_.find(text) != std::string::npos;
     if (got > 0) out_.append(buffer, static_cast<size_t>(got));
   }
   return true;

@@ -21,7 +21,12 @@ ProgramRun runProgram(const std::string& program, const std::string& directory,
 // A child whose standard input and output the test drives step by step.
 class Child {
  public:
+  // Through pipes; standard error is the test's own.
   Child(const std::string& program, const std::string& directory);
+  // On a pseudo-terminal with its usual settings (echo on, Ctrl-C sends
+  // SIGINT), as a user's shell would start it; standard error goes there too.
+  static Child onTerminal(const std::string& program, const std::string& directory);
+  Child(Child&& other) noexcept;
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -37,6 +42,8 @@ class Child {
   const std::string& output() const { return out_; }
 
  private:
+  Child() = default;
+
   pid_t pid_ = -1;
   int in_ = -1;
   int outFd_ = -1;

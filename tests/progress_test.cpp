@@ -3,51 +3,26 @@
 #include <sstream>
 
 #include "console/report_printer.h"
+#include "tests/test_support.h"
 
 namespace qb {
 namespace {
 
-// What a terminal shows for the bytes written: a backspace moves the cursor
-// left, and characters overwrite what stands there.
-std::string screen(const std::string& written) {
-  std::vector<std::string> lines(1);
-  size_t column = 0;
-  for (char c : written) {
-    std::string& line = lines.back();
-    if (c == '\n') {
-      lines.emplace_back();
-      column = 0;
-    } else if (c == '\b') {
-      if (column > 0) --column;
-    } else {
-      if (column < line.size()) {
-        line[column] = c;
-      } else {
-        line.push_back(c);
-      }
-      ++column;
-    }
-  }
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string line = lines[i];
-    while (!line.empty() && line.back() == ' ') line.pop_back();  // blanks left by erasing
-    text += line + (i + 1 < lines.size() ? "\n" : "");
-  }
-  return text;
-}
+using testing::terminalScreen;
 
-TEST(ProgressLine, ErasingLeavesTheScreenAsBefore) {
+TEST(ProgressLine, RedrawsTheWholeLineAtEveryChange) {
   std::ostringstream out;
   ProgressLine progress(out);
   out << "Cracking Cryptogram...";
-  progress.show(" [1 of 400]");
-  progress.show(" [12 of 400, 3 keys]");
+  progress.begin("Cracking Cryptogram...");
+  progress.show(" [12 of 400 first-word candidates, 3 keys]");
+  out << "^C";  // what the terminal echoes for an interrupt
   progress.show(" [13 of 400]");
-  progress.erase();
-  out << "complete.\n";
-  EXPECT_NE(out.str().find('\b'), std::string::npos);
-  EXPECT_EQ(screen(out.str()), "Cracking Cryptogram...complete.\n");
+  EXPECT_EQ(terminalScreen(out.str()), "Cracking Cryptogram... [13 of 400]");
+  out << "^C";
+  progress.clear();
+  EXPECT_EQ(out.str().find('\b'), std::string::npos);
+  EXPECT_EQ(terminalScreen(out.str()), "Cracking Cryptogram...");
 }
 
 struct FakeClock {
@@ -75,7 +50,7 @@ TEST(ReportPrinter, ShowsProgressOnlyAfterHalfASecondAndErasesIt) {
   printer.searchProgress(p);
   EXPECT_EQ(out.str(), shown);
   printer.phaseCompleted(Phase::kCracking);
-  EXPECT_EQ(screen(out.str()), "Cracking Cryptogram...complete.\n");
+  EXPECT_EQ(terminalScreen(out.str()), "Cracking Cryptogram...complete.\n");
 }
 
 TEST(ReportPrinter, WritesNoProgressWhenNotOnATerminal) {
@@ -89,15 +64,47 @@ TEST(ReportPrinter, WritesNoProgressWhenNotOnATerminal) {
   EXPECT_EQ(out.str(), "Cracking Cryptogram...complete.\n");
 }
 
-TEST(ReportPrinter, InterruptionErasesTheProgressFirst) {
+TEST(ReportPrinter, InterruptionRedrawsTheLineOnATerminal) {
   FakeClock clock;
   std::ostringstream out;
   ReportPrinter printer(out, true, [&clock] { return clock.now; });
   printer.phaseStarted(Phase::kCracking);
   clock.advance(700);
   printer.searchProgress(SearchProgress{3, 10, 7});
+  out << "^C";
   printer.interrupted();
-  EXPECT_EQ(screen(out.str()), "Cracking Cryptogram...\nInterrupted.\n");
+  EXPECT_EQ(terminalScreen(out.str()), "Cracking Cryptogram...\nInterrupted.\n");
+}
+
+TEST(ReportPrinter, InterruptionBeforeAnyProgressStillWipesTheEcho) {
+  std::ostringstream out;
+  ReportPrinter printer(out, true);
+  printer.phaseStarted(Phase::kParsing);
+  printer.phaseCompleted(Phase::kParsing);
+  printer.phaseStarted(Phase::kCracking);
+  out << "^C";
+  printer.interrupted();
+  EXPECT_EQ(terminalScreen(out.str()),
+            "Parsing input...complete.\nCracking Cryptogram...\nInterrupted.\n");
+}
+
+TEST(ReportPrinter, InterruptionWhilePrintingSolutionsWipesTheEcho) {
+  std::ostringstream out;
+  ReportPrinter printer(out, true);
+  printer.solutionCount(2);
+  printer.bestSolution("THE DOG");
+  out << "^C";
+  printer.interrupted();
+  EXPECT_EQ(terminalScreen(out.str()),
+            "2 possible solutions were found.\nBest solution(s):\n\nTHE DOG\n\nInterrupted.\n");
+}
+
+TEST(ReportPrinter, InterruptionWritesPlainBytesWhenNotOnATerminal) {
+  std::ostringstream out;
+  ReportPrinter printer(out, false);
+  printer.phaseStarted(Phase::kCracking);
+  printer.interrupted();
+  EXPECT_EQ(out.str(), "Cracking Cryptogram...\nInterrupted.\n");
 }
 
 }  // namespace

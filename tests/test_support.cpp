@@ -50,6 +50,43 @@ std::string maskTimes(std::string text) {
   return text;
 }
 
+std::string terminalScreen(std::string_view written) {
+  std::vector<std::string> lines(1);
+  size_t column = 0;
+  for (size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    std::string& line = lines.back();
+    if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else if (c == '\r') {
+      column = 0;
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else if (c == '\x1b' && i + 1 < written.size() && written[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < written.size() && !(written[end] >= '@' && written[end] <= '~')) ++end;
+      if (end < written.size() && written[end] == 'K' && column < line.size()) line.resize(column);
+      i = end;
+    } else {
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line.resize(column, ' ');
+        line.push_back(c);
+      }
+      ++column;
+    }
+  }
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + (i + 1 < lines.size() ? "\n" : "");
+  }
+  return text;
+}
+
 std::string crackReport(std::string_view text, const WordTables& tables, double accuracy) {
   std::ostringstream out;
   ReportPrinter printer(out, false);

@@ -24,6 +24,12 @@ std::string crackReport(std::string_view text, const WordTables& tables, double 
 // Replaces the numbers of every time line by "<time>".
 std::string maskTimes(std::string text);
 
+// What a terminal shows for the bytes written to it: characters overwrite
+// what stands at the cursor; CR returns to the start of the line, LF starts
+// a new one, BS steps back, ESC [ K clears to the end of the line. Other
+// escape sequences are dropped. Blanks at line ends are not shown.
+std::string terminalScreen(std::string_view written);
+
 }  // namespace qb::testing
 
 #endif  // QB_TESTS_TEST_SUPPORT_H_

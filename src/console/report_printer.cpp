@@ -2,41 +2,45 @@
 
 namespace qb {
 
-void ProgressLine::show(std::string_view text) {
-  erase();
-  out_ << text;
+namespace {
+constexpr std::string_view kClearToEnd = "\x1b[K";
+
+std::string_view phaseText(Phase phase) {
+  switch (phase) {
+    case Phase::kParsing:
+      return "Parsing input...";
+    case Phase::kCracking:
+      return "Cracking Cryptogram...";
+    case Phase::kSorting:
+      return "Sorting possibilities...";
+  }
+  return "";
+}
+}  // namespace
+
+void ProgressLine::show(std::string_view progress) {
+  out_ << '\r' << start_ << progress << kClearToEnd;
   out_.flush();
-  shown_ = text.size();
+  shown_ = true;
 }
 
-void ProgressLine::erase() {
-  if (shown_ == 0) return;
-  // Back over the text, blank it, and back again.
-  const std::string back(shown_, '\b');
-  out_ << back << std::string(shown_, ' ') << back;
+void ProgressLine::clear() {
+  out_ << '\r' << start_ << kClearToEnd;
   out_.flush();
-  shown_ = 0;
+  shown_ = false;
 }
 
 void ReportPrinter::phaseStarted(Phase phase) {
-  switch (phase) {
-    case Phase::kParsing:
-      out_ << "Parsing input...";
-      break;
-    case Phase::kCracking:
-      out_ << "Cracking Cryptogram...";
-      searchStart_ = lastUpdate_ = now_();
-      break;
-    case Phase::kSorting:
-      out_ << "Sorting possibilities...";
-      break;
-  }
+  out_ << phaseText(phase);
+  progress_.begin(phaseText(phase));
+  if (phase == Phase::kCracking) searchStart_ = lastUpdate_ = now_();
   out_.flush();
 }
 
-void ReportPrinter::phaseCompleted(Phase phase) {
-  if (phase == Phase::kCracking) progress_.erase();
+void ReportPrinter::phaseCompleted(Phase /*phase*/) {
+  if (progress_.shown()) progress_.clear();
   out_ << "complete.\n";
+  progress_.begin("");
 }
 
 void ReportPrinter::noSolution() {
@@ -57,7 +61,8 @@ void ReportPrinter::finished(int64_t millis) {
 }
 
 void ReportPrinter::interrupted() {
-  progress_.erase();
+  // On a terminal the ^C it echoed stands at the cursor: redraw the line.
+  if (showProgress_) progress_.clear();
   out_ << "\nInterrupted.\n";
 }
 

@@ -14,17 +14,24 @@
 
 namespace qb {
 
-// A line of progress after the text on a terminal: each update replaces the
-// previous one, and erase() leaves the screen as it was before the first.
+// The line the cursor stands on, on a terminal. Progress is shown after the
+// text the line began with; every change redraws the whole line (carriage
+// return, the text, clear to the end), so whatever the terminal itself put
+// there meanwhile, such as the ^C it echoes, is wiped too.
 class ProgressLine {
  public:
   explicit ProgressLine(std::ostream& out) : out_(out) {}
-  void show(std::string_view text);
-  void erase();
+  // The text now standing at the start of the line.
+  void begin(std::string_view text) { start_ = text; }
+  void show(std::string_view progress);
+  // Redraws the line with its starting text alone.
+  void clear();
+  [[nodiscard]] bool shown() const { return shown_; }
 
  private:
   std::ostream& out_;
-  size_t shown_ = 0;
+  std::string start_;
+  bool shown_ = false;
 };
 
 class ReportPrinter : public CrackListener {
