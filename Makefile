@@ -1,48 +1,68 @@
-# Two commands do everything: `make run` builds and starts the program,
-# `make test` builds and runs every test (unit and end-to-end, then again
-# under AddressSanitizer and UndefinedBehaviorSanitizer).
+# Two commands do everything on a fresh Debian or Ubuntu machine: `make run`
+# installs what is missing, builds the program and starts it; `make test`
+# does the same for every test (unit, end-to-end, browser), then runs them
+# all again under AddressSanitizer and UndefinedBehaviorSanitizer.
 
-BUILD      ?= build
-SAN_BUILD  ?= build-sanitize
+BUILD       ?= build
+SAN_BUILD   ?= build-sanitize
 BENCH_BUILD ?= build-bench
-FUZZ_BUILD ?= build-fuzz
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-WERROR     ?= $(if $(CI),ON,OFF)
+FUZZ_BUILD  ?= build-fuzz
+PREFIX      ?= /usr/local
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+WERROR      ?= $(if $(CI),ON,OFF)
 
-CMAKE_FLAGS = -DQB_WERROR=$(WERROR)
+MAKEFLAGS += --no-print-directory
 
-.PHONY: all build run test test-fast test-sanitize bench fuzz format clean
+# $(call configure,FOLDER,FLAGS): sets FOLDER up for Ninja with every
+# -DNAME=VALUE of FLAGS, unless it already is; CMake itself notices later
+# changes to CMakeLists.txt.
+configure = @set -e; need=; \
+  grep -qs '^CMAKE_GENERATOR:INTERNAL=Ninja$$' $(1)/CMakeCache.txt || \
+    { rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; need=1; }; \
+  for flag in $(2); do \
+    setting=$${flag\#-D}; \
+    grep -qsx "$${setting%%=*}:[A-Z]*=$${setting\#*=}" $(1)/CMakeCache.txt || need=1; \
+  done; \
+  if [ -n "$$need" ]; then \
+    echo "Configuring $(1)"; \
+    cmake -S . -B $(1) -G Ninja --log-level=WARNING -Wno-dev $(2); \
+  fi
+
+COMMON_FLAGS = -DQB_WERROR=$(WERROR)
+
+.PHONY: all build run test test-fast test-sanitize bench fuzz install uninstall format clean
 
 all: build
 
-$(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+deps-%:
+	@tools/install-deps $*
 
-build: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target quillenbrooke
+build: deps-run
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(COMMON_FLAGS))
+	@cmake --build $(BUILD) -j $(JOBS) --target quillenbrooke
 
 run: build
-	./$(BUILD)/quillenbrooke
+	@./$(BUILD)/quillenbrooke
 
-test: test-fast test-sanitize
+test: deps-test
+	@$(MAKE) test-fast
+	@$(MAKE) test-sanitize
 
-test-fast: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS)
+test-fast:
+	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DQB_TESTS=ON $(COMMON_FLAGS))
+	@cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-$(SAN_BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_SANITIZE=ON $(CMAKE_FLAGS)
-
-test-sanitize: $(SAN_BUILD)/Makefile
-	cmake --build $(SAN_BUILD) -j $(JOBS)
+test-sanitize:
+	$(call configure,$(SAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON \
+	  -DQB_SANITIZE=ON $(COMMON_FLAGS))
+	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-$(BENCH_BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF -DQB_BENCH=ON $(CMAKE_FLAGS)
-
-bench: $(BENCH_BUILD)/Makefile
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
+bench: deps-bench
+	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON $(COMMON_FLAGS))
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./$(BENCH_BUILD)/qb_corpus_run --quiet
 	./$(BENCH_BUILD)/qb_bench
 
@@ -50,15 +70,12 @@ bench: $(BENCH_BUILD)/Makefile
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = crack console number word_lists
-
-$(FUZZ_BUILD)/Makefile: CMakeLists.txt
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DQB_FUZZ=ON -DQB_TESTS=OFF $(CMAKE_FLAGS)
-
 FUZZ_DIR = $(abspath $(FUZZ_BUILD))
 
-fuzz: $(FUZZ_BUILD)/Makefile
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+fuzz: export CXX := clang++
+fuzz: deps-fuzz
+	$(call configure,$(FUZZ_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_FUZZ=ON $(COMMON_FLAGS))
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/files/folder
 	printf "XYZ 'Q ABC\r\nsecond line\r\n" > $(FUZZ_DIR)/files/c.txt
 	printf "" > $(FUZZ_DIR)/files/e.txt
@@ -69,6 +86,22 @@ fuzz: $(FUZZ_BUILD)/Makefile
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/crashes/$$t/ -timeout=10 \
 	    -rss_limit_mb=1024 $(FUZZ_DIR)/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t) || exit 1; \
 	done
+
+# PREFIX (default /usr/local) and DESTDIR are honoured:
+#   make install DESTDIR=/tmp/stage PREFIX=/usr
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what `install` puts in place: the list comes from the install rules,
+# by installing into an empty folder first.
+uninstall: build
+	@stage=$$(mktemp -d) && \
+	  DESTDIR=$$stage cmake --install $(BUILD) --prefix $(PREFIX) >/dev/null && \
+	  (cd $$stage && find . ! -type d) | while read -r file; do \
+	    target="$(DESTDIR)$${file#.}"; \
+	    if [ -e "$$target" ] || [ -L "$$target" ]; then echo "Removing $$target"; rm -f "$$target"; fi; \
+	  done; \
+	  rm -rf "$$stage"
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -2,9 +2,14 @@
 
 #include <string_view>
 
+#include "version.h"
+
 namespace qb {
 
 namespace {
+
+// The boxes show the version as major.minor, in room for three characters.
+static_assert(sizeof(QB_VERSION_SHORT) == 4, "the version no longer fits the boxes");
 
 constexpr std::string_view kBanner[] = {
     "\t\t\t   ____          _  __ __           ",
@@ -26,7 +31,7 @@ constexpr std::string_view kBanner[] = {
 
 constexpr std::string_view kHeader[] = {
     " -----------------------------------------------------------------------------",
-    "|                               Quillenbrooke V.3.0                           |",
+    "|                               Quillenbrooke V." QB_VERSION_SHORT "                           |",
     " -----------------------------------------------------------------------------",
     "|                                                                             |",
 };
@@ -61,7 +66,7 @@ constexpr std::string_view kHelp[] = {
 
 constexpr std::string_view kAbout[] = {
     "|     ----------------------------About---------------------------            |",
-    "|    |                   Quillenbrooke Version 3.0                |           |",
+    "|    |                   Quillenbrooke Version " QB_VERSION_SHORT "                |           |",
     "|    |               Written in Vexl by Ostervandijker            |           |",
     "|    |                                                            |           |",
     "|    |                        How it Works:                       |           |",
