@@ -3,6 +3,7 @@
 // transcript. Each case is a pair of files in tests/e2e: NAME.in, the input,
 // and NAME.out, the output, with the numbers of time lines written <time>.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "tests/process.h"
 #include "tests/test_support.h"
+#include "words/line_reader.h"
 
 namespace qb::testing {
 namespace {
@@ -110,6 +112,7 @@ TEST(EndToEnd, HugeAndBinaryCryptogramsDoNotBreakIt) {
   const Folder folder;
   std::string digits;
   while (digits.size() < (1u << 20)) digits += "1234 ";
+  digits.resize(1u << 20);  // the longest line taken
   std::string letters(1u << 20, 'Q');
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i * 7 % 256 == 10 ? 0 : i * 7 % 256);
@@ -128,6 +131,103 @@ TEST(EndToEnd, HugeAndBinaryCryptogramsDoNotBreakIt) {
   EXPECT_EQ(pauses, 4u);
   EXPECT_TRUE(afterBanner(run.out).ends_with("Enter your selection: \n"));
 }
+
+// No line, file or cryptogram may exhaust memory: an over-long one gets one
+// error line, the session goes on, and the setting stays as it was.
+constexpr long kBoundedMemoryKb = 200 * 1024;
+const std::string kTooLong = "Error: the line is too long (more than 1048576 characters).";
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size()) ++n;
+  return n;
+}
+
+// A file of `size` zero bytes that takes no room on disk.
+void makeSparseFile(const fs::path& path, uintmax_t size) {
+  std::ofstream(path, std::ios::binary).flush();
+  fs::resize_file(path, size);
+}
+
+TEST(BoundedInput, OverLongLinesAndFilesGiveOneErrorEachAndKeepTheSetting) {
+  const Folder folder;
+  makeSparseFile(folder.path() / "one-gigabyte-line.txt", uintmax_t{1} << 30);
+  std::string binary(3u << 20, '\0');
+  for (size_t i = 0; i < binary.size(); ++i) {
+    const char c = static_cast<char>(i * 131 % 251);
+    binary[i] = c == '\r' || c == '\n' ? 'x' : c;
+  }
+  writeFile(folder.path() / "binary.bin", binary);
+  std::string longWords;
+  while (longWords.size() <= (2u << 20)) longWords += "AB CD ";
+  const std::string input = "\n5\nset\n30\n\n" +  // the setting to keep
+                            longWords + "\n" +    // as a menu selection
+                            "1\n" + longWords + "\n\n" + "2\n/dev/zero\n\n" +
+                            "2\none-gigabyte-line.txt\n\n" + "2\nbinary.bin\n\n" + "2\n" +
+                            std::string(2u << 20, 'p') + "\n\n" + "3\n" + longWords + "\n\n" +
+                            "5\n" + longWords + "\nset\n" + longWords + "\n\n" + "5\nback\nexit\n";
+  const ProgramRun run = runProgram(QB_PROGRAM_PATH, folder.path().string(), input);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(count(run.out, kTooLong + "\n"), 9u);
+  EXPECT_NE(run.out.find(kTooLong + "\n\nEnter your selection: \n"), std::string::npos);
+  EXPECT_NE(run.out.find("Enter Cryptogram: \n" + kTooLong +
+                         "\nPress any key to return to the main menu."),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Enter a valid command: \n"), std::string::npos);
+  const std::string setting = "The current setting for this option is: ";
+  const size_t last = run.out.rfind(setting);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(run.out.substr(last + setting.size(), 5), "30.0\n");
+  EXPECT_LT(run.peakMemoryKb, kBoundedMemoryKb);
+}
+
+TEST(BoundedInput, AThreeHundredMegabyteLineOnStandardInputEndsCleanly) {
+  const Folder folder;
+  // At the first pause, and at the cryptogram prompt.
+  const fs::path atPause = folder.path() / "at-pause.in";
+  makeSparseFile(atPause, uintmax_t{300} << 20);
+  const fs::path atPrompt = folder.path() / "at-prompt.in";
+  {
+    std::ofstream out(atPrompt, std::ios::binary);
+    out << "\n1\n";
+    out.seekp((std::streamoff{300} << 20) + 3);
+    out << "\n\nexit\n";
+  }
+  const ProgramRun pause = runProgramOnFile(QB_PROGRAM_PATH, folder.path().string(), atPause);
+  EXPECT_EQ(pause.exitStatus, 0);
+  // The pause takes the line, whatever it holds; then the input ends.
+  EXPECT_TRUE(pause.out.ends_with("Enter your selection: \n"));
+  EXPECT_LT(pause.peakMemoryKb, kBoundedMemoryKb);
+  const ProgramRun prompt = runProgramOnFile(QB_PROGRAM_PATH, folder.path().string(), atPrompt);
+  EXPECT_EQ(prompt.exitStatus, 0);
+  EXPECT_NE(prompt.out.find("Enter Cryptogram: \n" + kTooLong + "\n"), std::string::npos);
+  EXPECT_TRUE(prompt.out.ends_with("Enter your selection: \n"));
+  EXPECT_LT(prompt.peakMemoryKb, kBoundedMemoryKb);
+}
+
+// AddressSanitizer reserves far more address space than any limit leaves,
+// so this runs in the plain build only.
+#ifndef QB_SANITIZED
+TEST(BoundedInput, ARunThatRunsOutOfMemoryReturnsToTheMenuWithTheSettingKept) {
+  const Folder folder;
+  std::string shortWords;
+  while (shortWords.size() < kLineLimit - 6) shortWords += "AB CD ";
+  const std::string input = "\n5\nset\n30\n\n1\n" + shortWords +
+                            "\n\n1\nCUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.\n\n"
+                            "5\nback\nexit\n";
+  const ProgramRun run =
+      runProgram(QB_PROGRAM_PATH, folder.path().string(), input, 100 * 1024);  // ulimit -v
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_NE(run.out.find("Cracking Cryptogram...\n"
+                         "Error: there is not enough memory for this cryptogram.\n"
+                         "Press any key to return to the main menu."),
+            std::string::npos);
+  // The session lives on: the next cryptogram is solved, the setting kept.
+  EXPECT_NE(run.out.find("\nTHE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.rfind("The current setting for this option is: 30.0\n"), std::string::npos);
+}
+#endif
 
 // Steps of an interactive session: each waits for the text and then types.
 constexpr int kWait = 30000;
@@ -175,6 +275,21 @@ TEST(EndToEnd, CtrlCStopsALongRunAndTheProgramGoesOn) {
   child.write("\n5\n");
   ASSERT_TRUE(child.readUntil("The current setting for this option is: 20.0\n", kWait));
   child.write("back\nexit\n");
+  EXPECT_EQ(child.wait(kWait), 0);
+}
+
+TEST(EndToEnd, CtrlCEndsTheWaitForAFileThatBlocks) {
+  const Folder folder;
+  ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+  Child child(QB_PROGRAM_PATH, folder.path().string());
+  ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
+  child.write("\n2\npipe\n");
+  ASSERT_TRUE(child.readUntil("Enter the file path: \n", kWait));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // now waiting for a writer
+  child.signal(SIGINT);
+  ASSERT_TRUE(child.readUntil("\nInterrupted.\nPress any key to return to the main menu.", kWait))
+      << child.output();
+  child.write("\nexit\n");
   EXPECT_EQ(child.wait(kWait), 0);
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,13 +27,18 @@ namespace {
 }
 
 pid_t spawn(const std::string& program, const std::string& directory, int stdinFd, int stdoutFd,
-            int stderrFd) {
+            int stderrFd, long addressSpaceKb = 0) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(stdinFd, 0);
     dup2(stdoutFd, 1);
     dup2(stderrFd, 2);
+    if (addressSpaceKb > 0) {
+      const rlimit limit{static_cast<rlim_t>(addressSpaceKb) * 1024,
+                         static_cast<rlim_t>(addressSpaceKb) * 1024};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     execIn(program, directory);
   }
   return pid;
@@ -52,36 +58,51 @@ std::string readAll(int fd) {
   return text;
 }
 
-}  // namespace
-
-ProgramRun runProgram(const std::string& program, const std::string& directory,
-                      const std::string& input) {
-  // Input and error output go through files: no pipe can fill up and stall.
-  char inName[] = "/tmp/qb-in-XXXXXX";
+// Runs the program with inFd as its standard input, and closes inFd.
+ProgramRun runWithInput(const std::string& program, const std::string& directory, int inFd,
+                        long addressSpaceKb = 0) {
+  // Error output goes through a file: no pipe can fill up and stall.
   char errName[] = "/tmp/qb-err-XXXXXX";
-  const int inFd = mkstemp(inName);
   const int errFd = mkstemp(errName);
-  unlink(inName);
   unlink(errName);
-  if (::write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("cannot write the input");
-  }
-  lseek(inFd, 0, SEEK_SET);
   int outPipe[2];
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = spawn(program, directory, inFd, outPipe[1], errFd);
+  const pid_t pid = spawn(program, directory, inFd, outPipe[1], errFd, addressSpaceKb);
   close(outPipe[1]);
   close(inFd);
   ProgramRun run;
   run.out = readAll(outPipe[0]);
   close(outPipe[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   run.exitStatus = statusOf(status);
+  run.peakMemoryKb = usage.ru_maxrss;
   lseek(errFd, 0, SEEK_SET);
   run.err = readAll(errFd);
   close(errFd);
   return run;
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& program, const std::string& directory,
+                      const std::string& input, long addressSpaceKb) {
+  char inName[] = "/tmp/qb-in-XXXXXX";
+  const int inFd = mkstemp(inName);
+  unlink(inName);
+  if (::write(inFd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("cannot write the input");
+  }
+  lseek(inFd, 0, SEEK_SET);
+  return runWithInput(program, directory, inFd, addressSpaceKb);
+}
+
+ProgramRun runProgramOnFile(const std::string& program, const std::string& directory,
+                            const std::string& inputPath) {
+  const int inFd = open(inputPath.c_str(), O_RDONLY);
+  if (inFd < 0) throw std::runtime_error("cannot open " + inputPath);
+  return runWithInput(program, directory, inFd);
 }
 
 Child::Child(const std::string& program, const std::string& directory) {

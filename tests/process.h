@@ -11,12 +11,17 @@ namespace qb::testing {
 struct ProgramRun {
   std::string out;
   std::string err;
-  int exitStatus = -1;  // the exit code, or 128 + signal
+  int exitStatus = -1;    // the exit code, or 128 + signal
+  long peakMemoryKb = 0;  // the most resident memory it ever held
 };
 
-// Runs `program` in `directory` with `input` as its whole standard input.
+// Runs `program` in `directory` with `input` as its whole standard input;
+// with addressSpaceKb, under that limit of address space (as `ulimit -v`).
 ProgramRun runProgram(const std::string& program, const std::string& directory,
-                      const std::string& input);
+                      const std::string& input, long addressSpaceKb = 0);
+// The same with the file at `inputPath` as standard input.
+ProgramRun runProgramOnFile(const std::string& program, const std::string& directory,
+                            const std::string& inputPath);
 
 // A child whose standard input and output the test drives step by step.
 class Child {

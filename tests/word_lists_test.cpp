@@ -23,7 +23,7 @@ std::vector<std::string> readAllLines(std::string_view text) {
   LineReader reader(in.rdbuf());
   std::vector<std::string> lines;
   std::string line;
-  while (reader.readLine(&line)) lines.push_back(line);
+  while (reader.read(&line) == LineStatus::kLine) lines.push_back(line);
   return lines;
 }
 
@@ -64,13 +64,36 @@ TEST(LineReader, DoesNotWaitForAnLfAfterACr) {
   in << "1\r";
   LineReader reader(in.rdbuf());
   std::string line;
-  ASSERT_TRUE(reader.readLine(&line));
+  ASSERT_EQ(reader.read(&line), LineStatus::kLine);
   EXPECT_EQ(line, "1");
   in.clear();
   in << "\n2\n";
-  ASSERT_TRUE(reader.readLine(&line));
+  ASSERT_EQ(reader.read(&line), LineStatus::kLine);
   EXPECT_EQ(line, "2");
-  EXPECT_FALSE(reader.readLine(&line));
+  EXPECT_EQ(reader.read(&line), LineStatus::kEnd);
+}
+
+TEST(LineReader, PassesOverLinesLongerThanItsLimit) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::pair<LineStatus, std::string>> reads;
+  } cases[] = {
+      {"ABCD\nABCDE\nX",
+       {{LineStatus::kLine, "ABCD"}, {LineStatus::kTooLong, ""}, {LineStatus::kLine, "X"}}},
+      {"ABCDEFGHIJ\r\nY\r\n", {{LineStatus::kTooLong, ""}, {LineStatus::kLine, "Y"}}},
+      {"ABCDEFGHIJ", {{LineStatus::kTooLong, ""}}},  // up to the end of input
+      {"ABCDE\r", {{LineStatus::kTooLong, ""}}},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in{std::string(c.text)};
+    LineReader reader(in.rdbuf(), 4);
+    std::string line;
+    for (const auto& [status, text] : c.reads) {
+      EXPECT_EQ(reader.read(&line), status) << c.text;
+      EXPECT_EQ(line, text) << c.text;
+    }
+    EXPECT_EQ(reader.read(&line), LineStatus::kEnd) << c.text;
+  }
 }
 
 TEST(WordLists, DictionaryKeepsEntriesAsReadInFileOrder) {

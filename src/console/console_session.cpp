@@ -1,10 +1,8 @@
 #include "console/console_session.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <new>
 
+#include "console/first_line.h"
 #include "console/number_text.h"
 #include "console/platform.h"
 #include "console/report_printer.h"
@@ -19,42 +17,6 @@ namespace {
 
 bool isExit(std::string_view selection) { return upperCase(selection) == "EXIT"; }
 
-// The first line of a file, without its line end (CR, LF or CR LF).
-struct FirstLine {
-  enum class Status { kOk, kEmpty, kFailed };
-  Status status = Status::kOk;
-  std::string line;
-  std::string error;
-};
-
-FirstLine readFirstLine(const std::string& path) {
-  FirstLine result;
-  errno = 0;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    result.status = FirstLine::Status::kFailed;
-    result.error = std::strerror(errno);
-    return result;
-  }
-  char chunk[4096];
-  bool any = false;
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    any = true;
-    const std::string_view part(chunk, got);
-    const size_t end = part.find_first_of("\r\n");
-    result.line.append(part.substr(0, end));
-    if (end != std::string_view::npos) return result;
-  }
-  if (std::ferror(file.get())) {
-    result.status = FirstLine::Status::kFailed;
-    result.error = std::strerror(errno);
-  } else if (!any) {
-    result.status = FirstLine::Status::kEmpty;
-  }
-  return result;
-}
-
 }  // namespace
 
 ConsoleSession::ConsoleSession(std::istream& in, std::ostream& out, const WordTable& words,
@@ -62,21 +24,31 @@ ConsoleSession::ConsoleSession(std::istream& in, std::ostream& out, const WordTa
                                ConsoleEnvironment environment)
     : in_(in),
       out_(out),
-      reader_(in.rdbuf()),
+      reader_(in.rdbuf(), environment.lineLimit),
       words_(words),
       contractionWords_(contractionWords),
       percentCanSkip_(percentCanSkip),
       environment_(std::move(environment)),
       random_(environment_.seed ? *environment_.seed : std::random_device{}()) {}
 
-std::optional<std::string> ConsoleSession::readLine() {
+std::optional<ConsoleSession::Answer> ConsoleSession::readLine() {
   out_.flush();
-  std::string line;
-  if (!reader_.readLine(&line)) return std::nullopt;
-  return line;
+  Answer answer;
+  switch (reader_.read(&answer.text)) {
+    case LineStatus::kLine:
+      return answer;
+    case LineStatus::kTooLong:
+      answer.tooLong = true;
+      return answer;
+    case LineStatus::kEnd:
+      break;
+  }
+  return std::nullopt;
 }
 
 void ConsoleSession::showLine(std::string_view text) { out_ << text << '\n'; }
+
+void ConsoleSession::showTooLong() { showLine(lineTooLongMessage(environment_.lineLimit)); }
 
 bool ConsoleSession::returnPause() {
   out_ << "Press any key to return to the main menu.";
@@ -94,7 +66,7 @@ bool ConsoleSession::pauseThenMenu() {
   return true;
 }
 
-std::optional<std::string> ConsoleSession::ask(std::string_view prompt) {
+std::optional<ConsoleSession::Answer> ConsoleSession::ask(std::string_view prompt) {
   showLine(prompt);
   return readLine();
 }
@@ -117,22 +89,27 @@ int ConsoleSession::run() {
       {"3", &ConsoleSession::encryptSentence}, {"4", &ConsoleSession::help},
       {"5", &ConsoleSession::options},         {"6", &ConsoleSession::about},
   };
-  auto find = [](std::string_view selection) -> const Command* {
+  auto find = [](const Answer& selection) -> const Command* {
+    if (selection.tooLong) return nullptr;
     for (const Command& c : kCommands) {
-      if (c.selection == selection) return &c;
+      if (c.selection == selection.text) return &c;
     }
     return nullptr;
   };
 
   for (;;) {
-    std::optional<std::string> selection = readLine();
+    std::optional<Answer> selection = readLine();
     if (!selection) return 0;
     const Command* command = find(*selection);
-    while (command == nullptr && !isExit(*selection)) {
+    while (command == nullptr && (selection->tooLong || !isExit(selection->text))) {
       backToMenu();
-      showLine("Error: " + *selection +
-               " is not valid input. You must enter the command exit or the numeric digits "
-               "(1-5)  which corrospond to your desired selection.");
+      if (selection->tooLong) {
+        showTooLong();
+      } else {
+        showLine("Error: " + selection->text +
+                 " is not valid input. You must enter the command exit or the numeric digits "
+                 "(1-5)  which corrospond to your desired selection.");
+      }
       showLine("\nEnter your selection: ");
       selection = readLine();
       if (!selection) return 0;
@@ -153,42 +130,72 @@ void ConsoleSession::doCryptogram(std::string_view text) {
     interrupts.emplace();
     settings.cancel = interrupts->flag();
   }
-  crackCryptogram(text, words_, contractionWords_, settings, printer);
+  try {
+    crackCryptogram(text, words_, contractionWords_, settings, printer);
+  } catch (const std::bad_alloc&) {
+    // The run's memory is all given back by now; the session goes on.
+    printer.stopped("Error: there is not enough memory for this cryptogram.");
+  }
 }
 
 bool ConsoleSession::typedCryptogram() {
-  const std::optional<std::string> cryptogram = ask("Enter Cryptogram: ");
+  const std::optional<Answer> cryptogram = ask("Enter Cryptogram: ");
   if (!cryptogram) return false;
-  doCryptogram(*cryptogram);
+  if (cryptogram->tooLong) {
+    showTooLong();
+  } else {
+    doCryptogram(cryptogram->text);
+  }
   return pauseThenMenu();
 }
 
 bool ConsoleSession::fileCryptogram() {
   clearScreen(out_);
   showReadFromFileInstructions(out_);
-  const std::optional<std::string> path = ask("Enter the file path: ");
+  const std::optional<Answer> path = ask("Enter the file path: ");
   if (!path) return false;
-  const FirstLine first = readFirstLine(*path);
+  if (path->tooLong) {
+    showTooLong();
+    return pauseThenMenu();
+  }
+  FirstLine first;
+  {
+    // Ctrl-C ends a wait on a file that blocks, such as a FIFO.
+    std::optional<InterruptScope> interrupts;
+    if (environment_.catchInterrupts) interrupts.emplace();
+    first = readFirstLine(path->text, environment_.lineLimit,
+                          interrupts ? interrupts->flag() : nullptr);
+  }
   switch (first.status) {
     case FirstLine::Status::kOk:
       showLine("\nImported cryptogram: " + first.line + "\n");
       doCryptogram(first.line);
       break;
     case FirstLine::Status::kEmpty:
-      showLine("Error: the file " + *path + " is empty.");
+      showLine("Error: the file " + path->text + " is empty.");
       break;
     case FirstLine::Status::kFailed:
-      showLine("Error: the file " + *path + " could not be opened (" + first.error + ").");
+      showLine("Error: the file " + path->text + " could not be opened (" + first.error + ").");
+      break;
+    case FirstLine::Status::kTooLong:
+      showTooLong();
+      break;
+    case FirstLine::Status::kInterrupted:
+      showLine("\nInterrupted.");
       break;
   }
   return pauseThenMenu();
 }
 
 bool ConsoleSession::encryptSentence() {
-  const std::optional<std::string> sentence = ask("Enter a sentence to encrypt: ");
+  const std::optional<Answer> sentence = ask("Enter a sentence to encrypt: ");
   if (!sentence) return false;
+  if (sentence->tooLong) {
+    showTooLong();
+    return pauseThenMenu();
+  }
   const std::array<char, 26> key = randomCipherKey(random_);
-  showLine("\nEncrypted sentence: " + encipher(*sentence, key) + "\n");
+  showLine("\nEncrypted sentence: " + encipher(sentence->text, key) + "\n");
   showLine("Key: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
   showLine("     " + std::string(key.begin(), key.end()));
   return pauseThenMenu();
@@ -212,27 +219,37 @@ bool ConsoleSession::options() {
   clearScreen(out_);
   showOptionsMenu(out_);
   showLine("The current setting for this option is: " + numberText(percentCanSkip_ * 100));
-  std::optional<std::string> command = ask("Enter what you would like to do: ");
+  std::optional<Answer> command = ask("Enter what you would like to do: ");
   if (!command) return false;
-  while (upperCase(*command) != "BACK" && upperCase(*command) != "SET") {
+  auto is = [](const Answer& answer, std::string_view word) {
+    return !answer.tooLong && upperCase(answer.text) == word;
+  };
+  while (!is(*command, "BACK") && !is(*command, "SET")) {
     clearScreen(out_);
     showOptionsMenu(out_);
-    showLine(*command + " is an invalid command.");
+    if (command->tooLong) {
+      showTooLong();
+    } else {
+      showLine(command->text + " is an invalid command.");
+    }
     command = ask("Enter a valid command: ");
     if (!command) return false;
   }
-  if (upperCase(*command) == "BACK") {
+  if (is(*command, "BACK")) {
     backToMenu();
     return true;
   }
-  const std::optional<std::string> value =
+  const std::optional<Answer> value =
       ask("What percent of the words would you like to allow the program to skip over?");
   if (!value) return false;
-  if (const std::optional<double> percent = parseNumber(*value)) {
+  const std::optional<double> percent = value->tooLong ? std::nullopt : parseNumber(value->text);
+  if (value->tooLong) {
+    showTooLong();
+  } else if (percent) {
     percentCanSkip_ = *percent / 100;
     showLine("This option has sucessfully been set to " + numberText(percentCanSkip_ * 100));
   } else {
-    showLine("Error: " + *value + " is not a number. The option was not changed.");
+    showLine("Error: " + value->text + " is not a number. The option was not changed.");
   }
   return pauseThenMenu();
 }

@@ -28,6 +28,8 @@ struct ConsoleEnvironment {
   bool catchInterrupts = false;
   // Seed for the enciphering key; a fresh random one when not set.
   std::optional<uint64_t> seed;
+  // The longest line taken from the input or from a cryptogram file.
+  size_t lineLimit = kLineLimit;
 };
 
 class ConsoleSession {
@@ -53,10 +55,18 @@ class ConsoleSession {
   bool options();
   bool about();
 
-  std::optional<std::string> readLine();
+  // What the user answered at a prompt: a line, or one too long to take.
+  // nullopt when the input ended.
+  struct Answer {
+    bool tooLong = false;
+    std::string text;  // empty when too long
+  };
+  std::optional<Answer> readLine();
   void showLine(std::string_view text);
   // Shows the prompt as a line and reads the answer.
-  std::optional<std::string> ask(std::string_view prompt);
+  std::optional<Answer> ask(std::string_view prompt);
+  // The error line for an answer too long to take.
+  void showTooLong();
   // "Press any key to return to the main menu." and a line read.
   bool returnPause();
   void backToMenu();

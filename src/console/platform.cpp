@@ -1,5 +1,7 @@
 #include "console/platform.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -20,7 +22,13 @@ extern "C" void onInterrupt(int) { interruptRequested.store(true, std::memory_or
 
 InterruptScope::InterruptScope() {
   interruptRequested.store(false);
-  std::signal(SIGINT, onInterrupt);
+  // Without SA_RESTART, so that a blocking open or read (of a FIFO, say)
+  // returns with EINTR and its caller can look at the flag.
+  struct sigaction action {};
+  action.sa_handler = onInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
 }
 
 InterruptScope::~InterruptScope() { std::signal(SIGINT, SIG_DFL); }

@@ -8,7 +8,8 @@
 namespace qb {
 
 // While one of these lives, Ctrl-C (SIGINT) only raises the flag, which the
-// cracking run checks; otherwise Ctrl-C ends the program as usual.
+// cracking run checks, and makes a blocking system call return early (EINTR);
+// otherwise Ctrl-C ends the program as usual.
 class InterruptScope {
  public:
   InterruptScope();

@@ -60,10 +60,12 @@ void ReportPrinter::finished(int64_t millis) {
        << " mili-seconds to crack the cryptogram.\n";
 }
 
-void ReportPrinter::interrupted() {
-  // On a terminal the ^C it echoed stands at the cursor: redraw the line.
+void ReportPrinter::interrupted() { stopped("Interrupted."); }
+
+void ReportPrinter::stopped(std::string_view reason) {
+  // On a terminal a ^C it echoed may stand at the cursor: redraw the line.
   if (showProgress_) progress_.clear();
-  out_ << "\nInterrupted.\n";
+  out_ << '\n' << reason << '\n';
 }
 
 void ReportPrinter::searchProgress(const SearchProgress& p) {

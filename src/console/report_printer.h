@@ -51,6 +51,8 @@ class ReportPrinter : public CrackListener {
   void bestSolution(std::string_view text) override;
   void finished(int64_t millis) override;
   void interrupted() override;
+  // The run ended early for the reason given; nothing follows.
+  void stopped(std::string_view reason);
   void searchProgress(const SearchProgress& progress) override;
 
  private:

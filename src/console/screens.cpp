@@ -31,7 +31,8 @@ constexpr std::string_view kBanner[] = {
 
 constexpr std::string_view kHeader[] = {
     " -----------------------------------------------------------------------------",
-    "|                               Quillenbrooke V." QB_VERSION_SHORT "                           |",
+    "|                               Quillenbrooke V." QB_VERSION_SHORT
+    "                           |",
     " -----------------------------------------------------------------------------",
     "|                                                                             |",
 };
@@ -66,7 +67,8 @@ constexpr std::string_view kHelp[] = {
 
 constexpr std::string_view kAbout[] = {
     "|     ----------------------------About---------------------------            |",
-    "|    |                   Quillenbrooke Version " QB_VERSION_SHORT "                |           |",
+    "|    |                   Quillenbrooke Version " QB_VERSION_SHORT
+    "                |           |",
     "|    |               Written in Vexl by Ostervandijker            |           |",
     "|    |                                                            |           |",
     "|    |                        How it Works:                       |           |",

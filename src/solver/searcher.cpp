@@ -6,8 +6,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -71,7 +74,9 @@ class Searcher {
         budget_(budget),
         sink_(&sink),
         control_(control),
-        mayUseHelper_(control.helperThread) {}
+        // A helper holds a whole second search state, which for a cryptogram
+        // of hundreds of thousands of words is memory better kept.
+        mayUseHelper_(control.helperThread && words.size() <= kMostWordsForHelper) {}
 
   SearchResult run(const Key::Table& start);
 
@@ -137,6 +142,7 @@ class Searcher {
     Valve propagation, lookAhead, afterSkip;
   };
   static constexpr int kGates = 64;
+  static constexpr size_t kMostWordsForHelper = 10000;
 
   Set& setOf(const Frame& f, int j) { return sets_[f.setBase + static_cast<size_t>(j - f.word)]; }
   size_t setEnd(const Frame& f) const {
@@ -201,7 +207,8 @@ class Searcher {
   bool emitThroughLastWord(const Frame& parent, size_t candidate);
   void emit(const Key::Table& key, const SearchWord* last, const Set* chosen);
   bool cancelled() const {
-    return control_.cancel && control_.cancel->load(std::memory_order_relaxed);
+    return (control_.cancel && control_.cancel->load(std::memory_order_relaxed)) ||
+           (abandoned_ && abandoned_->load(std::memory_order_relaxed));
   }
   // Between steps: false when the search is to stop; reports progress now
   // and then.
@@ -228,7 +235,7 @@ class Searcher {
   std::vector<Bits> bits_;
   std::vector<uint32_t> ids_;
   std::vector<Set> sets_;
-  std::vector<Frame> stack_;
+  std::deque<Frame> stack_;  // a deque: a very deep search grows it without copying
   std::vector<uint32_t> chosen_;
   std::vector<uint32_t> masks_;
   std::vector<size_t> masksAt_;
@@ -238,6 +245,8 @@ class Searcher {
   uint64_t steps_ = 0;
   bool mayUseHelper_;
   Team* team_ = nullptr;  // while the bottom frame's candidates are tried together
+  // A helper's own stop signal, raised when the searcher it helps moves on.
+  const std::atomic<bool>* abandoned_ = nullptr;
   long lookAheadNodes_ = 0;
 };
 
@@ -245,8 +254,10 @@ int Searcher::chooseWindowEnd(int from) const {
   // Follow every later word while the arenas are small; for very long
   // cryptograms follow only the next ones, to keep memory bounded.
   constexpr int kMaxWindow = 256;
-  constexpr size_t kArenaWords = size_t{8} << 20;
-  if (bits_.size() + ids_.size() / 2 > kArenaWords) return from;
+  constexpr size_t kArenaBytes = size_t{8} << 20;
+  const size_t arena =
+      bits_.size() * sizeof(Bits) + ids_.size() * sizeof(uint32_t) + sets_.size() * sizeof(Set);
+  if (arena > kArenaBytes) return from;
   return std::min(n_ - 1, from + kMaxWindow);
 }
 
@@ -871,16 +882,30 @@ struct Searcher::Team {
   Marks bottom;  // where the bottom frame's state ends in the arenas
   std::chrono::steady_clock::time_point since;
   HeldKeys none{0};
+  // Raised when this thread leaves the candidates, however it leaves them
+  // (done, cancelled, or by an exception): the helper stops within a step.
+  std::atomic<bool> abandon{false};
+  bool cannotStart = false;
   SearchControl helperControl;
   std::unique_ptr<Searcher> helper;
   std::thread worker;
+
+  ~Team() {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    abandon = true;
+    changed.notify_all();
+    if (worker.joinable()) worker.join();
+  }
 };
 
 void Searcher::startHelper() {
   // A helper only pays off on long searches: it starts once the candidates
   // have kept this thread busy for a while.
   Team& team = *team_;
-  if (team.worker.joinable() ||
+  if (team.worker.joinable() || team.cannotStart ||
       std::chrono::steady_clock::now() - team.since < std::chrono::milliseconds(1)) {
     return;
   }
@@ -892,7 +917,8 @@ void Searcher::startHelper() {
   helper.ids_.assign(ids_.begin(), ids_.begin() + static_cast<long>(team.bottom.ids));
   helper.sets_.assign(sets_.begin(), sets_.begin() + static_cast<long>(team.bottom.sets));
   helper.stack_.assign(1, stack_.front());
-  team.worker = std::thread([&team] {
+  helper.abandoned_ = &team.abandon;
+  auto work = [&team] {
     for (size_t i = 1; i < team.candidates.size(); ++i) {
       {
         std::unique_lock lock(team.mutex);
@@ -900,10 +926,21 @@ void Searcher::startHelper() {
         if (team.stop) return;
         if (team.tasks[i].state != Team::kWaiting) continue;
         team.tasks[i].state = Team::kHelpers;
-        team.tasks[i].held = std::make_unique<HeldKeys>(Team::kHeldKeys);
       }
-      team.helper->sink_ = team.tasks[i].held.get();
-      const SearchResult result = team.helper->subtree(team.candidates[i]);
+      SearchResult result = SearchResult::kCancelled;
+      try {
+        team.tasks[i].held = std::make_unique<HeldKeys>(Team::kHeldKeys);
+        team.helper->sink_ = team.tasks[i].held.get();
+        result = team.helper->subtree(team.candidates[i]);
+      } catch (const std::bad_alloc&) {
+        // Out of memory here: give the task back and stop helping. This
+        // thread carries on alone, and fails for itself if it must.
+        std::lock_guard lock(team.mutex);
+        team.tasks[i].state = Team::kGivenUp;
+        team.stop = true;
+        team.changed.notify_all();
+        return;
+      }
       {
         std::lock_guard lock(team.mutex);
         team.tasks[i].found = result == SearchResult::kFound;
@@ -913,7 +950,13 @@ void Searcher::startHelper() {
       }
       team.changed.notify_all();
     }
-  });
+  };
+  try {
+    team.worker = std::thread(work);
+  } catch (const std::system_error&) {
+    team.cannotStart = true;  // no thread to be had: search alone
+    team.helper.reset();
+  }
 }
 
 bool Searcher::tryCandidatesTogether() {
@@ -957,14 +1000,8 @@ bool Searcher::tryCandidatesTogether() {
     ++stack_.front().tried;
     if (!cancelled && !checkIn()) cancelled = true;
   }
-  {
-    std::lock_guard lock(team.mutex);
-    team.stop = true;
-  }
-  team.changed.notify_all();
-  if (team.worker.joinable()) team.worker.join();
   team_ = nullptr;
-  return !cancelled;
+  return !cancelled;  // the team's end stops the helper
 }
 
 SearchResult Searcher::run(const Key::Table& start) {

@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double setting = 0.1;
   qb::ConsoleEnvironment environment;
   environment.seed = 7;
+  environment.lineLimit = 64;  // low, so that scripts reach the over-long answers
   qb::ConsoleSession session(in, out, qb::fuzzing::smallTables().words,
                              qb::fuzzing::smallTables().contractionWords, setting, environment);
   if (session.run() != 0) std::abort();
