@@ -28,6 +28,9 @@ constexpr double kUnknownWordScore = -4.0;
 constexpr double kLogBase = 1.0001;
 const double kLog10OfBase = std::log10(kLogBase);
 
+// One letter of 26 that is not known.
+const double kUndecidedLetterScore = -std::log10(26.0);
+
 constexpr const char* kPackage = "pocketsphinx-en-us";
 
 // sphinxbase logs to stderr by default; the core never prints.
@@ -112,9 +115,8 @@ class EnglishModel : public LanguageModel {
 
   double spellingScore(std::string_view word) const override {
     // Letters one after another from the start of a word to its end, each
-    // given up to two before it; a '*' sums over every letter and so adds
-    // nothing, and what follows it is seen without it. Apostrophes are not
-    // spelled.
+    // given up to two before it; a '*' is a letter of average likelihood,
+    // and what follows it is seen without it. Apostrophes are not spelled.
     double total = kUnknownWordScore;
     int32 history[2] = {letterStart_, 0};
     int32 n = 1;
@@ -128,6 +130,7 @@ class EnglishModel : public LanguageModel {
     };
     for (char c : word) {
       if (c == '*') {
+        total += kUndecidedLetterScore;
         n = 0;
       } else if (c >= 'A' && c <= 'Z') {
         next(letterIds_[static_cast<size_t>(c - 'A')]);

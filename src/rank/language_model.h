@@ -38,8 +38,9 @@ class LanguageModel {
 
   // log10 of the probability of a word that the word model does not know:
   // the chance of meeting such a word at all, times that of its letters.
-  // A '*' stands for a letter not known: it counts as any letter (its
-  // letters' probabilities summed), so it never lowers the score.
+  // A '*' stands for a letter not known: it scores as a letter of average
+  // likelihood (1/26), so that a letter likelier than that in its place
+  // makes the word likelier.
   [[nodiscard]] virtual double spellingScore(std::string_view word) const = 0;
 };
 

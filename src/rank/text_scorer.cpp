@@ -6,7 +6,6 @@ namespace qb {
 
 namespace {
 
-bool isDelimiter(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 using WordId = LanguageModel::WordId;
@@ -14,33 +13,26 @@ using WordId = LanguageModel::WordId;
 }  // namespace
 
 TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText) : model_(model) {
-  size_t i = 0;
-  while (i < upperText.size()) {
-    if (isDelimiter(upperText[i])) {
-      ++i;
+  // Words end at any character other than a letter or an apostrophe: the
+  // parts of GOOD-FOR-NOTHING are words of their own to the model.
+  Token token{{}, 0, false};
+  auto finish = [&] {
+    if (token.letters != 0) {
+      letters_ |= token.letters;
+      tokens_.push_back(std::move(token));
+    }
+    token = Token{{}, 0, false};
+  };
+  for (char c : upperText) {
+    if (isLetter(c) || c == '\'') {
+      token.cipher.push_back(c);
+      if (isLetter(c)) token.letters |= 1u << (c - 'A');
       continue;
     }
-    Token token{{}, 0, false};
-    bool sentenceMark = false;
-    for (; i < upperText.size() && !isDelimiter(upperText[i]); ++i) {
-      const char c = upperText[i];
-      if (isLetter(c) || c == '\'') {
-        token.cipher.push_back(c);
-        sentenceMark = false;
-        if (isLetter(c)) token.letters |= 1u << (c - 'A');
-      } else if (c == '.' || c == '!' || c == '?') {
-        sentenceMark = true;
-      }
-    }
-    if (token.letters == 0) {
-      // Nothing to score, but it may still end the sentence.
-      if (sentenceMark && !tokens_.empty()) tokens_.back().endsSentence = true;
-      continue;
-    }
-    token.endsSentence = sentenceMark;
-    letters_ |= token.letters;
-    tokens_.push_back(std::move(token));
+    finish();
+    if ((c == '.' || c == '!' || c == '?') && !tokens_.empty()) tokens_.back().endsSentence = true;
   }
+  finish();
   if (!tokens_.empty()) tokens_.back().endsSentence = true;
 }
 
@@ -54,8 +46,8 @@ void TextScorer::decode(const Token& token, const Key::Table& key, std::string* 
 }
 
 const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
-  auto it = words_.find(std::string(text));
-  if (it != words_.end()) return it->second;
+  auto it = known_.find(std::string(text));
+  if (it != known_.end()) return it->second;
   // Quotation marks around a word are not part of it.
   std::string_view bare = text;
   while (!bare.empty() && bare.front() == '\'') bare.remove_prefix(1);
@@ -70,7 +62,7 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
   info.alone = info.id != LanguageModel::kNoWord
                    ? model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord)
                    : model_.spellingScore(bare);
-  return words_.emplace(std::string(text), info).first->second;
+  return known_.emplace(std::string(text), info).first->second;
 }
 
 double TextScorer::triple(WordId word, WordId previous, WordId beforePrevious) {
@@ -86,43 +78,46 @@ double TextScorer::triple(WordId word, WordId previous, WordId beforePrevious) {
   return s;
 }
 
-double TextScorer::score(const Key::Table& key) {
-  double total = 0;
+void TextScorer::wordsOf(const Key::Table& key, std::vector<const WordInfo*>* out) {
+  out->resize(tokens_.size());
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    decode(tokens_[i], key, &scratch_);
+    (*out)[i] = &word(scratch_);
+  }
+}
+
+double TextScorer::total(const std::vector<const WordInfo*>& words) {
+  double sum = 0;
   WordId previous = model_.sentenceStart(), beforePrevious = LanguageModel::kNoWord;
-  for (const Token& token : tokens_) {
-    decode(token, key, &scratch_);
-    const WordInfo& info = word(scratch_);
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const WordInfo& info = *words[i];
     if (info.id == LanguageModel::kNoWord) {
-      total += info.alone;
+      sum += info.alone;
       previous = beforePrevious = LanguageModel::kNoWord;
     } else {
-      total += triple(info.id, previous, beforePrevious);
+      sum += triple(info.id, previous, beforePrevious);
       beforePrevious = previous;
       previous = info.id;
     }
-    if (token.endsSentence) {
-      total += triple(model_.sentenceEnd(), previous, beforePrevious);
+    if (tokens_[i].endsSentence) {
+      sum += triple(model_.sentenceEnd(), previous, beforePrevious);
       previous = model_.sentenceStart();
       beforePrevious = LanguageModel::kNoWord;
     }
   }
-  return total;
+  return sum;
 }
 
-bool TextScorer::makesKnownWord(const Key::Table& key, int c, char p) {
-  Key::Table trial = key;
-  trial[static_cast<size_t>(c)] = p;
-  for (const Token& token : tokens_) {
-    if (!(token.letters & (1u << c))) continue;
-    decode(token, trial, &scratch_);
-    if (scratch_.find('*') != std::string::npos) continue;
-    if (word(scratch_).id != LanguageModel::kNoWord) return true;
-  }
-  return false;
+double TextScorer::score(const Key::Table& key) {
+  wordsOf(key, &words_);
+  return total(words_);
 }
 
 TextScorer::Filled TextScorer::fill(const Key::Table& key) {
-  Filled best{key, score(key)};
+  Filled best{key, 0};
+  wordsOf(key, &words_);
+  best.score = total(words_);
+  std::vector<const WordInfo*>& trial = trialWords_;
   for (;;) {
     uint32_t used = 0, undecided = 0;
     for (int c = 0; c < 26; ++c) {
@@ -133,24 +128,34 @@ TextScorer::Filled TextScorer::fill(const Key::Table& key) {
         undecided |= 1u << c;
       }
     }
-    if (undecided == 0) return best;
-    Filled next = best;
+    int bestLetter = -1;
+    char bestPlain = 0;
+    double bestScore = best.score;
     for (uint32_t u = undecided; u; u &= u - 1) {
       const int c = std::countr_zero(u);
+      Key::Table key2 = best.key;
       for (int p = 0; p < 26; ++p) {
         if (used & (1u << p)) continue;
-        const char plain = static_cast<char>('A' + p);
-        // A letter that makes no word known cannot beat the undecided
-        // letter, which the letter model already counts as any letter.
-        if (!makesKnownWord(best.key, c, plain)) continue;
-        Key::Table trial = best.key;
-        trial[static_cast<size_t>(c)] = plain;
-        const double s = score(trial);
-        if (s > next.score) next = {trial, s};
+        key2[static_cast<size_t>(c)] = static_cast<char>('A' + p);
+        // Only the words that hold the letter change.
+        trial = words_;
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+          if (!(tokens_[i].letters & (1u << c))) continue;
+          decode(tokens_[i], key2, &scratch_);
+          trial[i] = &word(scratch_);
+        }
+        const double s = total(trial);
+        if (s > bestScore) {
+          bestScore = s;
+          bestLetter = c;
+          bestPlain = static_cast<char>('A' + p);
+        }
       }
     }
-    if (next.key == best.key) return best;
-    best = next;
+    if (bestLetter < 0) return best;
+    best.key[static_cast<size_t>(bestLetter)] = bestPlain;
+    best.score = bestScore;
+    wordsOf(best.key, &words_);
   }
 }
 

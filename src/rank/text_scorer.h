@@ -1,14 +1,11 @@
 // The score of a decoding of one cryptogram under a language model.
 //
-// The text is split into words as the key search splits it (at blanks, tabs
-// and line ends; a word keeps its letters and apostrophes; a word without
-// letters is passed over). A sentence ends after a word followed by '.', '!'
-// or '?', and at the end of the text. The score of a decoding is the sum, in
-// order, of each word's score after the two words before it in its sentence,
-// and of each sentence's end after its last two words. A word that the word
-// model does not know, or that holds an undecided letter, gets the letter
-// model's score, and the words after it are scored as if it began the
-// history anew.
+// The text is split into words at every character other than a letter or an
+// apostrophe (a word without letters is passed over). A sentence ends after a word followed by '.',
+// '!' or '?', and at the end of the text. The score of a decoding is the sum, in order, of each
+// word's score after the two words before it in its sentence, and of each sentence's end after its
+// last two words. A word that the word model does not know, or that holds an undecided letter, gets
+// the letter model's score, and the words after it are scored as if it began the history anew.
 //
 // Scores of words and of word triples are memoised for the life of the
 // scorer: the keys of one search share most of their words. Not safe to use
@@ -53,9 +50,10 @@ class TextScorer {
   // The score of the text decoded by the key ('*' where it decides nothing).
   double score(const Key::Table& key);
 
-  // The key with each undecided letter of the text filled, one at a time,
-  // with the plain letter that most raises the score among those the key
-  // does not use yet, as long as one does; and the score of its decoding.
+  // The key with the undecided letters of the text filled one at a time,
+  // each time with the cipher and plain letter (one the key does not use
+  // yet) that raise the score most, as long as one does; and the score of
+  // its decoding.
   struct Filled {
     Key::Table key;
     double score;
@@ -68,14 +66,14 @@ class TextScorer {
  private:
   double triple(LanguageModel::WordId word, LanguageModel::WordId previous,
                 LanguageModel::WordId beforePrevious);
-  // Whether setting cipher letter c to plain p turns a word holding c into
-  // one that the word model knows.
-  bool makesKnownWord(const Key::Table& key, int c, char p);
+  void wordsOf(const Key::Table& key, std::vector<const WordInfo*>* out);
+  double total(const std::vector<const WordInfo*>& words);
 
   const LanguageModel& model_;
   std::vector<Token> tokens_;
   uint32_t letters_ = 0;
-  std::unordered_map<std::string, WordInfo> words_;
+  std::unordered_map<std::string, WordInfo> known_;
+  std::vector<const WordInfo*> words_, trialWords_;
   std::unordered_map<uint64_t, double> triples_;
   std::string scratch_;
 };
