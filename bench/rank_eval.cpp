@@ -9,6 +9,7 @@
 //   CORPUS       cipher TAB plain lines (the shared corpus by default)
 //   --plain FILE plain quotations, one a line, enciphered here with random
 //                keys (seeded by --seed, 1 by default)
+//   --text T     one cryptogram alone (for timing a long run; no accuracy)
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +54,7 @@ std::vector<qb::bench::Quotation> enciphered(const std::string& path, uint64_t s
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string corpus = QB_CORPUS_PATH, plainFile, modelPath = qb::defaultModelPath();
+  std::string corpus = QB_CORPUS_PATH, plainFile, text, modelPath = qb::defaultModelPath();
   uint64_t seed = 1;
   double skip = 0.1;
   bool verbose = false;
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--plain" && hasValue) {
       plainFile = argv[++i];
+    } else if (arg == "--text" && hasValue) {
+      text = argv[++i];
     } else if (arg == "--seed" && hasValue) {
       seed = std::stoull(argv[++i]);
     } else if (arg == "--skip" && hasValue) {
@@ -74,8 +77,9 @@ int main(int argc, char** argv) {
       corpus = arg;
     }
   }
-  const auto quotations =
-      plainFile.empty() ? qb::bench::readCorpus(corpus) : enciphered(plainFile, seed);
+  const auto quotations = !text.empty()        ? std::vector<qb::bench::Quotation>{{text, ""}}
+                          : !plainFile.empty() ? enciphered(plainFile, seed)
+                                               : qb::bench::readCorpus(corpus);
   if (quotations.empty()) {
     std::fprintf(stderr, "no quotations read\n");
     return 1;

@@ -1,7 +1,11 @@
 #include "rank/ranker.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
+
+#include "solver/search_word.h"
 
 namespace qb {
 
@@ -12,44 +16,165 @@ namespace {
 constexpr size_t kPoolPerDecoding = 16;
 constexpr size_t kPoolMinimum = 64;
 
+// Distinct letters that fit a Pack.
+constexpr size_t kPackLetters = 24;
+
+constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+
+uint32_t decidedMask(const Key::Table& key) {
+  uint32_t mask = 0;
+  for (int c = 0; c < 26; ++c) {
+    if (isDecided(key[static_cast<size_t>(c)])) mask |= 1u << c;
+  }
+  return mask;
+}
+
+// Worse first: a lower rough score, or the same one from a later key.
+bool better(double roughA, uint64_t orderA, double roughB, uint64_t orderB) {
+  return roughA > roughB || (roughA == roughB && orderA < orderB);
+}
+
 }  // namespace
 
 Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t top)
     : upper_(upperText),
       top_(top),
       poolSize_(std::max(kPoolMinimum, top * kPoolPerDecoding)),
-      scorer_(model, upperText) {}
-
-double Ranker::roughScore(const Key::Table& key) {
-  double total = 0;
+      scorer_(model, upperText) {
+  std::map<std::string, size_t> groups;
   for (const TextScorer::Token& token : scorer_.tokens()) {
-    TextScorer::decode(token, key, &scratch_);
-    total += scorer_.word(scratch_).alone;
+    Word w;
+    w.mask = token.letters;
+    for (char c : token.cipher) {
+      if (c < 'A' || c > 'Z') continue;
+      const auto x = static_cast<uint8_t>(c - 'A');
+      if (std::find(w.letters.begin(), w.letters.end(), x) == w.letters.end()) {
+        w.letters.push_back(x);
+      }
+    }
+    w.packs = w.letters.size() <= kPackLetters;
+    w.group = groups.emplace(token.cipher, groups.size()).first->second;
+    words_.push_back(std::move(w));
   }
-  return total;
+  byPack_.resize(groups.size());
 }
 
-void Ranker::offer(double rough, const Key::Table& key) {
-  const uint64_t order = order_++;
-  // Worse first: a lower rough score, or the same one from a later key.
-  auto better = [](const Entry& a, const Entry& b) {
-    return a.rough > b.rough || (a.rough == b.rough && a.order < b.order);
+Ranker::Pack Ranker::pack(const Word& word, const Key::Table& key) const {
+  Pack p;
+  for (size_t k = 0; k < word.letters.size(); ++k) {
+    const char plain = key[word.letters[k]];
+    const uint64_t v = isDecided(plain) ? static_cast<uint64_t>(plain - 'A') : 26;
+    if (k < 12) {
+      p.lo |= v << (5 * k);
+    } else {
+      p.hi |= v << (5 * (k - 12));
+    }
+  }
+  return p;
+}
+
+float Ranker::wordScore(size_t w, const Key::Table& key) {
+  const Word& word = words_[w];
+  auto score = [&] {
+    TextScorer::decode(scorer_.tokens()[w], key, &scratch_);
+    return static_cast<float>(scorer_.word(scratch_).alone);
   };
-  Entry entry{rough, order, key};
+  if (!word.packs) return score();
+  auto& memo = byPack_[word.group];
+  const Pack p = pack(word, key);
+  auto it = memo.find(p);
+  if (it == memo.end()) it = memo.emplace(p, score()).first;
+  return it->second;
+}
+
+float Ranker::fixedWordScore(size_t w, const Key::Table& key) {
+  Word& word = words_[w];
+  if (!word.packs) return wordScore(w, key);
+  const Pack p = pack(word, key);
+  if (!word.lastValid || !(p == word.lastPack)) {
+    word.lastScore = wordScore(w, key);
+    word.lastPack = p;
+    word.lastValid = true;
+  }
+  return word.lastScore;
+}
+
+void Ranker::offer(double rough, uint64_t order, const Key::Table& key) {
+  auto worse = [](const Entry& a, const Entry& b) {
+    return better(a.rough, a.order, b.rough, b.order);
+  };
   if (pool_.size() == poolSize_) {
-    if (!better(entry, pool_.front())) return;
-    std::pop_heap(pool_.begin(), pool_.end(), better);
+    const Entry& worst = pool_.front();
+    if (!better(rough, order, worst.rough, worst.order)) return;
+    std::pop_heap(pool_.begin(), pool_.end(), worse);
     full_.erase(pool_.back().order);
     pool_.pop_back();
   }
-  pool_.push_back(entry);
-  std::push_heap(pool_.begin(), pool_.end(), better);
+  pool_.push_back({rough, order, key});
+  std::push_heap(pool_.begin(), pool_.end(), worse);
 }
 
 void Ranker::take(const KeyBatch& batch) {
-  for (size_t i = 0; i < batch.size(); ++i) {
+  const Key::Table& base = batch.base();
+  const SearchWord* last = batch.last();
+  // The letters that differ from key to key: the last word's, where the
+  // base leaves them undecided.
+  const uint32_t vary = last ? last->letterMask & ~decidedMask(base) : 0;
+  double fixed = 0;
+  varying_.clear();
+  for (size_t w = 0; w < words_.size(); ++w) {
+    if (words_[w].mask & vary) {
+      varying_.push_back(w);
+    } else {
+      fixed += fixedWordScore(w, base);
+    }
+  }
+  if (!last) {
+    offer(fixed, order_++, base);
+    return;
+  }
+  const std::span<const uint32_t> chosen = batch.chosen();
+  // A word made only of the last word's letters is decoded by the
+  // candidate alone: its score is looked up by the candidate.
+  std::vector<float>* byCandidate[4] = {};
+  size_t direct = 0;
+  for (size_t w : varying_) {
+    if (direct < 4 && (words_[w].mask & ~last->letterMask) == 0) {
+      byCandidate[direct++] = &byCandidate_[{words_[w].group, last}];
+    }
+  }
+  const bool allDirect = direct == varying_.size();
+  for (size_t i = 0; i < chosen.size(); ++i) {
+    const uint64_t order = order_++;
+    const uint32_t c = chosen[i];
+    double rough = fixed;
+    bool complete = true;
+    for (size_t d = 0; d < direct; ++d) {
+      std::vector<float>& scores = *byCandidate[d];
+      if (c >= scores.size()) scores.resize(c + 1, kUnknown);
+      if (std::isnan(scores[c])) {
+        complete = false;
+        break;
+      }
+      rough += scores[c];
+    }
+    if (complete && allDirect && pool_.size() == poolSize_ &&
+        !better(rough, order, pool_.front().rough, pool_.front().order)) {
+      continue;
+    }
     const Key key = batch.key(i);
-    offer(roughScore(key.getKey()), key.getKey());
+    rough = fixed;
+    size_t d = 0;
+    for (size_t w : varying_) {
+      if (d < direct && (words_[w].mask & ~last->letterMask) == 0) {
+        float& s = (*byCandidate[d++])[c];
+        if (std::isnan(s)) s = wordScore(w, key.getKey());
+        rough += s;
+      } else {
+        rough += wordScore(w, key.getKey());
+      }
+    }
+    offer(rough, order, key.getKey());
   }
 }
 
@@ -60,11 +185,9 @@ const TextScorer::Filled& Ranker::fullScore(const Entry& entry) const {
 }
 
 std::vector<RankedDecoding> Ranker::best() const {
-  std::vector<const Entry*> entries;
-  entries.reserve(pool_.size());
-  for (const Entry& e : pool_) entries.push_back(&e);
   std::vector<std::pair<const Entry*, const TextScorer::Filled*>> scored;
-  for (const Entry* e : entries) scored.emplace_back(e, &fullScore(*e));
+  scored.reserve(pool_.size());
+  for (const Entry& e : pool_) scored.emplace_back(&e, &fullScore(e));
   std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
     if (a.second->score != b.second->score) return a.second->score > b.second->score;
     return a.first->order < b.first->order;

@@ -1,21 +1,28 @@
 // Keeps the likeliest decodings of a key search, as its keys stream in.
 //
-// Every key is first given a rough score: the sum of its words' scores
-// without history, memoised per word. The keys with the best rough scores
-// (a bounded pool, a few times the number asked for) are then scored in
-// full: undecided letters filled where that makes the text likelier, and
-// each word after the two before it (see TextScorer). Memory is bounded by
-// the pool and the memoised words, whatever the number of keys.
+// Every key first gets a rough score: the sum of its words' scores without
+// history. Only the keys with the best rough scores are kept (a bounded
+// pool, a few times the number asked for); they are scored in full when
+// the best are asked for: undecided letters filled where that makes the
+// text likelier, and each word after the two before it (see TextScorer).
 //
-// A key that decodes to the same text as an earlier one adds nothing: each
-// text is shown once, with the earliest key that gives it.
+// Rough scores are memoised per word and per batch: the keys of a batch
+// share their base, so only the words that hold the letters of the batch's
+// last searched word change from key to key, and those are looked up by
+// the candidate that gives them. Memory is bounded by the pool and the
+// distinct words met, whatever the number of keys.
+//
+// Keys that decode to the same text count once, with the earliest of them.
 #ifndef QB_RANK_RANKER_H_
 #define QB_RANK_RANKER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rank/language_model.h"
@@ -57,13 +64,29 @@ class Ranker : public KeySink {
     uint64_t order;
     Key::Table key;
   };
-  struct Scored {
-    uint64_t order;
-    Key::Table key;
-    TextScorer::Filled filled;
+  // A word's decoding in a few bits: 5 per distinct cipher letter.
+  struct Pack {
+    uint64_t lo = 0, hi = 0;
+    friend bool operator==(const Pack&, const Pack&) = default;
   };
-  void offer(double rough, const Key::Table& key);
-  double roughScore(const Key::Table& key);
+  struct PackHash {
+    size_t operator()(const Pack& p) const { return p.lo * 0x9e3779b97f4a7c15ULL ^ p.hi; }
+  };
+  struct Word {
+    std::vector<uint8_t> letters;  // distinct cipher letters
+    uint32_t mask = 0;
+    size_t group = 0;   // words of the same cipher text share their scores
+    bool packs = true;  // whether its decodings fit a Pack
+    // The decoding under the base of the last batch, and its score.
+    Pack lastPack;
+    float lastScore = 0;
+    bool lastValid = false;
+  };
+
+  Pack pack(const Word& word, const Key::Table& key) const;
+  float wordScore(size_t w, const Key::Table& key);
+  float fixedWordScore(size_t w, const Key::Table& key);
+  void offer(double rough, uint64_t order, const Key::Table& key);
   const TextScorer::Filled& fullScore(const Entry& entry) const;
 
   std::string_view upper_;
@@ -72,8 +95,13 @@ class Ranker : public KeySink {
   uint64_t order_ = 0;
   std::vector<Entry> pool_;  // a heap, the worst on top
   mutable TextScorer scorer_;
+  std::vector<Word> words_;
+  std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group
+  // Per group and last searched word: the score by candidate (NaN: not yet).
+  std::map<std::pair<size_t, const void*>, std::vector<float>> byCandidate_;
   mutable std::unordered_map<uint64_t, TextScorer::Filled> full_;  // by order
   std::string scratch_;
+  std::vector<size_t> varying_;
 };
 
 }  // namespace qb

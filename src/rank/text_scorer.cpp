@@ -30,7 +30,8 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText) :
       continue;
     }
     finish();
-    if ((c == '.' || c == '!' || c == '?') && !tokens_.empty()) tokens_.back().endsSentence = true;
+    if ((c == '.' || c == '!' || c == '?' || c == ',' || c == ';' || c == ':') && !tokens_.empty())
+      tokens_.back().endsSentence = true;
   }
   finish();
   if (!tokens_.empty()) tokens_.back().endsSentence = true;
