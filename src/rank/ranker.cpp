@@ -87,18 +87,6 @@ float Ranker::wordScore(size_t w, const Key::Table& key) {
   return it->second;
 }
 
-float Ranker::fixedWordScore(size_t w, const Key::Table& key) {
-  Word& word = words_[w];
-  if (!word.packs) return wordScore(w, key);
-  const Pack p = pack(word, key);
-  if (!word.lastValid || !(p == word.lastPack)) {
-    word.lastScore = wordScore(w, key);
-    word.lastPack = p;
-    word.lastValid = true;
-  }
-  return word.lastScore;
-}
-
 void Ranker::offer(double rough, uint64_t order, const Key::Table& key) {
   auto worse = [](const Entry& a, const Entry& b) {
     return better(a.rough, a.order, b.rough, b.order);
@@ -120,14 +108,27 @@ void Ranker::take(const KeyBatch& batch) {
   // The letters that differ from key to key: the last word's, where the
   // base leaves them undecided.
   const uint32_t vary = last ? last->letterMask & ~decidedMask(base) : 0;
+  // Consecutive batches share most of their base: a word's score is kept
+  // until one of its letters changes.
+  uint32_t changed = 0;
+  for (int c = 0; c < 26; ++c) {
+    if (base[static_cast<size_t>(c)] != lastBase_[static_cast<size_t>(c)]) changed |= 1u << c;
+  }
+  lastBase_ = base;
   double fixed = 0;
   varying_.clear();
   for (size_t w = 0; w < words_.size(); ++w) {
-    if (words_[w].mask & vary) {
+    Word& word = words_[w];
+    if (word.mask & vary) {
       varying_.push_back(w);
-    } else {
-      fixed += fixedWordScore(w, base);
+      word.lastValid = false;
+      continue;
     }
+    if (!word.lastValid || (word.mask & changed)) {
+      word.lastScore = wordScore(w, base);
+      word.lastValid = true;
+    }
+    fixed += word.lastScore;
   }
   if (!last) {
     offer(fixed, order_++, base);

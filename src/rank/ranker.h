@@ -77,15 +77,14 @@ class Ranker : public KeySink {
     uint32_t mask = 0;
     size_t group = 0;   // words of the same cipher text share their scores
     bool packs = true;  // whether its decodings fit a Pack
-    // The decoding under the base of the last batch, and its score.
-    Pack lastPack;
+    // The score under the base of the last batch, unless the word's
+    // letters varied in it.
     float lastScore = 0;
     bool lastValid = false;
   };
 
   Pack pack(const Word& word, const Key::Table& key) const;
   float wordScore(size_t w, const Key::Table& key);
-  float fixedWordScore(size_t w, const Key::Table& key);
   void offer(double rough, uint64_t order, const Key::Table& key);
   const TextScorer::Filled& fullScore(const Entry& entry) const;
 
@@ -102,6 +101,7 @@ class Ranker : public KeySink {
   mutable std::unordered_map<uint64_t, TextScorer::Filled> full_;  // by order
   std::string scratch_;
   std::vector<size_t> varying_;
+  Key::Table lastBase_{};
 };
 
 }  // namespace qb
