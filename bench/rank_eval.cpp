@@ -10,6 +10,7 @@
 //   --plain FILE plain quotations, one a line, enciphered here with random
 //                keys (seeded by --seed, 1 by default)
 //   --text T     one cryptogram alone (for timing a long run; no accuracy)
+//   --reach      also count the quotations whose plain text some key gives
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,22 @@ struct Counter : qb::KeySink {
   void take(const qb::KeyBatch& batch) override { keys += batch.size(); }
 };
 
+// Whether some key decodes to the plain text, an undecided letter matching
+// any: the best a ranking can do.
+struct Reach : qb::KeySink {
+  std::string_view upper, plain;
+  bool found = false;
+  void take(const qb::KeyBatch& batch) override {
+    for (size_t i = 0; i < batch.size() && !found; ++i) {
+      const std::string text = qb::solutionText(upper, batch.key(i).getKey());
+      found = text.size() == plain.size();
+      for (size_t j = 0; j < text.size() && found; ++j) {
+        found = text[j] == '*' || text[j] == plain[j];
+      }
+    }
+  }
+};
+
 std::vector<qb::bench::Quotation> enciphered(const std::string& path, uint64_t seed) {
   std::vector<qb::bench::Quotation> out;
   std::ifstream in(path);
@@ -57,7 +74,7 @@ int main(int argc, char** argv) {
   std::string corpus = QB_CORPUS_PATH, plainFile, text, modelPath = qb::defaultModelPath();
   uint64_t seed = 1;
   double skip = 0.1;
-  bool verbose = false;
+  bool verbose = false, reachToo = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -71,6 +88,8 @@ int main(int argc, char** argv) {
       skip = std::stod(argv[++i]);
     } else if (arg == "--model" && hasValue) {
       modelPath = argv[++i];
+    } else if (arg == "--reach") {
+      reachToo = true;
     } else if (arg == "--verbose") {
       verbose = true;
     } else {
@@ -94,7 +113,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  size_t right = 0, solved = 0;
+  size_t right = 0, solved = 0, reachable = 0;
   double searchSeconds = 0, rankedSeconds = 0;
   uint64_t keys = 0;
   for (const auto& q : quotations) {
@@ -114,6 +133,13 @@ int main(int argc, char** argv) {
     rankedSeconds += secondsSince(start);
 
     const std::string want = qb::upperCase(q.plain);
+    if (reachToo) {
+      Reach reach;
+      reach.upper = words->upper;
+      reach.plain = want;
+      decryption.decrypt(reach);
+      reachable += reach.found;
+    }
     const bool ok = !best.empty() && best.front().text == want;
     solved += !best.empty();
     right += ok;
@@ -125,6 +151,7 @@ int main(int argc, char** argv) {
   const size_t n = quotations.size();
   std::printf("quotations %zu  solved %zu  right first %zu (%.1f%%)\n", n, solved, right,
               100.0 * static_cast<double>(right) / static_cast<double>(n));
+  if (reachToo) std::printf("plain text among the keys' decodings: %zu\n", reachable);
   std::printf("keys %llu  search %.3f s  ranked search %.3f s  ranking overhead %.1f%%\n",
               static_cast<unsigned long long>(keys), searchSeconds, rankedSeconds,
               100.0 * (rankedSeconds - searchSeconds) / searchSeconds);
