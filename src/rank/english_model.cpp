@@ -44,10 +44,13 @@ struct ModelFree {
 };
 using ModelPtr = std::unique_ptr<ngram_model_t, ModelFree>;
 
-// Reads an n-gram model; the model owns the log table it is given.
+// Reads an n-gram model. The model takes a reference of its own to the log
+// table, so ours is given up either way.
 ModelPtr readModel(const std::string& path, ngram_file_type_t type) {
   logmath_t* logmath = logmath_init(kLogBase, 0, 0);
-  return ModelPtr(ngram_model_read(nullptr, path.c_str(), type, logmath));
+  ModelPtr model(ngram_model_read(nullptr, path.c_str(), type, logmath));
+  logmath_free(logmath);
+  return model;
 }
 
 // The letter model as a file for sphinxbase, which reads only files; the
