@@ -140,31 +140,41 @@ void Ranker::take(const KeyBatch& batch) {
   std::vector<float>* byCandidate[4] = {};
   size_t direct = 0;
   for (size_t w : varying_) {
-    if (direct < 4 && (words_[w].mask & ~last->letterMask) == 0) {
-      byCandidate[direct++] = &byCandidate_[{words_[w].group, last}];
+    Word& word = words_[w];
+    if (direct == 4 || (word.mask & ~last->letterMask) != 0) continue;
+    if (word.memoFor != last) {
+      word.memo = &byCandidate_[{word.group, last}];
+      if (word.memo->size() < last->set->count) word.memo->resize(last->set->count, kUnknown);
+      word.memoFor = last;
     }
+    byCandidate[direct++] = word.memo;
   }
   const bool allDirect = direct == varying_.size();
-  for (size_t i = 0; i < chosen.size(); ++i) {
-    const uint64_t order = order_++;
+  // A key joins the pool only if it beats the worst there; a later key
+  // never wins a tie, so its rough score must be higher.
+  auto threshold = [&] {
+    return pool_.size() == poolSize_ ? pool_.front().rough
+                                     : -std::numeric_limits<double>::infinity();
+  };
+  double bar = threshold();
+  const uint64_t firstOrder = order_;
+  order_ += chosen.size();
+  const float* first = direct > 0 ? byCandidate[0]->data() : nullptr;
+  const size_t n = chosen.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Most keys end here, on scores looked up by candidate; an unknown
+    // score is NaN, which compares false.
+    if (allDirect && direct == 1) {
+      while (i < n && fixed + first[chosen[i]] <= bar) ++i;
+      if (i == n) break;
+    } else if (allDirect) {
+      double rough = fixed;
+      for (size_t d = 0; d < direct; ++d) rough += (*byCandidate[d])[chosen[i]];
+      if (rough <= bar) continue;
+    }
     const uint32_t c = chosen[i];
-    double rough = fixed;
-    bool complete = true;
-    for (size_t d = 0; d < direct; ++d) {
-      std::vector<float>& scores = *byCandidate[d];
-      if (c >= scores.size()) scores.resize(c + 1, kUnknown);
-      if (std::isnan(scores[c])) {
-        complete = false;
-        break;
-      }
-      rough += scores[c];
-    }
-    if (complete && allDirect && pool_.size() == poolSize_ &&
-        !better(rough, order, pool_.front().rough, pool_.front().order)) {
-      continue;
-    }
     const Key key = batch.key(i);
-    rough = fixed;
+    double rough = fixed;
     size_t d = 0;
     for (size_t w : varying_) {
       if (d < direct && (words_[w].mask & ~last->letterMask) == 0) {
@@ -175,7 +185,8 @@ void Ranker::take(const KeyBatch& batch) {
         rough += wordScore(w, key.getKey());
       }
     }
-    offer(rough, order, key.getKey());
+    offer(rough, firstOrder + i, key.getKey());
+    bar = threshold();
   }
 }
 

@@ -81,6 +81,9 @@ class Ranker : public KeySink {
     // letters varied in it.
     float lastScore = 0;
     bool lastValid = false;
+    // Its scores by candidate of the last searched word memoFor.
+    const void* memoFor = nullptr;
+    std::vector<float>* memo = nullptr;
   };
 
   Pack pack(const Word& word, const Key::Table& key) const;
