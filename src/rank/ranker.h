@@ -48,6 +48,8 @@ class Ranker : public KeySink {
   // REQUIRES: model and upperText outlive the ranker; upperText is the
   // upper text of the cryptogram whose keys will be handed in; top > 0.
   Ranker(const LanguageModel& model, std::string_view upperText, size_t top);
+  Ranker(const Ranker&) = delete;
+  Ranker& operator=(const Ranker&) = delete;
 
   void take(const KeyBatch& batch) override;
 
