@@ -1,0 +1,131 @@
+// Benchmarks of ranking: loading the English model, the corpus searched
+// with its keys only counted and with them ranked (the difference is the
+// ranking's cost; the ranked run also counts how often the first decoding
+// is the plain text), and the same for one cryptogram with 42 million keys.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "rank/language_model.h"
+#include "rank/ranker.h"
+#include "solver/cracking_run.h"
+#include "words/word_lists.h"
+
+namespace {
+
+const qb::WordTables& tables() {
+  static const qb::WordTables t =
+      qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
+  return t;
+}
+
+const qb::LanguageModel* model() {
+  static const qb::ModelLoad load = qb::loadEnglishModel();
+  return load.model.get();
+}
+
+struct Counter : qb::KeySink {
+  uint64_t keys = 0;
+  void take(const qb::KeyBatch& batch) override { keys += batch.size(); }
+};
+
+// A cryptogram parsed and prepared for its search, with its plain text.
+struct Prepared {
+  std::unique_ptr<qb::CipherWords> words;
+  std::unique_ptr<qb::Decryption> decryption;
+  std::string plain;
+};
+
+std::vector<Prepared> prepare(const std::vector<qb::bench::Quotation>& quotations) {
+  std::vector<Prepared> out;
+  for (const auto& q : quotations) {
+    Prepared p;
+    p.words = qb::parseCryptogram(q.cipher, tables().words, tables().contractionWords);
+    if (p.words->order.empty()) continue;
+    p.decryption = std::make_unique<qb::Decryption>(p.words->order, 0.1);
+    p.plain = qb::upperCase(q.plain);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+const std::vector<Prepared>& corpus() {
+  static const std::vector<Prepared> c = prepare(qb::bench::readCorpus(QB_CORPUS_PATH));
+  return c;
+}
+
+const std::vector<Prepared>& manyKeys() {
+  static const std::vector<Prepared> c = prepare({{"ABCDE FGHIJ KLM", ""}});
+  return c;
+}
+
+// The process's peak resident memory so far, in MB.
+double peakMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+void BM_LoadEnglishModel(benchmark::State& state) {
+  for (auto _ : state) {
+    qb::ModelLoad load = qb::loadEnglishModel();
+    if (!load.model) state.SkipWithError(load.error.c_str());
+    benchmark::DoNotOptimize(load.model.get());
+  }
+}
+BENCHMARK(BM_LoadEnglishModel)->Unit(benchmark::kMillisecond);
+
+void searchAll(benchmark::State& state, const std::vector<Prepared>& cryptograms) {
+  uint64_t keys = 0;
+  for (auto _ : state) {
+    for (const Prepared& p : cryptograms) {
+      Counter counter;
+      p.decryption->decrypt(counter);
+      keys += counter.keys;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(keys));
+}
+
+void rankAll(benchmark::State& state, const std::vector<Prepared>& cryptograms) {
+  if (!model()) {
+    state.SkipWithError("the English model cannot be read");
+    return;
+  }
+  uint64_t keys = 0;
+  size_t right = 0, runs = 0;
+  for (auto _ : state) {
+    for (const Prepared& p : cryptograms) {
+      qb::Ranker ranker(*model(), p.words->upper, 1);
+      p.decryption->decrypt(ranker);
+      const auto best = ranker.best();
+      keys += ranker.keys();
+      right += !best.empty() && best.front().text == p.plain;
+      ++runs;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(keys));
+  if (!cryptograms.front().plain.empty()) {
+    state.counters["right_first_%"] =
+        100.0 * static_cast<double>(right) / static_cast<double>(runs);
+  }
+  state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_SearchCorpus(benchmark::State& state) { searchAll(state, corpus()); }
+void BM_RankCorpus(benchmark::State& state) { rankAll(state, corpus()); }
+void BM_SearchManyKeys(benchmark::State& state) { searchAll(state, manyKeys()); }
+void BM_RankManyKeys(benchmark::State& state) { rankAll(state, manyKeys()); }
+BENCHMARK(BM_SearchCorpus)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RankCorpus)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchManyKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RankManyKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

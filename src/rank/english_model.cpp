@@ -1,0 +1,183 @@
+// The English model over sphinxbase: the word model from a file, the letter
+// model from the copy compiled into the program.
+#include <sphinxbase/err.h>
+#include <sphinxbase/logmath.h>
+#include <sphinxbase/ngram_model.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "rank/language_model.h"
+
+namespace qb {
+
+std::string_view builtinLetterModelText();
+
+namespace {
+
+// The chance of meeting a word that the word model does not know, before
+// its letters are spelled out.
+constexpr double kUnknownWordScore = -4.0;
+
+// sphinxbase's scores are logarithms to this base, in whole numbers.
+constexpr double kLogBase = 1.0001;
+const double kLog10OfBase = std::log10(kLogBase);
+
+// One letter of 26 that is not known.
+const double kUndecidedLetterScore = -std::log10(26.0);
+
+constexpr const char* kPackage = "pocketsphinx-en-us";
+
+// sphinxbase logs to stderr by default; the core never prints.
+void silenceSphinx() {
+  static std::once_flag once;
+  std::call_once(once, [] { err_set_logfp(nullptr); });
+}
+
+struct ModelFree {
+  void operator()(ngram_model_t* m) const { ngram_model_free(m); }
+};
+using ModelPtr = std::unique_ptr<ngram_model_t, ModelFree>;
+
+// Reads an n-gram model. The model takes a reference of its own to the log
+// table, so ours is given up either way.
+ModelPtr readModel(const std::string& path, ngram_file_type_t type) {
+  logmath_t* logmath = logmath_init(kLogBase, 0, 0);
+  ModelPtr model(ngram_model_read(nullptr, path.c_str(), type, logmath));
+  logmath_free(logmath);
+  return model;
+}
+
+// The letter model as a file for sphinxbase, which reads only files; the
+// file is gone once read.
+ModelPtr readLetterModel(std::string* error) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/quillenbrooke-letters-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    *error =
+        "cannot write the letter model to a temporary file in " + path.substr(0, path.rfind('/'));
+    return nullptr;
+  }
+  const std::string_view text = builtinLetterModelText();
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  close(fd);
+  ModelPtr model;
+  if (written == text.size()) model = readModel(path, NGRAM_ARPA);
+  unlink(path.c_str());
+  if (!model) *error = "cannot read the letter model compiled into the program";
+  return model;
+}
+
+class EnglishModel : public LanguageModel {
+ public:
+  EnglishModel(ModelPtr words, ModelPtr letters)
+      : words_(std::move(words)),
+        letters_(std::move(letters)),
+        start_(ngram_wid(words_.get(), "<s>")),
+        end_(ngram_wid(words_.get(), "</s>")) {
+    letterStart_ = ngram_wid(letters_.get(), "<s>");
+    letterEnd_ = ngram_wid(letters_.get(), "</s>");
+    for (int c = 0; c < 26; ++c) {
+      const char name[2] = {static_cast<char>('a' + c), 0};
+      letterIds_[static_cast<size_t>(c)] = ngram_wid(letters_.get(), name);
+    }
+  }
+
+  WordId wordId(std::string_view word) const override {
+    std::string lower(word);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    std::lock_guard lock(mutex_);
+    const int32 id = ngram_wid(words_.get(), lower.c_str());
+    return id == NGRAM_INVALID_WID || id == start_ || id == end_ ? kNoWord : id;
+  }
+  WordId sentenceStart() const override { return start_; }
+  WordId sentenceEnd() const override { return end_; }
+
+  double wordScore(WordId word, WordId previous, WordId beforePrevious) const override {
+    // sphinxbase takes the history nearest first.
+    int32 history[2] = {previous, beforePrevious};
+    const int32 n = previous == kNoWord ? 0 : beforePrevious == kNoWord ? 1 : 2;
+    int32 used = 0;
+    std::lock_guard lock(mutex_);
+    const int32 score = ngram_ng_score(words_.get(), word, history, n, &used);
+    return score * kLog10OfBase;
+  }
+
+  double spellingScore(std::string_view word) const override {
+    // Letters one after another from the start of a word to its end, each
+    // given up to two before it; a '*' is a letter of average likelihood,
+    // and what follows it is seen without it. Apostrophes are not spelled.
+    double total = kUnknownWordScore;
+    int32 history[2] = {letterStart_, 0};
+    int32 n = 1;
+    std::lock_guard lock(mutex_);
+    auto next = [&](int32 id) {
+      int32 used = 0;
+      total += ngram_ng_score(letters_.get(), id, history, n, &used) * kLog10OfBase;
+      history[1] = history[0];
+      history[0] = id;
+      n = n < 2 ? n + 1 : 2;
+    };
+    for (char c : word) {
+      if (c == '*') {
+        total += kUndecidedLetterScore;
+        n = 0;
+      } else if (c >= 'A' && c <= 'Z') {
+        next(letterIds_[static_cast<size_t>(c - 'A')]);
+      }
+    }
+    next(letterEnd_);
+    return total;
+  }
+
+ private:
+  ModelPtr words_;
+  ModelPtr letters_;
+  WordId start_, end_;
+  int32 letterStart_ = 0, letterEnd_ = 0;
+  std::array<int32, 26> letterIds_{};
+  // sphinxbase keeps scratch state inside a model while it scores.
+  mutable std::mutex mutex_;
+};
+
+}  // namespace
+
+std::string defaultModelPath() { return "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin"; }
+
+ModelLoad loadEnglishModel(const std::string& path) {
+  silenceSphinx();
+  ModelLoad load;
+  const std::string cannot =
+      "cannot read the language model " + path + " (from the Debian package " + kPackage + ")";
+  // sphinxbase would take a missing file for a format it does not know.
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fclose(f);
+  } else {
+    load.error = cannot;
+    return load;
+  }
+  ModelPtr words = readModel(path, NGRAM_AUTO);
+  if (!words) {
+    load.error = cannot;
+    return load;
+  }
+  ModelPtr letters = readLetterModel(&load.error);
+  if (!letters) return load;
+  load.model = std::make_unique<EnglishModel>(std::move(words), std::move(letters));
+  return load;
+}
+
+}  // namespace qb

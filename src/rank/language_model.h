@@ -1,0 +1,65 @@
+// What English reads like: the probability of a word after the words before
+// it, and of the spelling of a word that the word model does not know.
+// Scores are log10 probabilities; higher is likelier.
+//
+// Words are given as upper-case letters A-Z and apostrophes. A model is
+// shared by searches running at once: every method is safe to call from
+// several threads at the same time.
+#ifndef QB_RANK_LANGUAGE_MODEL_H_
+#define QB_RANK_LANGUAGE_MODEL_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qb {
+
+class LanguageModel {
+ public:
+  using WordId = int32_t;
+  // A word the word model does not know, or no word (the start of the
+  // history).
+  static constexpr WordId kNoWord = -1;
+
+  virtual ~LanguageModel() = default;
+
+  // The id of a word, or kNoWord when the word model does not know it.
+  [[nodiscard]] virtual WordId wordId(std::string_view word) const = 0;
+  // The marks for the start and the end of a sentence.
+  [[nodiscard]] virtual WordId sentenceStart() const = 0;
+  [[nodiscard]] virtual WordId sentenceEnd() const = 0;
+
+  // log10 P(word | previous, beforePrevious). The history stops at the
+  // first kNoWord: beforePrevious is ignored when previous is kNoWord.
+  // REQUIRES: word is an id of this model other than sentenceStart().
+  [[nodiscard]] virtual double wordScore(WordId word, WordId previous,
+                                         WordId beforePrevious) const = 0;
+
+  // log10 of the probability of a word that the word model does not know:
+  // the chance of meeting such a word at all, times that of its letters.
+  // A '*' stands for a letter not known: it scores as a letter of average
+  // likelihood (1/26), so that a letter likelier than that in its place
+  // makes the word likelier.
+  [[nodiscard]] virtual double spellingScore(std::string_view word) const = 0;
+};
+
+// The English model: CMU's US English word 3-gram model, read by sphinxbase,
+// and the letter model built by tools/make_letter_model.py, which is
+// compiled into the program. Loading reads about 27 MB, so only ranking
+// loads it, and only when it first needs it.
+struct ModelLoad {
+  std::unique_ptr<LanguageModel> model;  // null on failure
+  std::string error;                     // one line, on failure
+};
+
+// Where the Debian package pocketsphinx-en-us puts the word model.
+std::string defaultModelPath();
+
+// Loads the word model from `path`. On failure `error` names the file and
+// the Debian package that provides it.
+ModelLoad loadEnglishModel(const std::string& path = defaultModelPath());
+
+}  // namespace qb
+
+#endif  // QB_RANK_LANGUAGE_MODEL_H_

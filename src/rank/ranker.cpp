@@ -1,0 +1,227 @@
+#include "rank/ranker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "solver/search_word.h"
+
+namespace qb {
+
+namespace {
+
+// How many keys are scored in full for each decoding asked for: the rough
+// score misjudges some texts that their context or a fill would lift.
+constexpr size_t kPoolPerDecoding = 16;
+constexpr size_t kPoolMinimum = 64;
+
+// Distinct letters that fit a Pack.
+constexpr size_t kPackLetters = 24;
+
+constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
+
+uint32_t decidedMask(const Key::Table& key) {
+  uint32_t mask = 0;
+  for (int c = 0; c < 26; ++c) {
+    if (isDecided(key[static_cast<size_t>(c)])) mask |= 1u << c;
+  }
+  return mask;
+}
+
+// Worse first: a lower rough score, or the same one from a later key.
+bool better(double roughA, uint64_t orderA, double roughB, uint64_t orderB) {
+  return roughA > roughB || (roughA == roughB && orderA < orderB);
+}
+
+}  // namespace
+
+Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t top)
+    : upper_(upperText),
+      top_(top),
+      poolSize_(std::max(kPoolMinimum, top * kPoolPerDecoding)),
+      scorer_(model, upperText) {
+  std::map<std::string, size_t> groups;
+  for (const TextScorer::Token& token : scorer_.tokens()) {
+    Word w;
+    w.mask = token.letters;
+    for (char c : token.cipher) {
+      if (c < 'A' || c > 'Z') continue;
+      const auto x = static_cast<uint8_t>(c - 'A');
+      if (std::find(w.letters.begin(), w.letters.end(), x) == w.letters.end()) {
+        w.letters.push_back(x);
+      }
+    }
+    w.packs = w.letters.size() <= kPackLetters;
+    w.group = groups.emplace(token.cipher, groups.size()).first->second;
+    words_.push_back(std::move(w));
+  }
+  byPack_.resize(groups.size());
+}
+
+Ranker::Pack Ranker::pack(const Word& word, const Key::Table& key) const {
+  Pack p;
+  for (size_t k = 0; k < word.letters.size(); ++k) {
+    const char plain = key[word.letters[k]];
+    const uint64_t v = isDecided(plain) ? static_cast<uint64_t>(plain - 'A') : 26;
+    if (k < 12) {
+      p.lo |= v << (5 * k);
+    } else {
+      p.hi |= v << (5 * (k - 12));
+    }
+  }
+  return p;
+}
+
+float Ranker::wordScore(size_t w, const Key::Table& key) {
+  const Word& word = words_[w];
+  auto score = [&] {
+    TextScorer::decode(scorer_.tokens()[w], key, &scratch_);
+    return static_cast<float>(scorer_.word(scratch_).alone);
+  };
+  if (!word.packs) return score();
+  auto& memo = byPack_[word.group];
+  const Pack p = pack(word, key);
+  auto it = memo.find(p);
+  if (it == memo.end()) it = memo.emplace(p, score()).first;
+  return it->second;
+}
+
+void Ranker::offer(double rough, uint64_t order, const Key::Table& key) {
+  auto worse = [](const Entry& a, const Entry& b) {
+    return better(a.rough, a.order, b.rough, b.order);
+  };
+  if (pool_.size() == poolSize_) {
+    const Entry& worst = pool_.front();
+    if (!better(rough, order, worst.rough, worst.order)) return;
+    std::pop_heap(pool_.begin(), pool_.end(), worse);
+    full_.erase(pool_.back().order);
+    pool_.pop_back();
+  }
+  pool_.push_back({rough, order, key});
+  std::push_heap(pool_.begin(), pool_.end(), worse);
+}
+
+void Ranker::take(const KeyBatch& batch) {
+  const Key::Table& base = batch.base();
+  const SearchWord* last = batch.last();
+  // The letters that differ from key to key: the last word's, where the
+  // base leaves them undecided.
+  const uint32_t vary = last ? last->letterMask & ~decidedMask(base) : 0;
+  // Consecutive batches share most of their base: a word's score is kept
+  // until one of its letters changes.
+  uint32_t changed = 0;
+  for (int c = 0; c < 26; ++c) {
+    if (base[static_cast<size_t>(c)] != lastBase_[static_cast<size_t>(c)]) changed |= 1u << c;
+  }
+  lastBase_ = base;
+  double fixed = 0;
+  varying_.clear();
+  for (size_t w = 0; w < words_.size(); ++w) {
+    Word& word = words_[w];
+    if (word.mask & vary) {
+      varying_.push_back(w);
+      word.lastValid = false;
+      continue;
+    }
+    if (!word.lastValid || (word.mask & changed)) {
+      word.lastScore = wordScore(w, base);
+      word.lastValid = true;
+    }
+    fixed += word.lastScore;
+  }
+  if (!last) {
+    offer(fixed, order_++, base);
+    return;
+  }
+  const std::span<const uint32_t> chosen = batch.chosen();
+  // A word made only of the last word's letters is decoded by the
+  // candidate alone: its score is looked up by the candidate.
+  std::vector<float>* byCandidate[4] = {};
+  size_t direct = 0;
+  for (size_t w : varying_) {
+    Word& word = words_[w];
+    if (direct == 4 || (word.mask & ~last->letterMask) != 0) continue;
+    if (word.memoFor != last) {
+      word.memo = &byCandidate_[{word.group, last}];
+      if (word.memo->size() < last->set->count) word.memo->resize(last->set->count, kUnknown);
+      word.memoFor = last;
+    }
+    byCandidate[direct++] = word.memo;
+  }
+  const bool allDirect = direct == varying_.size();
+  // A key joins the pool only if it beats the worst there; a later key
+  // never wins a tie, so its rough score must be higher.
+  auto threshold = [&] {
+    return pool_.size() == poolSize_ ? pool_.front().rough
+                                     : -std::numeric_limits<double>::infinity();
+  };
+  double bar = threshold();
+  const uint64_t firstOrder = order_;
+  order_ += chosen.size();
+  const float* first = direct > 0 ? byCandidate[0]->data() : nullptr;
+  const size_t n = chosen.size();
+  for (size_t i = 0; i < n; ++i) {
+    // Most keys end here, on scores looked up by candidate; an unknown
+    // score is NaN, which compares false.
+    if (allDirect && direct == 1) {
+      while (i < n && fixed + first[chosen[i]] <= bar) ++i;
+      if (i == n) break;
+    } else if (allDirect) {
+      double rough = fixed;
+      for (size_t d = 0; d < direct; ++d) rough += (*byCandidate[d])[chosen[i]];
+      if (rough <= bar) continue;
+    }
+    const uint32_t c = chosen[i];
+    const Key key = batch.key(i);
+    double rough = fixed;
+    size_t d = 0;
+    for (size_t w : varying_) {
+      if (d < direct && (words_[w].mask & ~last->letterMask) == 0) {
+        float& s = (*byCandidate[d++])[c];
+        if (std::isnan(s)) s = wordScore(w, key.getKey());
+        rough += s;
+      } else {
+        rough += wordScore(w, key.getKey());
+      }
+    }
+    offer(rough, firstOrder + i, key.getKey());
+    bar = threshold();
+  }
+}
+
+const TextScorer::Filled& Ranker::fullScore(const Entry& entry) const {
+  auto it = full_.find(entry.order);
+  if (it == full_.end()) it = full_.emplace(entry.order, scorer_.fill(entry.key)).first;
+  return it->second;
+}
+
+std::vector<RankedDecoding> Ranker::best() const {
+  std::vector<std::pair<const Entry*, const TextScorer::Filled*>> scored;
+  scored.reserve(pool_.size());
+  for (const Entry& e : pool_) scored.emplace_back(&e, &fullScore(e));
+  std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+    if (a.second->score != b.second->score) return a.second->score > b.second->score;
+    return a.first->order < b.first->order;
+  });
+  std::vector<RankedDecoding> out;
+  std::set<std::string> seen;
+  for (const auto& [entry, filled] : scored) {
+    if (out.size() == top_) break;
+    RankedDecoding d;
+    d.text = std::string(upper_);
+    for (char& c : d.text) {
+      if (c < 'A' || c > 'Z') continue;
+      const char plain = filled->key[static_cast<size_t>(c - 'A')];
+      c = isDecided(plain) ? plain : '*';
+    }
+    if (!seen.insert(d.text).second) continue;
+    d.key.resize(26);
+    for (size_t c = 0; c < 26; ++c) d.key[c] = isDecided(filled->key[c]) ? filled->key[c] : '*';
+    d.score = filled->score;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+}  // namespace qb

@@ -1,0 +1,114 @@
+// Keeps the likeliest decodings of a key search, as its keys stream in.
+//
+// Every key first gets a rough score: the sum of its words' scores without
+// history. Only the keys with the best rough scores are kept (a bounded
+// pool, a few times the number asked for); they are scored in full when
+// the best are asked for: undecided letters filled where that makes the
+// text likelier, and each word after the two before it (see TextScorer).
+//
+// Rough scores are memoised per word and per batch: the keys of a batch
+// share their base, so only the words that hold the letters of the batch's
+// last searched word change from key to key, and those are looked up by
+// the candidate that gives them. Memory is bounded by the pool and the
+// distinct words met, whatever the number of keys.
+//
+// Keys that decode to the same text count once, with the earliest of them.
+#ifndef QB_RANK_RANKER_H_
+#define QB_RANK_RANKER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "rank/language_model.h"
+#include "rank/text_scorer.h"
+#include "solver/decryption.h"
+#include "solver/key.h"
+
+namespace qb {
+
+struct RankedDecoding {
+  // The upper text decoded: letters the key leaves undecided are filled
+  // where that is likelier, '*' where not.
+  std::string text;
+  // 26 characters: the plain letter of cipher A..Z, '*' where undecided
+  // (fills included).
+  std::string key;
+  // log10 probability of the text under the model; higher is likelier.
+  double score;
+};
+
+class Ranker : public KeySink {
+ public:
+  // REQUIRES: model and upperText outlive the ranker; upperText is the
+  // upper text of the cryptogram whose keys will be handed in; top > 0.
+  Ranker(const LanguageModel& model, std::string_view upperText, size_t top);
+  Ranker(const Ranker&) = delete;
+  Ranker& operator=(const Ranker&) = delete;
+
+  void take(const KeyBatch& batch) override;
+
+  // The `top` likeliest decodings so far, most likely first (ties: the
+  // earlier key first). May be called between take() calls.
+  [[nodiscard]] std::vector<RankedDecoding> best() const;
+
+  // Keys taken so far.
+  [[nodiscard]] uint64_t keys() const { return order_; }
+
+ private:
+  struct Entry {
+    double rough;
+    uint64_t order;
+    Key::Table key;
+  };
+  // A word's decoding in a few bits: 5 per distinct cipher letter.
+  struct Pack {
+    uint64_t lo = 0, hi = 0;
+    friend bool operator==(const Pack&, const Pack&) = default;
+  };
+  struct PackHash {
+    size_t operator()(const Pack& p) const { return p.lo * 0x9e3779b97f4a7c15ULL ^ p.hi; }
+  };
+  struct Word {
+    std::vector<uint8_t> letters;  // distinct cipher letters
+    uint32_t mask = 0;
+    size_t group = 0;   // words of the same cipher text share their scores
+    bool packs = true;  // whether its decodings fit a Pack
+    // The score under the base of the last batch, unless the word's
+    // letters varied in it.
+    float lastScore = 0;
+    bool lastValid = false;
+    // Its scores by candidate of the last searched word memoFor.
+    const void* memoFor = nullptr;
+    std::vector<float>* memo = nullptr;
+  };
+
+  Pack pack(const Word& word, const Key::Table& key) const;
+  float wordScore(size_t w, const Key::Table& key);
+  void offer(double rough, uint64_t order, const Key::Table& key);
+  const TextScorer::Filled& fullScore(const Entry& entry) const;
+
+  std::string_view upper_;
+  size_t top_;
+  size_t poolSize_;
+  uint64_t order_ = 0;
+  std::vector<Entry> pool_;  // a heap, the worst on top
+  mutable TextScorer scorer_;
+  std::vector<Word> words_;
+  std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group
+  // Per group and last searched word: the score by candidate (NaN: not yet).
+  std::map<std::pair<size_t, const void*>, std::vector<float>> byCandidate_;
+  mutable std::unordered_map<uint64_t, TextScorer::Filled> full_;  // by order
+  std::string scratch_;
+  std::vector<size_t> varying_;
+  Key::Table lastBase_{};
+};
+
+}  // namespace qb
+
+#endif  // QB_RANK_RANKER_H_

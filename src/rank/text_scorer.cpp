@@ -1,0 +1,163 @@
+#include "rank/text_scorer.h"
+
+#include <bit>
+
+namespace qb {
+
+namespace {
+
+bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+using WordId = LanguageModel::WordId;
+
+}  // namespace
+
+TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText) : model_(model) {
+  // Words end at any character other than a letter or an apostrophe: the
+  // parts of GOOD-FOR-NOTHING are words of their own to the model.
+  Token token{{}, 0, false};
+  auto finish = [&] {
+    if (token.letters != 0) {
+      letters_ |= token.letters;
+      tokens_.push_back(std::move(token));
+    }
+    token = Token{{}, 0, false};
+  };
+  for (char c : upperText) {
+    if (isLetter(c) || c == '\'') {
+      token.cipher.push_back(c);
+      if (isLetter(c)) token.letters |= 1u << (c - 'A');
+      continue;
+    }
+    finish();
+    if ((c == '.' || c == '!' || c == '?' || c == ',' || c == ';' || c == ':') && !tokens_.empty())
+      tokens_.back().endsSentence = true;
+  }
+  finish();
+  if (!tokens_.empty()) tokens_.back().endsSentence = true;
+}
+
+void TextScorer::decode(const Token& token, const Key::Table& key, std::string* out) {
+  out->assign(token.cipher);
+  for (char& c : *out) {
+    if (!isLetter(c)) continue;
+    const char plain = key[static_cast<size_t>(c - 'A')];
+    c = isDecided(plain) ? plain : '*';
+  }
+}
+
+const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
+  auto it = known_.find(std::string(text));
+  if (it != known_.end()) return it->second;
+  // Quotation marks around a word are not part of it.
+  std::string_view bare = text;
+  while (!bare.empty() && bare.front() == '\'') bare.remove_prefix(1);
+  while (!bare.empty() && bare.back() == '\'') bare.remove_suffix(1);
+  WordInfo info{LanguageModel::kNoWord, 0};
+  if (bare.find('*') == std::string_view::npos) {
+    info.id = model_.wordId(text);
+    if (info.id == LanguageModel::kNoWord && bare.size() != text.size()) {
+      info.id = model_.wordId(bare);
+    }
+  }
+  info.alone = info.id != LanguageModel::kNoWord
+                   ? model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord)
+                   : model_.spellingScore(bare);
+  return known_.emplace(std::string(text), info).first->second;
+}
+
+double TextScorer::triple(WordId word, WordId previous, WordId beforePrevious) {
+  if (previous == LanguageModel::kNoWord) beforePrevious = LanguageModel::kNoWord;
+  auto bits = [](WordId id) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(id + 1)) & 0x1fffff;
+  };
+  const uint64_t k = bits(word) << 42 | bits(previous) << 21 | bits(beforePrevious);
+  auto it = triples_.find(k);
+  if (it != triples_.end()) return it->second;
+  const double s = model_.wordScore(word, previous, beforePrevious);
+  triples_.emplace(k, s);
+  return s;
+}
+
+void TextScorer::wordsOf(const Key::Table& key, std::vector<const WordInfo*>* out) {
+  out->resize(tokens_.size());
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    decode(tokens_[i], key, &scratch_);
+    (*out)[i] = &word(scratch_);
+  }
+}
+
+double TextScorer::total(const std::vector<const WordInfo*>& words) {
+  double sum = 0;
+  WordId previous = model_.sentenceStart(), beforePrevious = LanguageModel::kNoWord;
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    const WordInfo& info = *words[i];
+    if (info.id == LanguageModel::kNoWord) {
+      sum += info.alone;
+      previous = beforePrevious = LanguageModel::kNoWord;
+    } else {
+      sum += triple(info.id, previous, beforePrevious);
+      beforePrevious = previous;
+      previous = info.id;
+    }
+    if (tokens_[i].endsSentence) {
+      sum += triple(model_.sentenceEnd(), previous, beforePrevious);
+      previous = model_.sentenceStart();
+      beforePrevious = LanguageModel::kNoWord;
+    }
+  }
+  return sum;
+}
+
+double TextScorer::score(const Key::Table& key) {
+  wordsOf(key, &words_);
+  return total(words_);
+}
+
+TextScorer::Filled TextScorer::fill(const Key::Table& key) {
+  Filled best{key, 0};
+  wordsOf(key, &words_);
+  best.score = total(words_);
+  std::vector<const WordInfo*>& trial = trialWords_;
+  for (;;) {
+    uint32_t used = 0, undecided = 0;
+    for (int c = 0; c < 26; ++c) {
+      const char plain = best.key[static_cast<size_t>(c)];
+      if (isDecided(plain)) {
+        used |= 1u << (plain - 'A');
+      } else if (letters_ & (1u << c)) {
+        undecided |= 1u << c;
+      }
+    }
+    int bestLetter = -1;
+    char bestPlain = 0;
+    double bestScore = best.score;
+    for (uint32_t u = undecided; u; u &= u - 1) {
+      const int c = std::countr_zero(u);
+      Key::Table key2 = best.key;
+      for (int p = 0; p < 26; ++p) {
+        if (used & (1u << p)) continue;
+        key2[static_cast<size_t>(c)] = static_cast<char>('A' + p);
+        // Only the words that hold the letter change.
+        trial = words_;
+        for (size_t i = 0; i < tokens_.size(); ++i) {
+          if (!(tokens_[i].letters & (1u << c))) continue;
+          decode(tokens_[i], key2, &scratch_);
+          trial[i] = &word(scratch_);
+        }
+        const double s = total(trial);
+        if (s > bestScore) {
+          bestScore = s;
+          bestLetter = c;
+          bestPlain = static_cast<char>('A' + p);
+        }
+      }
+    }
+    if (bestLetter < 0) return best;
+    best.key[static_cast<size_t>(bestLetter)] = bestPlain;
+    best.score = bestScore;
+    wordsOf(best.key, &words_);
+  }
+}
+
+}  // namespace qb

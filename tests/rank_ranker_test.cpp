@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "bench/corpus.h"
+#include "rank/language_model.h"
+#include "rank/ranker.h"
+#include "solver/cracking_run.h"
+#include "tests/rank_fake_model.h"
+#include "tests/test_support.h"
+
+namespace qb {
+namespace {
+
+using testing::FakeModel;
+
+Key::Table keyFor(std::string_view cipher, std::string_view plain) {
+  Key::Table key{};
+  for (size_t i = 0; i < cipher.size() && i < plain.size(); ++i) {
+    if (cipher[i] >= 'A' && cipher[i] <= 'Z' && plain[i] != '*') {
+      key[static_cast<size_t>(cipher[i] - 'A')] = plain[i];
+    }
+  }
+  return key;
+}
+
+void takeKey(Ranker& ranker, const Key::Table& key) { ranker.take(KeyBatch(key, nullptr, {})); }
+
+std::vector<std::string> texts(const std::vector<RankedDecoding>& ranked) {
+  std::vector<std::string> out;
+  for (const RankedDecoding& r : ranked) out.push_back(r.text);
+  return out;
+}
+
+const LanguageModel& englishModel() {
+  static const ModelLoad load = loadEnglishModel();
+  if (!load.model) ADD_FAILURE() << load.error;
+  return *load.model;
+}
+
+// Every key of a search, in order.
+std::vector<Key::Table> allKeys(const Decryption& decryption) {
+  struct Collect : KeySink {
+    std::vector<Key::Table> keys;
+    void take(const KeyBatch& batch) override {
+      for (size_t i = 0; i < batch.size(); ++i) keys.push_back(batch.key(i).getKey());
+    }
+  } collect;
+  decryption.decrypt(collect);
+  return collect.keys;
+}
+
+std::vector<RankedDecoding> rank(const LanguageModel& model, std::string_view cryptogram,
+                                 size_t top) {
+  const auto words = parseCryptogram(cryptogram, testing::shippedTables().words,
+                                     testing::shippedTables().contractionWords);
+  const Decryption decryption(words->order, 0.1);
+  Ranker ranker(model, words->upper, top);
+  decryption.decrypt(ranker);
+  return ranker.best();
+}
+
+TEST(Ranker, ShowsTheLikeliestFirstAndEarlierKeysFirstOnTies) {
+  const FakeModel model({{"IT", -3}, {"AT", -2}, {"ON", -2}, {"NO", -4}, {"TO", -1}});
+  Ranker ranker(model, "XY", 4);
+  for (const char* plain : {"IT", "AT", "NO", "ON", "TO"}) takeKey(ranker, keyFor("XY", plain));
+  EXPECT_EQ(texts(ranker.best()), (std::vector<std::string>{"TO", "AT", "ON", "IT"}));
+  const RankedDecoding first = ranker.best().front();
+  EXPECT_EQ(first.key, "***********************TO*");
+  EXPECT_DOUBLE_EQ(first.score, -1 + FakeModel::kEndScore);
+}
+
+TEST(Ranker, ShowsEachTextOnceWithItsFillsInTheKey) {
+  // The first key leaves Y undecided; filled, it reads as the second.
+  const FakeModel model({{"TO", -1}, {"TA", -3}});
+  Ranker ranker(model, "XY.", 3);
+  takeKey(ranker, keyFor("XY", "T*"));
+  takeKey(ranker, keyFor("XY", "TO"));
+  takeKey(ranker, keyFor("XY", "TA"));
+  const std::vector<RankedDecoding> best = ranker.best();
+  EXPECT_EQ(texts(best), (std::vector<std::string>{"TO.", "TA."}));
+  EXPECT_EQ(best[0].key, "***********************TO*");
+}
+
+TEST(Ranker, GivesLiveResultsBetweenBatches) {
+  const FakeModel model({{"IT", -3}, {"TO", -1}});
+  Ranker ranker(model, "XY", 1);
+  EXPECT_TRUE(ranker.best().empty());
+  takeKey(ranker, keyFor("XY", "IT"));
+  EXPECT_EQ(texts(ranker.best()), std::vector<std::string>{"IT"});
+  takeKey(ranker, keyFor("XY", "TO"));
+  EXPECT_EQ(texts(ranker.best()), std::vector<std::string>{"TO"});
+  EXPECT_EQ(ranker.keys(), 2u);
+}
+
+TEST(Ranker, PutsTheRightDecodingFirstForTheExamples) {
+  const struct {
+    const char* cipher;
+    const char* plain;
+  } cases[] = {
+      {"CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.",
+       "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY."},
+      {"MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.",
+       "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG."},
+  };
+  for (const auto& c : cases) {
+    const std::vector<RankedDecoding> best = rank(englishModel(), c.cipher, 3);
+    ASSERT_FALSE(best.empty()) << c.cipher;
+    EXPECT_EQ(best.front().text, c.plain);
+  }
+}
+
+// The ranker's memoised scores against each key scored afresh, and its
+// choice against a plain ranking of every key, on the corpus quotations
+// with few enough keys for the ranker to score them all in full.
+TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
+  const auto quotations = bench::readCorpus(QB_CORPUS_PATH);
+  ASSERT_FALSE(quotations.empty()) << QB_CORPUS_PATH;
+  const LanguageModel& model = englishModel();
+  size_t compared = 0;
+  for (const auto& q : quotations) {
+    const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
+                                       testing::shippedTables().contractionWords);
+    if (words->order.empty()) continue;
+    const Decryption decryption(words->order, 0.1);
+    const std::vector<Key::Table> keys = allKeys(decryption);
+    if (keys.empty() || keys.size() > 64) continue;
+    Ranker ranker(model, words->upper, 3);
+    decryption.decrypt(ranker);
+    const std::vector<RankedDecoding> best = ranker.best();
+
+    struct Plain {
+      std::string text;
+      double score;
+      size_t order;
+    };
+    std::vector<Plain> reference;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      TextScorer fresh(model, words->upper);
+      const TextScorer::Filled filled = fresh.fill(keys[i]);
+      reference.push_back({solutionText(words->upper, filled.key), filled.score, i});
+    }
+    std::stable_sort(reference.begin(), reference.end(),
+                     [](const Plain& a, const Plain& b) { return a.score > b.score; });
+    std::vector<Plain> unique;
+    for (const Plain& p : reference) {
+      const bool seen = std::any_of(unique.begin(), unique.end(),
+                                    [&](const Plain& u) { return u.text == p.text; });
+      if (!seen && unique.size() < 3) unique.push_back(p);
+    }
+    ASSERT_EQ(best.size(), unique.size()) << q.cipher;
+    for (size_t i = 0; i < best.size(); ++i) {
+      EXPECT_EQ(best[i].text, unique[i].text) << q.cipher;
+      EXPECT_NEAR(best[i].score, unique[i].score, 1e-9) << q.cipher;
+      Key::Table key{};
+      for (size_t c = 0; c < 26; ++c) key[c] = best[i].key[c] == '*' ? 0 : best[i].key[c];
+      EXPECT_EQ(solutionText(words->upper, key), best[i].text);
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, 20u);
+}
+
+TEST(Ranker, SharesOneModelBetweenThreads) {
+  const auto quotations = bench::readCorpus(QB_CORPUS_PATH);
+  ASSERT_GE(quotations.size(), 20u) << QB_CORPUS_PATH;
+  const LanguageModel& model = englishModel();
+  std::vector<std::vector<std::string>> alone(20), together(20);
+  for (size_t i = 0; i < 20; ++i) alone[i] = texts(rank(model, quotations[i].cipher, 3));
+  auto run = [&](size_t from) {
+    for (size_t i = from; i < 20; i += 2) together[i] = texts(rank(model, quotations[i].cipher, 3));
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+  EXPECT_EQ(alone, together);
+}
+
+TEST(EnglishModel, NamesTheFileAndItsPackageWhenItCannotBeRead) {
+  const std::string notAModel = ::testing::TempDir() + "/not-a-model.lm.bin";
+  {
+    std::FILE* f = std::fopen(notAModel.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this is no language model\n", f);
+    std::fclose(f);
+  }
+  for (const std::string& path :
+       {std::string("/nonexistent/en-us.lm.bin"), ::testing::TempDir(), notAModel}) {
+    const ModelLoad load = loadEnglishModel(path);
+    EXPECT_EQ(load.model, nullptr) << path;
+    EXPECT_EQ(load.error, "cannot read the language model " + path +
+                              " (from the Debian package pocketsphinx-en-us)");
+  }
+  std::remove(notAModel.c_str());
+}
+
+TEST(EnglishModel, KnowsWordsInAnyCaseAndSpellsTheRest) {
+  const LanguageModel& model = englishModel();
+  EXPECT_NE(model.wordId("THE"), LanguageModel::kNoWord);
+  EXPECT_NE(model.wordId("DON'T"), LanguageModel::kNoWord);
+  EXPECT_EQ(model.wordId("QXZV"), LanguageModel::kNoWord);
+  const LanguageModel::WordId the = model.wordId("THE"), end = model.sentenceEnd();
+  EXPECT_GT(model.wordScore(the, model.sentenceStart(), LanguageModel::kNoWord),
+            model.wordScore(the, the, LanguageModel::kNoWord));
+  EXPECT_LT(model.wordScore(end, the, LanguageModel::kNoWord), 0);
+  // English spelling is likelier than a jumble; an undecided letter counts
+  // as an average one.
+  EXPECT_GT(model.spellingScore("STRENGTH"), model.spellingScore("XQZVJKPW"));
+  EXPECT_NEAR(model.spellingScore("AB*"), model.spellingScore("AB") - std::log10(26.0), 1.0);
+}
+
+}  // namespace
+}  // namespace qb

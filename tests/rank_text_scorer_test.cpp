@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "rank/language_model.h"
+#include "rank/text_scorer.h"
+#include "tests/rank_fake_model.h"
+
+namespace qb {
+namespace {
+
+using testing::FakeModel;
+
+// The key that decodes `cipher` to `plain`, letter by letter ('*' in plain
+// leaves a letter undecided).
+Key::Table keyFor(std::string_view cipher, std::string_view plain) {
+  Key::Table key{};
+  for (size_t i = 0; i < cipher.size() && i < plain.size(); ++i) {
+    if (cipher[i] >= 'A' && cipher[i] <= 'Z' && plain[i] != '*') {
+      key[static_cast<size_t>(cipher[i] - 'A')] = plain[i];
+    }
+  }
+  return key;
+}
+
+std::string decoded(std::string_view cipher, const Key::Table& key) {
+  std::string text(cipher);
+  for (char& c : text) {
+    if (c < 'A' || c > 'Z') continue;
+    const char p = key[static_cast<size_t>(c - 'A')];
+    c = isDecided(p) ? p : '*';
+  }
+  return text;
+}
+
+TEST(TextScorer, SumsWordsInContextAndSentenceEnds) {
+  const FakeModel model({{"GOOD", -3}, {"FOR", -2}, {"NOTHING", -4}, {"NO", -1}},
+                        {{{"<s>", "GOOD"}, -1.5}, {{"GOOD", "FOR"}, -0.5}});
+  // Hyphens and full stops part words; a word the model does not know is
+  // spelled, and the next word starts its history anew.
+  TextScorer scorer(model, "GOOD-FOR-NOTHING. XY NO");
+  ASSERT_EQ(scorer.tokens().size(), 5u);
+  Key::Table identity{};
+  for (int c = 0; c < 26; ++c) identity[static_cast<size_t>(c)] = static_cast<char>('A' + c);
+  const double end = FakeModel::kEndScore;
+  const double xy = FakeModel::kUnknownWord + 2 * FakeModel::kLetter;
+  EXPECT_DOUBLE_EQ(scorer.score(identity), -1.5 - 0.5 - 4 + end + xy - 1 + end);
+}
+
+TEST(TextScorer, FillsAnUndecidedLetterWhereThatIsLikelier) {
+  struct Case {
+    const char* cipher;
+    const char* partial;  // the key's decoding, '*' undecided
+    const char* filled;
+  } cases[] = {
+      // HONOUR is a word the model knows: the undecided letter becomes U.
+      {"ABCBDE", "HONO*R", "HONOUR"},
+      // U is taken by another cipher letter: nothing else makes a word.
+      {"ABCBDE FG", "HONO*R UP", "HONO*R UP"},
+      // No letter makes a known word: every letter is unlikelier than '*'.
+      {"ABCD", "WO*D", "WO*D"},
+      // Two undecided letters of one word: each alone makes no word.
+      {"ABCDEF", "HON**R", "HON**R"},
+  };
+  const FakeModel model({{"HONOUR", -5}, {"UP", -2}, {"WORD", -40}});
+  for (const Case& c : cases) {
+    TextScorer scorer(model, c.cipher);
+    const Key::Table key = keyFor(c.cipher, c.partial);
+    const TextScorer::Filled filled = scorer.fill(key);
+    EXPECT_EQ(decoded(c.cipher, filled.key), c.filled) << c.partial;
+    EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, c.cipher).score(filled.key)) << c.partial;
+    EXPECT_GE(filled.score, scorer.score(key)) << c.partial;
+  }
+}
+
+TEST(TextScorer, FillsHonourUnderTheEnglishModel) {
+  const ModelLoad load = loadEnglishModel();
+  ASSERT_NE(load.model, nullptr) << load.error;
+  const std::string cipher = "XCZCBM HY JMIOG";
+  TextScorer scorer(*load.model, cipher);
+  const TextScorer::Filled filled = scorer.fill(keyFor(cipher, "HONO*R IS GREAT"));
+  EXPECT_EQ(decoded(cipher, filled.key), "HONOUR IS GREAT");
+}
+
+TEST(TextScorer, QuotationMarksAroundAWordAreNotPartOfIt) {
+  const FakeModel model({{"GO", -2}, {"LET'S", -3}});
+  TextScorer scorer(model, "'LET'S GO'");
+  EXPECT_EQ(scorer.word("'LET'S").id, model.wordId("LET'S"));
+  EXPECT_EQ(scorer.word("GO'").id, model.wordId("GO"));
+  EXPECT_EQ(scorer.word("GO*").id, LanguageModel::kNoWord);
+}
+
+}  // namespace
+}  // namespace qb
