@@ -1,13 +1,16 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/command_line.h"
 #include "console/main_class.h"
 
+// Without arguments, the interactive console; with them, a subcommand.
 int main(int argc, char** argv) {
+  const bool console = argc <= 1;
   try {
-    return qb::MainClass::main(argc, argv);
+    return console ? qb::MainClass::main(argc, argv) : qb::runCommandLine(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << "quillenbrooke: " << e.what() << std::endl;
-    return 1;
+    return console ? 1 : 2;
   }
 }

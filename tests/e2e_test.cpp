@@ -32,25 +32,15 @@ void writeFile(const fs::path& path, const std::string& text) {
 }
 
 // A fresh folder for one run, with the files that the cases name.
-class Folder {
+class Folder : public TempFolder {
  public:
   Folder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("qb-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    writeFile(path_ / "cryptogram.txt",
-              "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.\r\nXYZ QRS\r\n");
-    writeFile(path_ / "empty.txt", "");
-    writeFile(path_ / "blank-first-line.txt", "\nABC\n");
-    fs::create_directories(path_ / "folder");
+    write("cryptogram.txt",
+          "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.\r\nXYZ QRS\r\n");
+    write("empty.txt", "");
+    write("blank-first-line.txt", "\nABC\n");
+    fs::create_directories(path() / "folder");
   }
-  ~Folder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 std::vector<std::string> caseNames() {

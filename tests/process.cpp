@@ -12,22 +12,27 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace qb::testing {
 
 namespace {
 
-[[noreturn]] void execIn(const std::string& program, const std::string& directory) {
+[[noreturn]] void execIn(const std::string& program, const std::string& directory,
+                         const std::vector<std::string>& arguments = {}) {
   for (int fd = 3; fd < 256; ++fd) close(fd);
   signal(SIGINT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
   if (chdir(directory.c_str()) != 0) _exit(126);
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 
 pid_t spawn(const std::string& program, const std::string& directory, int stdinFd, int stdoutFd,
-            int stderrFd, long addressSpaceKb = 0) {
+            int stderrFd, long addressSpaceKb = 0, const std::vector<std::string>& arguments = {}) {
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -39,7 +44,7 @@ pid_t spawn(const std::string& program, const std::string& directory, int stdinF
                          static_cast<rlim_t>(addressSpaceKb) * 1024};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     }
-    execIn(program, directory);
+    execIn(program, directory, arguments);
   }
   return pid;
 }
@@ -60,14 +65,15 @@ std::string readAll(int fd) {
 
 // Runs the program with inFd as its standard input, and closes inFd.
 ProgramRun runWithInput(const std::string& program, const std::string& directory, int inFd,
-                        long addressSpaceKb = 0) {
+                        long addressSpaceKb = 0, const std::vector<std::string>& arguments = {}) {
   // Error output goes through a file: no pipe can fill up and stall.
   char errName[] = "/tmp/qb-err-XXXXXX";
   const int errFd = mkstemp(errName);
   unlink(errName);
   int outPipe[2];
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid = spawn(program, directory, inFd, outPipe[1], errFd, addressSpaceKb);
+  const pid_t pid =
+      spawn(program, directory, inFd, outPipe[1], errFd, addressSpaceKb, arguments);
   close(outPipe[1]);
   close(inFd);
   ProgramRun run;
@@ -88,6 +94,12 @@ ProgramRun runWithInput(const std::string& program, const std::string& directory
 
 ProgramRun runProgram(const std::string& program, const std::string& directory,
                       const std::string& input, long addressSpaceKb) {
+  return runCommand(program, {}, directory, input, addressSpaceKb);
+}
+
+ProgramRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& directory, const std::string& input,
+                      long addressSpaceKb) {
   char inName[] = "/tmp/qb-in-XXXXXX";
   const int inFd = mkstemp(inName);
   unlink(inName);
@@ -95,7 +107,7 @@ ProgramRun runProgram(const std::string& program, const std::string& directory,
     throw std::runtime_error("cannot write the input");
   }
   lseek(inFd, 0, SEEK_SET);
-  return runWithInput(program, directory, inFd, addressSpaceKb);
+  return runWithInput(program, directory, inFd, addressSpaceKb, arguments);
 }
 
 ProgramRun runProgramOnFile(const std::string& program, const std::string& directory,
@@ -105,10 +117,11 @@ ProgramRun runProgramOnFile(const std::string& program, const std::string& direc
   return runWithInput(program, directory, inFd);
 }
 
-Child::Child(const std::string& program, const std::string& directory) {
+Child::Child(const std::string& program, const std::string& directory,
+             const std::vector<std::string>& arguments) {
   int inPipe[2], outPipe[2];
   if (pipe(inPipe) != 0 || pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
-  pid_ = spawn(program, directory, inPipe[0], outPipe[1], 2);
+  pid_ = spawn(program, directory, inPipe[0], outPipe[1], 2, 0, arguments);
   close(inPipe[0]);
   close(outPipe[1]);
   in_ = inPipe[1];

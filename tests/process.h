@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace qb::testing {
 
@@ -19,6 +20,10 @@ struct ProgramRun {
 // with addressSpaceKb, under that limit of address space (as `ulimit -v`).
 ProgramRun runProgram(const std::string& program, const std::string& directory,
                       const std::string& input, long addressSpaceKb = 0);
+// The same with arguments.
+ProgramRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& directory, const std::string& input = "",
+                      long addressSpaceKb = 0);
 // The same with the file at `inputPath` as standard input.
 ProgramRun runProgramOnFile(const std::string& program, const std::string& directory,
                             const std::string& inputPath);
@@ -27,7 +32,8 @@ ProgramRun runProgramOnFile(const std::string& program, const std::string& direc
 class Child {
  public:
   // Through pipes; standard error is the test's own.
-  Child(const std::string& program, const std::string& directory);
+  Child(const std::string& program, const std::string& directory,
+        const std::vector<std::string>& arguments = {});
   // On a pseudo-terminal with its usual settings (echo on, Ctrl-C sends
   // SIGINT), as a user's shell would start it; standard error goes there too.
   static Child onTerminal(const std::string& program, const std::string& directory);

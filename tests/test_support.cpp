@@ -1,5 +1,8 @@
 #include "tests/test_support.h"
 
+#include <unistd.h>
+
+#include <fstream>
 #include <sstream>
 
 #include "console/report_printer.h"
@@ -16,6 +19,23 @@ std::string joinLines(const std::vector<std::string>& entries) {
 }
 
 }  // namespace
+
+TempFolder::TempFolder() {
+  static int counter = 0;
+  path_ = std::filesystem::temp_directory_path() /
+          ("qb-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::write(const std::string& name, std::string_view text) const {
+  std::ofstream(path_ / name, std::ios::binary) << text;
+}
 
 WordTables tablesFrom(const std::vector<std::string>& dictionary,
                       const std::vector<std::string>& contractions) {

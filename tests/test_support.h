@@ -2,6 +2,7 @@
 #ifndef QB_TESTS_TEST_SUPPORT_H_
 #define QB_TESTS_TEST_SUPPORT_H_
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,22 @@
 #include "words/word_lists.h"
 
 namespace qb::testing {
+
+// A fresh, empty folder of its own, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // Writes a file in the folder, byte for byte.
+  void write(const std::string& name, std::string_view text) const;
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Tables built from the given entries, as if read from files.
 WordTables tablesFrom(const std::vector<std::string>& dictionary,

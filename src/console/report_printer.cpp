@@ -3,7 +3,6 @@
 namespace qb {
 
 namespace {
-constexpr std::string_view kClearToEnd = "\x1b[K";
 
 std::string_view phaseText(Phase phase) {
   switch (phase) {
@@ -17,18 +16,6 @@ std::string_view phaseText(Phase phase) {
   return "";
 }
 }  // namespace
-
-void ProgressLine::show(std::string_view progress) {
-  out_ << '\r' << start_ << progress << kClearToEnd;
-  out_.flush();
-  shown_ = true;
-}
-
-void ProgressLine::clear() {
-  out_ << '\r' << start_ << kClearToEnd;
-  out_.flush();
-  shown_ = false;
-}
 
 void ReportPrinter::phaseStarted(Phase phase) {
   out_ << phaseText(phase);

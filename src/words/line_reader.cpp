@@ -30,8 +30,10 @@ LineStatus LineReader::read(std::string* line) {
   return tooLong ? LineStatus::kTooLong : LineStatus::kLine;
 }
 
-std::string lineTooLongMessage(size_t limit) {
-  return "Error: the line is too long (more than " + std::to_string(limit) + " characters).";
+std::string lineTooLongReason(size_t limit) {
+  return "the line is too long (more than " + std::to_string(limit) + " characters)";
 }
+
+std::string lineTooLongMessage(size_t limit) { return "Error: " + lineTooLongReason(limit) + "."; }
 
 }  // namespace qb

@@ -43,7 +43,9 @@ class LineReader {
   bool skipLineFeed_ = false;
 };
 
-// The one-line message for a line over the limit, in the program's voice.
+// Why a line over the limit was not taken: "the line is too long (...)".
+std::string lineTooLongReason(size_t limit = kLineLimit);
+// The console's error line for it, in the program's voice.
 std::string lineTooLongMessage(size_t limit = kLineLimit);
 
 }  // namespace qb

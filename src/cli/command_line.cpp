@@ -1,0 +1,107 @@
+#include "cli/command_line.h"
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/encrypt_command.h"
+#include "cli/solve_command.h"
+#include "rank/language_model.h"
+#include "version.h"
+
+namespace qb {
+
+namespace {
+
+void addSolve(CLI::App& app, SolveCommand& solve) {
+  CLI::App* sub = app.add_subcommand(
+      "solve", "Solve cryptograms: the arguments, the lines of --file, or else of standard input");
+  sub->add_option("cryptograms", solve.cryptograms, "Cryptograms, one an argument");
+  sub->add_option("-f,--file", solve.file, "Read the cryptograms from FILE, one a line")
+      ->type_name("FILE");
+  sub->add_option("-n,--top", solve.top, "How many decodings to show for each")
+      ->type_name("N")
+      ->check(CLI::Range(1, 10000))
+      ->capture_default_str();
+  sub->add_option("--order", solve.order,
+                  "likely: ranked by an English language model; search: fewest undecided "
+                  "letters, in the search's order, as the console shows them")
+      ->type_name("ORDER")
+      ->check(CLI::IsMember({"likely", "search"}))
+      ->capture_default_str();
+  sub->add_option("-s,--skip", solve.skipPercent, "Share of words that may stay unmatched, in %")
+      ->type_name("PERCENT")
+      ->check(CLI::Range(0.0, 100.0))
+      ->capture_default_str();
+  sub->add_option("-k,--known", solve.known,
+                  "Letters already known, CIPHER=PLAIN[,CIPHER=PLAIN...]; may be repeated")
+      ->type_name("PAIRS")
+      ->allow_extra_args(false)
+      ->take_all();
+  sub->add_option("-t,--time-limit", solve.timeLimitSeconds,
+                  "Stop each search after SECONDS and show the likeliest so far")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
+  sub->add_flag("--json", solve.json, "One JSON object per cryptogram, one a line");
+  sub->add_option("--model", solve.model, "The word model to rank with")
+      ->type_name("FILE")
+      ->capture_default_str();
+}
+
+void addEncrypt(CLI::App& app, EncryptCommand& encrypt) {
+  CLI::App* sub = app.add_subcommand(
+      "encrypt", "Encipher sentences (the arguments, or else the lines of standard input) with "
+                 "random keys in which no letter stands for itself");
+  sub->add_option("texts", encrypt.texts, "Sentences, one an argument");
+  sub->add_option("--seed", encrypt.seed, "Make the keys repeatable")
+      ->type_name("N")
+      ->check(CLI::NonNegativeNumber);
+  sub->add_flag("--json", encrypt.json, R"(Print {"text", "cryptogram", "key"} objects)");
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  CLI::App app("Solve cryptograms made with a simple substitution cipher. Without arguments, "
+               "an interactive console.",
+               "quillenbrooke");
+  app.set_version_flag("--version", "quillenbrooke " QB_VERSION);
+  app.require_subcommand(1);
+  // An option given twice takes its last value, as most tools do; --known
+  // gathers all of its values.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+
+  SolveCommand solve;
+  solve.model = defaultModelPath();
+  EncryptCommand encrypt;
+  addSolve(app, solve);
+  addEncrypt(app, encrypt);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    // A word that names no subcommand is taken for a stray argument; say so.
+    const bool unknownCommand = app.get_subcommands().empty() && argv[1][0] != '-';
+    std::cerr << "quillenbrooke: "
+              << (unknownCommand ? "unknown command " + std::string(argv[1]) : e.what())
+              << " (see quillenbrooke --help)\n";
+    return kExitTrouble;
+  }
+
+  FaceEnvironment environment;
+  environment.errorIsTerminal = isatty(STDERR_FILENO) != 0;
+  environment.catchInterrupts = true;
+  if (app.got_subcommand("solve")) {
+    return runSolve(solve, std::cin, std::cout, std::cerr, environment);
+  }
+  return runEncrypt(encrypt, std::cin, std::cout, std::cerr);
+}
+
+}  // namespace qb

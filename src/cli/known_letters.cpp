@@ -1,0 +1,56 @@
+#include "cli/known_letters.h"
+
+namespace qb {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The letter A-Z of a one-letter text in either case, or 0.
+char letterOf(std::string_view s) {
+  if (s.size() != 1) return 0;
+  const char c = s[0];
+  if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+  return c >= 'A' && c <= 'Z' ? c : 0;
+}
+
+}  // namespace
+
+bool addKnownLetters(std::string_view text, Key::Table* known, std::string* error) {
+  if (trimmed(text).empty()) return true;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = text.find(',', start);
+    const std::string_view pair =
+        trimmed(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
+    const size_t equals = pair.find('=');
+    const char cipher = equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(0, equals)));
+    const char plain = equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(equals + 1)));
+    if (cipher == 0 || plain == 0) {
+      *error = "malformed pair \"" + std::string(pair) + "\": expected CIPHER=PLAIN, such as Q=E";
+      return false;
+    }
+    char& entry = (*known)[static_cast<size_t>(cipher - 'A')];
+    if (isDecided(entry) && entry != plain) {
+      *error = std::string("the cipher letter ") + cipher + " is given as both " + entry + " and " +
+               plain;
+      return false;
+    }
+    for (size_t other = 0; other < known->size(); ++other) {
+      if ((*known)[other] == plain && static_cast<char>('A' + other) != cipher) {
+        *error = std::string("the plain letter ") + plain + " is given to both " +
+                 static_cast<char>('A' + other) + " and " + cipher;
+        return false;
+      }
+    }
+    entry = plain;
+    if (comma == std::string_view::npos) return true;
+    start = comma + 1;
+  }
+}
+
+}  // namespace qb

@@ -1,0 +1,28 @@
+#include "cli/solve_json.h"
+
+namespace qb {
+
+nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result) {
+  nlohmann::ordered_json solutions = nlohmann::ordered_json::array();
+  for (const Solution& s : result.solutions) {
+    solutions.push_back({{"text", s.text},
+                         {"key", s.key},
+                         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
+  }
+  return {{"cryptogram", cryptogram},
+          {"solutions", std::move(solutions)},
+          {"keys", result.keys},
+          {"complete", result.complete},
+          {"millis", result.millis}};
+}
+
+nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,
+                           std::string_view key) {
+  return {{"text", text}, {"cryptogram", cryptogram}, {"key", key}};
+}
+
+std::string jsonLine(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace qb

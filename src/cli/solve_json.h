@@ -1,0 +1,30 @@
+// The JSON shapes that the command line prints and the web page's API
+// answers with, one object per cryptogram:
+//   {"cryptogram": "...", "solutions": [{"text": "...", "key": "...",
+//    "score": -31.2}], "keys": 41, "complete": true, "millis": 2}
+#ifndef QB_CLI_SOLVE_JSON_H_
+#define QB_CLI_SOLVE_JSON_H_
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "rank/solve.h"
+
+namespace qb {
+
+// `score` is null where the decodings were not ranked.
+nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result);
+
+// {"text": ..., "cryptogram": ..., "key": ...}; the key gives the plain
+// letter of cipher A..Z, as a solved key does.
+nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,
+                           std::string_view key);
+
+// One line of JSON text. Bytes that are not UTF-8 become U+FFFD, so that
+// any input gives valid JSON.
+std::string jsonLine(const nlohmann::ordered_json& value);
+
+}  // namespace qb
+
+#endif  // QB_CLI_SOLVE_JSON_H_

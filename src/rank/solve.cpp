@@ -1,0 +1,180 @@
+#include "rank/solve.h"
+
+#include <array>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "solver/cracking_run.h"
+#include "solver/decryption.h"
+#include "timing/watch.h"
+
+namespace qb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Counts the keys on their way to another sink.
+class Counting : public KeySink {
+ public:
+  explicit Counting(KeySink& next) : next_(next) {}
+  void take(const KeyBatch& batch) override {
+    keys_ += batch.size();
+    next_.take(batch);
+  }
+  [[nodiscard]] uint64_t keys() const { return keys_; }
+
+ private:
+  KeySink& next_;
+  uint64_t keys_ = 0;
+};
+
+// The first keys of the best score, as the console would list them: the
+// score of a key is the share of the text's characters it decides.
+class FewestUndecided : public KeySink {
+ public:
+  FewestUndecided(std::string_view upper, size_t top) : textLength_(upper.size()), top_(top) {
+    for (char c : upper) {
+      if (c >= 'A' && c <= 'Z') ++letterCounts_[static_cast<size_t>(c - 'A')];
+    }
+  }
+
+  void take(const KeyBatch& batch) override {
+    const uint32_t decided = batch.decidedLetters();
+    uint64_t unresolved = 0;
+    for (size_t c = 0; c < letterCounts_.size(); ++c) {
+      if (!(decided & (1u << c))) unresolved += letterCounts_[c];
+    }
+    const int score = solutionScore(unresolved, textLength_);
+    if (score < best_) return;
+    if (score > best_) {
+      best_ = score;
+      keys_.clear();
+    }
+    for (size_t i = 0; i < batch.size() && keys_.size() < top_; ++i) {
+      keys_.push_back(batch.key(i).getKey());
+    }
+  }
+
+  [[nodiscard]] const std::vector<Key::Table>& keys() const { return keys_; }
+
+ private:
+  std::array<uint64_t, 26> letterCounts_{};
+  const size_t textLength_;
+  const size_t top_;
+  int best_ = -1;
+  std::vector<Key::Table> keys_;
+};
+
+// Raises `stop` once the deadline has passed or `cancel` is raised. A
+// thread of its own does it: the searching thread may be waiting on its
+// helper, and must still be stopped on time.
+class Stopper {
+ public:
+  Stopper(std::atomic<bool>& stop, const std::atomic<bool>* cancel, Clock::time_point deadline)
+      : stop_(stop), cancel_(cancel), deadline_(deadline), thread_([this] { watch(); }) {}
+  ~Stopper() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  Stopper(const Stopper&) = delete;
+  Stopper& operator=(const Stopper&) = delete;
+
+ private:
+  void watch() {
+    std::unique_lock lock(mutex_);
+    while (!finished_) {
+      if (Clock::now() >= deadline_ || (cancel_ && cancel_->load(std::memory_order_relaxed))) {
+        stop_ = true;
+        return;
+      }
+      // Often enough to notice a cancel flag that nothing signals.
+      changed_.wait_until(lock, std::min(deadline_, Clock::now() + std::chrono::milliseconds(10)));
+    }
+  }
+
+  std::atomic<bool>& stop_;
+  const std::atomic<bool>* cancel_;
+  const Clock::time_point deadline_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool finished_ = false;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
+}  // namespace
+
+std::string keyText(const Key::Table& key) {
+  std::string text(key.size(), '*');
+  for (size_t c = 0; c < key.size(); ++c) {
+    if (isDecided(key[c])) text[c] = key[c];
+  }
+  return text;
+}
+
+SolveResult solve(std::string_view cryptogram, const WordTables& tables,
+                  const LanguageModel* model, const SolveOptions& options) {
+  const Clock::time_point start = Clock::now();
+  SolveResult result;
+  Watch watch;
+  watch.start();
+  const std::unique_ptr<CipherWords> parsed =
+      parseCryptogram(cryptogram, tables.words, tables.contractionWords);
+  if (parsed->order.empty()) return result;  // no word, so no decoding
+
+  const Decryption decryption(parsed->order, options.skipFraction, options.known);
+  std::unique_ptr<Ranker> ranker;
+  std::unique_ptr<FewestUndecided> fewest;
+  KeySink* sink;
+  if (options.order == SolveOrder::kLikely) {
+    ranker = std::make_unique<Ranker>(*model, parsed->upper, options.top);
+    sink = ranker.get();
+  } else {
+    fewest = std::make_unique<FewestUndecided>(parsed->upper, options.top);
+    sink = fewest.get();
+  }
+  Counting counting(*sink);
+
+  SearchControl control;
+  control.helperThread = options.helperThread;
+  control.cancel = options.cancel;
+  std::atomic<bool> stop{false};
+  std::optional<Stopper> stopper;
+  if (options.timeLimit) {
+    control.cancel = &stop;
+    stopper.emplace(stop, options.cancel, start + *options.timeLimit);
+  }
+  if (options.progress) {
+    control.progress = [&](const SearchProgress& p) {
+      const auto millis =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      options.progress(SolveProgress{p.keysFound, millis, ranker.get()});
+    };
+  }
+  const SearchResult searched = decryption.decrypt(counting, control);
+  stopper.reset();
+  watch.stop();
+
+  result.millis = watch.getTime();
+  result.keys = counting.keys();
+  result.complete = searched != SearchResult::kCancelled;
+  result.cancelled = !result.complete && options.cancel && options.cancel->load();
+  if (ranker) {
+    for (RankedDecoding& d : ranker->best()) {
+      result.solutions.push_back({std::move(d.text), std::move(d.key), d.score});
+    }
+  } else {
+    for (const Key::Table& key : fewest->keys()) {
+      result.solutions.push_back({solutionText(parsed->upper, key), keyText(key), std::nullopt});
+    }
+  }
+  return result;
+}
+
+}  // namespace qb

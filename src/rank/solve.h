@@ -1,0 +1,79 @@
+// Solving one cryptogram for the command line and the web page: the key
+// search, then its decodings ranked by the language model (or, without a
+// model, the decodings that leave the fewest letters undecided, in the
+// search's order, as the console shows them).
+//
+// A solve can be given letters known beforehand, a time limit and a cancel
+// flag; stopped early, it gives the best decodings found so far, marked
+// incomplete. It never prints: progress goes to a callback.
+#ifndef QB_RANK_SOLVE_H_
+#define QB_RANK_SOLVE_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rank/language_model.h"
+#include "rank/ranker.h"
+#include "solver/key.h"
+#include "words/word_lists.h"
+
+namespace qb {
+
+enum class SolveOrder {
+  kLikely,  // ranked by the language model, most likely first
+  kSearch,  // the fewest undecided letters, in the search's order
+};
+
+struct SolveProgress {
+  uint64_t keys = 0;        // keys found so far
+  int64_t millis = 0;       // since the solve began
+  const Ranker* ranker;     // the likeliest so far (best()), or null
+};
+
+struct SolveOptions {
+  size_t top = 3;  // decodings wanted; REQUIRES: > 0
+  SolveOrder order = SolveOrder::kLikely;
+  double skipFraction = 0.1;  // share of words that may stay unmatched
+  Key::Table known{};         // letters known beforehand; REQUIRES: one-to-one
+  std::optional<std::chrono::milliseconds> timeLimit;
+  // Raised from anywhere (Ctrl-C, a client gone, the server stopping): the
+  // solve stops soon after.
+  const std::atomic<bool>* cancel = nullptr;
+  // Called now and then from the searching thread while the search runs.
+  std::function<void(const SolveProgress&)> progress;
+  bool helperThread = true;
+};
+
+struct Solution {
+  std::string text;             // the decoded upper text, '*' where undecided
+  std::string key;              // plain letter for cipher A..Z, '*' where undecided
+  std::optional<double> score;  // log10 probability; only when ranked
+};
+
+struct SolveResult {
+  std::vector<Solution> solutions;  // best first; empty when there is none
+  uint64_t keys = 0;                // keys the search found
+  bool complete = true;             // false when stopped early
+  bool cancelled = false;           // stopped by the cancel flag (not the clock)
+  int64_t millis = 0;               // from parsing to the end of the search
+};
+
+// REQUIRES: model is not null when order is kLikely; the tables and model
+// outlive the call. May throw std::bad_alloc; everything it took is given
+// back by then.
+SolveResult solve(std::string_view cryptogram, const WordTables& tables,
+                  const LanguageModel* model, const SolveOptions& options);
+
+// A key table as 26 characters, '*' where undecided.
+std::string keyText(const Key::Table& key);
+
+}  // namespace qb
+
+#endif  // QB_RANK_SOLVE_H_

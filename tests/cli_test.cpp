@@ -1,0 +1,255 @@
+// End-to-end: the real program's command line, `solve` and `encrypt`, run
+// with arguments and standard input as a shell would run it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+#include "tests/process.h"
+#include "tests/test_support.h"
+#include "version.h"
+#include "words/line_reader.h"
+
+namespace qb::testing {
+namespace {
+
+const std::string kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
+const std::string kPangram = "MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.";
+const std::string kEndless = "QW ER TY UI OP AS DF GH JK ZX";
+
+ProgramRun quillenbrooke(const std::vector<std::string>& arguments, const std::string& input = "") {
+  static const TempFolder folder;
+  return runCommand(QB_PROGRAM_PATH, arguments, folder.path().string(), input);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+  std::vector<nlohmann::json> objects;
+  for (const std::string& line : lines(text)) objects.push_back(nlohmann::json::parse(line));
+  return objects;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(CommandLine, SolvesWithTheLikeliestDecodingFirst) {
+  const ProgramRun run = quillenbrooke({"solve", kFail});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(firstLine(run.out), "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.");
+  EXPECT_EQ(lines(run.out).size(), 3u);  // --top 3 by default
+  EXPECT_EQ(run.err, "");                // counts go to standard error only on a terminal
+}
+
+TEST(CommandLine, KnownLettersSteerTheSearch) {
+  const ProgramRun run = quillenbrooke({"solve", "--known", "M=T,J=H,B=E,R=Q", kPangram});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(firstLine(run.out), "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.");
+  // Every decoding keeps them: repeated --known options gather.
+  const ProgramRun json =
+      quillenbrooke({"solve", "--json", "-k", "m=t", "--known", "J=H, B=E", kPangram});
+  for (const auto& s : jsonLines(json.out).at(0)["solutions"]) {
+    const std::string key = s["key"];
+    EXPECT_EQ(key.substr('M' - 'A', 1), "T");
+    EXPECT_EQ(key.substr('J' - 'A', 1), "H");
+    EXPECT_EQ(key.substr('B' - 'A', 1), "E");
+  }
+}
+
+TEST(CommandLine, ATimeLimitGivesWhatWasFoundMarkedIncomplete) {
+  const ProgramRun run = quillenbrooke({"solve", "--json", "--time-limit", "1", kEndless});
+  const std::vector<nlohmann::json> objects = jsonLines(run.out);
+  ASSERT_EQ(objects.size(), 1u) << run.out;
+  EXPECT_EQ(objects[0]["cryptogram"], kEndless);
+  EXPECT_EQ(objects[0]["complete"], false);
+  EXPECT_GE(objects[0]["millis"].get<int64_t>(), 1000);
+}
+
+TEST(CommandLine, ReadsABatchFromStandardInputOneJsonLineEach) {
+  const ProgramRun run = quillenbrooke(
+      {"solve", "--json", "--top", "1"},
+      kFail + "\r\n\n   \nEPINECISETC EK PTVW EPJTVSICS SMIC QCTOYWFNW.\nW CRGRI ABWCU ZX ABR XTATIR");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<nlohmann::json> objects = jsonLines(run.out);
+  ASSERT_EQ(objects.size(), 3u);  // blank lines are passed over
+  EXPECT_EQ(objects[0]["cryptogram"], kFail);
+  const auto& best = objects[1]["solutions"].at(0);
+  EXPECT_EQ(best["text"], "IMAGINATION IS MORE IMPORTANT THAN KNOWLEDGE.");
+  EXPECT_EQ(best["key"].get<std::string>().size(), 26u);
+  EXPECT_TRUE(best["score"].is_number());
+  EXPECT_EQ(objects[1]["complete"], true);
+  EXPECT_GT(objects[1]["keys"].get<int>(), 0);
+  EXPECT_EQ(objects[2]["solutions"].at(0)["text"], "I NEVER THINK OF THE FUTURE");
+}
+
+TEST(CommandLine, PlainOutputPutsABlankLineBetweenCryptograms) {
+  const TempFolder folder;
+  folder.write("puzzles.txt", kFail + "\n" + kFail + "\n");
+  const ProgramRun run = runCommand(QB_PROGRAM_PATH, {"solve", "-n", "2", "--file", "puzzles.txt"},
+                                    folder.path().string());
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::vector<std::string> shown = lines(run.out);
+  ASSERT_EQ(shown.size(), 5u);
+  EXPECT_EQ(shown[2], "");
+  EXPECT_EQ(shown[0], shown[3]);
+}
+
+TEST(CommandLine, SearchOrderShowsWhatTheConsoleShows) {
+  const ProgramRun run = quillenbrooke({"solve", "--order", "search", "--top", "100", kFail});
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string report = crackReport(kFail, shippedTables(), 0.1);
+  const size_t from = report.find("Best solution(s):\n\n") + 19;
+  const std::string best = report.substr(from, report.find("\n\nIt took") - from + 1);
+  EXPECT_EQ(run.out, best);
+  const ProgramRun json = quillenbrooke({"solve", "--json", "--order", "search", kFail});
+  EXPECT_TRUE(jsonLines(json.out).at(0)["solutions"].at(0)["score"].is_null());
+}
+
+TEST(CommandLine, EncryptIsRepeatableWithASeedAndSolvesBack) {
+  const std::string sentence = "Please remember to lock the door when you leave the house.";
+  const ProgramRun first = quillenbrooke({"encrypt", "--seed", "7", sentence});
+  const ProgramRun second = quillenbrooke({"encrypt", "--seed", "7", sentence});
+  EXPECT_EQ(first.exitStatus, 0);
+  EXPECT_EQ(first.out, second.out);
+  const std::string cryptogram = firstLine(first.out);
+  EXPECT_NE(cryptogram, "PLEASE REMEMBER TO LOCK THE DOOR WHEN YOU LEAVE THE HOUSE.");
+  const ProgramRun solved = quillenbrooke({"solve", "--top", "1"}, first.out);
+  EXPECT_EQ(solved.out, "PLEASE REMEMBER TO LOCK THE DOOR WHEN YOU LEAVE THE HOUSE.\n");
+
+  // The key in JSON is the one solving gives back.
+  const ProgramRun json = quillenbrooke({"encrypt", "--seed", "7", "--json", sentence});
+  const nlohmann::json made = jsonLines(json.out).at(0);
+  EXPECT_EQ(made["text"], sentence);
+  EXPECT_EQ(made["cryptogram"], cryptogram);
+  const ProgramRun back = quillenbrooke({"solve", "--json", "--top", "1", cryptogram});
+  const std::string solvedKey = jsonLines(back.out).at(0)["solutions"].at(0)["key"];
+  const std::string key = made["key"];
+  for (size_t c = 0; c < 26; ++c) {
+    if (solvedKey[c] != '*') {
+      EXPECT_EQ(solvedKey[c], key[c]) << c;
+    }
+  }
+}
+
+TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"solve", "--bogus", kFail},
+      {"solve", "--known", "Q=E,X=E", kFail},
+      {"solve", "--known", "Q=E,Q=T", kFail},
+      {"solve", "--known", "QE", kFail},
+      {"solve", "--file", "no-such-file.txt"},
+      {"solve", "--file", "/"},
+      {"solve", "--top", "-1", kFail},
+      {"solve", "--top", "0", kFail},
+      {"solve", "--top", "123456789012345678901234567890", kFail},
+      {"solve", "--skip", "101", kFail},
+      {"solve", "--order", "alphabetical", kFail},
+      {"solve", "--time-limit", "-1", kFail},
+      {"solve", "--file", "x", kFail},
+      {"solve", "--model", "/no/such/model.lm.bin", kFail},
+      {"frobnicate"},
+      {"encrypt", "--seed", "-4", "x"},
+  };
+  for (const auto& arguments : cases) {
+    std::string shown;
+    for (const std::string& a : arguments) shown += a + " ";
+    const ProgramRun run = quillenbrooke(arguments);
+    EXPECT_EQ(run.exitStatus, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
+    EXPECT_TRUE(run.err.starts_with("quillenbrooke: ")) << shown << run.err;
+  }
+}
+
+TEST(CommandLine, AMissingModelNamesTheFileAndItsPackage) {
+  const ProgramRun run = quillenbrooke({"solve", "--model", "/no/such/model.lm.bin", kFail});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_NE(run.err.find("/no/such/model.lm.bin"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("pocketsphinx-en-us"), std::string::npos) << run.err;
+  // The search order needs no model.
+  EXPECT_EQ(quillenbrooke({"solve", "--order", "search", "--model", "/no/such", kFail}).exitStatus,
+            0);
+}
+
+TEST(CommandLine, ExitsWithOneWhenSomeCryptogramGetsNoDecoding) {
+  const ProgramRun run = quillenbrooke({"solve", "--json", kFail, "QQQQQQQQQQQQQQQQ"});
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::vector<nlohmann::json> objects = jsonLines(run.out);
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_TRUE(objects[1]["solutions"].empty());
+}
+
+// Input that is odd or hostile gets a clear error or a sensible result, and
+// the rest of the batch goes on.
+TEST(CommandLine, BadInputNeitherCrashesNorLosesTheBatch) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string input;
+    int exitStatus;
+    size_t jsonLines;
+  };
+  std::string megabyte;
+  while (megabyte.size() < 1000000) megabyte += "QWERTY ASDFG ";
+  const std::string tooLong(kLineLimit + 1, 'A');
+  const Case cases[] = {
+      {"not ASCII", {"solve", "--json", "--top", "1"}, "\xc3\xa9t\xc3\xa9 caf\xc3\xa9 \xff\xfe\n" + kFail, -1, 2},
+      {"a NUL byte", {"solve", "--json", "--top", "1"}, kFail + std::string(1, '\0') + "\n", 0, 1},
+      {"a megabyte line", {"solve", "--json", "--time-limit", "1"}, megabyte + "\n" + kFail, -1, 2},
+      {"a line over the limit", {"solve", "--json"}, tooLong + "\n" + kFail + "\n", 1, 2},
+      {"an empty argument", {"solve", "--json", "", kFail}, "", 1, 2},
+      {"an option twice", {"solve", "--json", "--top", "5", "--top", "1", kFail}, "", 0, 1},
+      {"a huge --top", {"solve", "--json", "--top", "10000", kFail}, "", 0, 1},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = quillenbrooke(c.arguments, c.input);
+    if (c.exitStatus >= 0) {
+      EXPECT_EQ(run.exitStatus, c.exitStatus) << c.name << run.err;
+    }
+    EXPECT_LE(run.exitStatus, 1) << c.name << run.err;
+    const std::vector<nlohmann::json> objects = jsonLines(run.out);  // valid JSON, always
+    ASSERT_EQ(objects.size(), c.jsonLines) << c.name;
+    // The good cryptogram of each batch is still solved.
+    const nlohmann::json& last = objects.back();
+    ASSERT_FALSE(last["solutions"].empty()) << c.name;
+    EXPECT_NE(last["solutions"][0]["text"].get<std::string>().find("NEVER FAIL"), std::string::npos)
+        << c.name;
+  }
+  // An option given twice takes its last value.
+  EXPECT_EQ(jsonLines(quillenbrooke({"solve", "--json", "--top", "5", "--top", "1", kFail}).out)
+                .at(0)["solutions"]
+                .size(),
+            1u);
+}
+
+TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
+  const TempFolder folder;
+  Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kEndless, kFail});
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  child.signal(SIGINT);
+  EXPECT_EQ(child.wait(30000), 130);
+  const std::vector<nlohmann::json> objects = jsonLines(child.output());
+  ASSERT_EQ(objects.size(), 1u);  // the rest of the batch is not started
+  EXPECT_EQ(objects[0]["complete"], false);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  const ProgramRun version = quillenbrooke({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "quillenbrooke " QB_VERSION "\n");
+  for (const std::string sub : {"solve", "encrypt"}) {
+    const ProgramRun help = quillenbrooke({sub, "--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_NE(help.out.find("--json"), std::string::npos) << help.out;
+  }
+  EXPECT_NE(quillenbrooke({"--help"}).out.find("solve"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qb::testing
