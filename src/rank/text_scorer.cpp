@@ -87,25 +87,37 @@ void TextScorer::wordsOf(const Key::Table& key, std::vector<const WordInfo*>* ou
   }
 }
 
+double TextScorer::contribution(size_t i, const std::vector<const WordInfo*>& words) {
+  // The history: up to two words back within the sentence, cut at a word
+  // the model does not know.
+  auto historyAt = [&](size_t back, WordId* id) {
+    // Whether the history goes on past this place.
+    if (i < back || tokens_[i - back].endsSentence) {
+      *id = model_.sentenceStart();
+      return false;
+    }
+    *id = words[i - back]->id;
+    return *id != LanguageModel::kNoWord;
+  };
+  WordId previous = LanguageModel::kNoWord, beforePrevious = LanguageModel::kNoWord;
+  if (historyAt(1, &previous)) historyAt(2, &beforePrevious);
+  const WordInfo& info = *words[i];
+  double sum;
+  if (info.id == LanguageModel::kNoWord) {
+    sum = info.alone;
+    previous = beforePrevious = LanguageModel::kNoWord;
+  } else {
+    sum = triple(info.id, previous, beforePrevious);
+    beforePrevious = previous;
+    previous = info.id;
+  }
+  if (tokens_[i].endsSentence) sum += triple(model_.sentenceEnd(), previous, beforePrevious);
+  return sum;
+}
+
 double TextScorer::total(const std::vector<const WordInfo*>& words) {
   double sum = 0;
-  WordId previous = model_.sentenceStart(), beforePrevious = LanguageModel::kNoWord;
-  for (size_t i = 0; i < tokens_.size(); ++i) {
-    const WordInfo& info = *words[i];
-    if (info.id == LanguageModel::kNoWord) {
-      sum += info.alone;
-      previous = beforePrevious = LanguageModel::kNoWord;
-    } else {
-      sum += triple(info.id, previous, beforePrevious);
-      beforePrevious = previous;
-      previous = info.id;
-    }
-    if (tokens_[i].endsSentence) {
-      sum += triple(model_.sentenceEnd(), previous, beforePrevious);
-      previous = model_.sentenceStart();
-      beforePrevious = LanguageModel::kNoWord;
-    }
-  }
+  for (size_t i = 0; i < tokens_.size(); ++i) sum += contribution(i, words);
   return sum;
 }
 
@@ -118,7 +130,8 @@ TextScorer::Filled TextScorer::fill(const Key::Table& key) {
   Filled best{key, 0};
   wordsOf(key, &words_);
   best.score = total(words_);
-  std::vector<const WordInfo*>& trial = trialWords_;
+  std::vector<size_t> holding, affected;
+  std::vector<const WordInfo*> saved;
   for (;;) {
     uint32_t used = 0, undecided = 0;
     for (int c = 0; c < 26; ++c) {
@@ -131,32 +144,46 @@ TextScorer::Filled TextScorer::fill(const Key::Table& key) {
     }
     int bestLetter = -1;
     char bestPlain = 0;
-    double bestScore = best.score;
+    double bestGain = 0;
     for (uint32_t u = undecided; u; u &= u - 1) {
       const int c = std::countr_zero(u);
-      Key::Table key2 = best.key;
+      // Only the words that hold the letter change, and with them the
+      // scores of the two words after each.
+      holding.clear();
+      affected.clear();
+      for (size_t i = 0; i < tokens_.size(); ++i) {
+        if (!(tokens_[i].letters & (1u << c))) continue;
+        holding.push_back(i);
+        for (size_t j = i; j < tokens_.size() && j <= i + 2; ++j) {
+          if (affected.empty() || affected.back() < j) affected.push_back(j);
+        }
+      }
+      double before = 0;
+      for (size_t j : affected) before += contribution(j, words_);
+      saved.clear();
+      for (size_t i : holding) saved.push_back(words_[i]);
+      Key::Table trial = best.key;
       for (int p = 0; p < 26; ++p) {
         if (used & (1u << p)) continue;
-        key2[static_cast<size_t>(c)] = static_cast<char>('A' + p);
-        // Only the words that hold the letter change.
-        trial = words_;
-        for (size_t i = 0; i < tokens_.size(); ++i) {
-          if (!(tokens_[i].letters & (1u << c))) continue;
-          decode(tokens_[i], key2, &scratch_);
-          trial[i] = &word(scratch_);
+        trial[static_cast<size_t>(c)] = static_cast<char>('A' + p);
+        for (size_t i : holding) {
+          decode(tokens_[i], trial, &scratch_);
+          words_[i] = &word(scratch_);
         }
-        const double s = total(trial);
-        if (s > bestScore) {
-          bestScore = s;
+        double after = 0;
+        for (size_t j : affected) after += contribution(j, words_);
+        if (after - before > bestGain) {
+          bestGain = after - before;
           bestLetter = c;
           bestPlain = static_cast<char>('A' + p);
         }
       }
+      for (size_t k = 0; k < holding.size(); ++k) words_[holding[k]] = saved[k];
     }
     if (bestLetter < 0) return best;
     best.key[static_cast<size_t>(bestLetter)] = bestPlain;
-    best.score = bestScore;
     wordsOf(best.key, &words_);
+    best.score = total(words_);
   }
 }
 

@@ -67,13 +67,15 @@ class TextScorer {
   double triple(LanguageModel::WordId word, LanguageModel::WordId previous,
                 LanguageModel::WordId beforePrevious);
   void wordsOf(const Key::Table& key, std::vector<const WordInfo*>* out);
+  // Word i's score after its history, and its sentence's end if it ends one.
+  double contribution(size_t i, const std::vector<const WordInfo*>& words);
   double total(const std::vector<const WordInfo*>& words);
 
   const LanguageModel& model_;
   std::vector<Token> tokens_;
   uint32_t letters_ = 0;
   std::unordered_map<std::string, WordInfo> known_;
-  std::vector<const WordInfo*> words_, trialWords_;
+  std::vector<const WordInfo*> words_;
   std::unordered_map<uint64_t, double> triples_;
   std::string scratch_;
 };
