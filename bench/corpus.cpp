@@ -1,6 +1,9 @@
 #include "bench/corpus.h"
 
 #include <fstream>
+#include <random>
+
+#include "solver/encipher.h"
 
 namespace qb::bench {
 
@@ -15,6 +18,19 @@ std::vector<Quotation> readCorpus(const std::string& path) {
     quotations.push_back({line.substr(0, tab), line.substr(tab + 1)});
   }
   return quotations;
+}
+
+std::vector<Quotation> readPlainQuotations(const std::string& path, uint64_t seed) {
+  std::vector<Quotation> out;
+  std::ifstream in(path);
+  std::mt19937_64 random(seed);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    out.push_back({encipher(line, randomCipherKey(random)), line});
+  }
+  return out;
 }
 
 }  // namespace qb::bench

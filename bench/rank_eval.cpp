@@ -55,19 +55,6 @@ struct Reach : qb::KeySink {
   }
 };
 
-std::vector<qb::bench::Quotation> enciphered(const std::string& path, uint64_t seed) {
-  std::vector<qb::bench::Quotation> out;
-  std::ifstream in(path);
-  std::mt19937_64 random(seed);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    out.push_back({qb::encipher(line, qb::randomCipherKey(random)), line});
-  }
-  return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +84,7 @@ int main(int argc, char** argv) {
     }
   }
   const auto quotations = !text.empty()        ? std::vector<qb::bench::Quotation>{{text, ""}}
-                          : !plainFile.empty() ? enciphered(plainFile, seed)
+                          : !plainFile.empty() ? qb::bench::readPlainQuotations(plainFile, seed)
                                                : qb::bench::readCorpus(corpus);
   if (quotations.empty()) {
     std::fprintf(stderr, "no quotations read\n");
