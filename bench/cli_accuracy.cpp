@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
     searchMillis += answers[i]["millis"].get<int64_t>();
     if (!solutions.empty() && solutions[0]["text"] == qb::upperCase(quotations[i].plain)) ++right;
   }
-  std::printf("solve --json --top 1: right first for %zu of %zu quotations (%.1f%%); "
-              "%.2f s in all, %.2f s of it searching\n",
-              right, quotations.size(), 100.0 * static_cast<double>(right) /
-              static_cast<double>(quotations.size()), seconds,
-              static_cast<double>(searchMillis) / 1000);
+  std::printf(
+      "solve --json --top 1: right first for %zu of %zu quotations (%.1f%%); "
+      "%.2f s in all, %.2f s of it searching\n",
+      right, quotations.size(),
+      100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), seconds,
+      static_cast<double>(searchMillis) / 1000);
   return 0;
 }

@@ -2,8 +2,8 @@
 // with arguments and standard input as a shell would run it.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <csignal>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -76,7 +76,8 @@ TEST(CommandLine, ATimeLimitGivesWhatWasFoundMarkedIncomplete) {
 TEST(CommandLine, ReadsABatchFromStandardInputOneJsonLineEach) {
   const ProgramRun run = quillenbrooke(
       {"solve", "--json", "--top", "1"},
-      kFail + "\r\n\n   \nEPINECISETC EK PTVW EPJTVSICS SMIC QCTOYWFNW.\nW CRGRI ABWCU ZX ABR XTATIR");
+      kFail +
+          "\r\n\n   \nEPINECISETC EK PTVW EPJTVSICS SMIC QCTOYWFNW.\nW CRGRI ABWCU ZX ABR XTATIR");
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   const std::vector<nlohmann::json> objects = jsonLines(run.out);
   ASSERT_EQ(objects.size(), 3u);  // blank lines are passed over
@@ -201,7 +202,11 @@ TEST(CommandLine, BadInputNeitherCrashesNorLosesTheBatch) {
   while (megabyte.size() < 1000000) megabyte += "QWERTY ASDFG ";
   const std::string tooLong(kLineLimit + 1, 'A');
   const Case cases[] = {
-      {"not ASCII", {"solve", "--json", "--top", "1"}, "\xc3\xa9t\xc3\xa9 caf\xc3\xa9 \xff\xfe\n" + kFail, -1, 2},
+      {"not ASCII",
+       {"solve", "--json", "--top", "1"},
+       "\xc3\xa9t\xc3\xa9 caf\xc3\xa9 \xff\xfe\n" + kFail,
+       -1,
+       2},
       {"a NUL byte", {"solve", "--json", "--top", "1"}, kFail + std::string(1, '\0') + "\n", 0, 1},
       {"a megabyte line", {"solve", "--json", "--time-limit", "1"}, megabyte + "\n" + kFail, -1, 2},
       {"a line over the limit", {"solve", "--json"}, tooLong + "\n" + kFail + "\n", 1, 2},

@@ -72,8 +72,7 @@ ProgramRun runWithInput(const std::string& program, const std::string& directory
   unlink(errName);
   int outPipe[2];
   if (pipe(outPipe) != 0) throw std::runtime_error("pipe failed");
-  const pid_t pid =
-      spawn(program, directory, inFd, outPipe[1], errFd, addressSpaceKb, arguments);
+  const pid_t pid = spawn(program, directory, inFd, outPipe[1], errFd, addressSpaceKb, arguments);
   close(outPipe[1]);
   close(inFd);
   ProgramRun run;
@@ -98,8 +97,7 @@ ProgramRun runProgram(const std::string& program, const std::string& directory,
 }
 
 ProgramRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& directory, const std::string& input,
-                      long addressSpaceKb) {
+                      const std::string& directory, const std::string& input, long addressSpaceKb) {
   char inName[] = "/tmp/qb-in-XXXXXX";
   const int inFd = mkstemp(inName);
   unlink(inName);

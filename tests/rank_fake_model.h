@@ -10,8 +10,21 @@
 #include <vector>
 
 #include "rank/language_model.h"
+#include "solver/key.h"
 
 namespace qb::testing {
+
+// The key that decodes `cipher` to `plain`, letter by letter ('*' in plain
+// leaves a letter undecided).
+inline Key::Table keyFor(std::string_view cipher, std::string_view plain) {
+  Key::Table key{};
+  for (size_t i = 0; i < cipher.size() && i < plain.size(); ++i) {
+    if (cipher[i] >= 'A' && cipher[i] <= 'Z' && plain[i] != '*') {
+      key[static_cast<size_t>(cipher[i] - 'A')] = plain[i];
+    }
+  }
+  return key;
+}
 
 class FakeModel : public LanguageModel {
  public:

@@ -15,16 +15,7 @@ namespace qb {
 namespace {
 
 using testing::FakeModel;
-
-Key::Table keyFor(std::string_view cipher, std::string_view plain) {
-  Key::Table key{};
-  for (size_t i = 0; i < cipher.size() && i < plain.size(); ++i) {
-    if (cipher[i] >= 'A' && cipher[i] <= 'Z' && plain[i] != '*') {
-      key[static_cast<size_t>(cipher[i] - 'A')] = plain[i];
-    }
-  }
-  return key;
-}
+using testing::keyFor;
 
 void takeKey(Ranker& ranker, const Key::Table& key) { ranker.take(KeyBatch(key, nullptr, {})); }
 

@@ -8,18 +8,7 @@ namespace qb {
 namespace {
 
 using testing::FakeModel;
-
-// The key that decodes `cipher` to `plain`, letter by letter ('*' in plain
-// leaves a letter undecided).
-Key::Table keyFor(std::string_view cipher, std::string_view plain) {
-  Key::Table key{};
-  for (size_t i = 0; i < cipher.size() && i < plain.size(); ++i) {
-    if (cipher[i] >= 'A' && cipher[i] <= 'Z' && plain[i] != '*') {
-      key[static_cast<size_t>(cipher[i] - 'A')] = plain[i];
-    }
-  }
-  return key;
-}
+using testing::keyFor;
 
 std::string decoded(std::string_view cipher, const Key::Table& key) {
   std::string text(cipher);

@@ -57,6 +57,22 @@ RandomCase makeCase(std::mt19937& random) {
   return c;
 }
 
+// The case's cipher words in input order, each token's letters and
+// apostrophes, as the cracking run makes them; *owned keeps them alive.
+std::vector<const Word*> cipherWords(const RandomCase& c,
+                                     std::vector<std::unique_ptr<Word>>* owned) {
+  std::vector<const Word*> words;
+  for (const std::string& t : c.tokens) {
+    std::string kept;
+    for (char ch : t) {
+      if ((ch >= 'A' && ch <= 'Z') || ch == '\'') kept += ch;
+    }
+    owned->push_back(std::make_unique<Word>(kept, c.tables.words, c.tables.contractionWords));
+    words.push_back(owned->back().get());
+  }
+  return words;
+}
+
 std::string join(const std::vector<std::string>& tokens) {
   std::string text;
   for (const std::string& t : tokens) text += (text.empty() ? "" : " ") + t;
@@ -69,15 +85,7 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
   for (int round = 0; round < 400; ++round) {
     const RandomCase c = makeCase(random);
     std::vector<std::unique_ptr<Word>> owned;
-    std::vector<const Word*> words;
-    for (const std::string& t : c.tokens) {
-      std::string kept;
-      for (char ch : t) {
-        if ((ch >= 'A' && ch <= 'Z') || ch == '\'') kept += ch;
-      }
-      owned.push_back(std::make_unique<Word>(kept, c.tables.words, c.tables.contractionWords));
-      words.push_back(owned.back().get());
-    }
+    const std::vector<const Word*> words = cipherWords(c, &owned);
     for (double fraction : kFractions) {
       const auto expected = referenceKeys(words, fraction, 2'000'000);
       if (!expected) continue;
@@ -98,15 +106,7 @@ TEST(ReferenceCheck, RandomKnownLettersGiveTheSameKeysAsAReferenceStartingFromTh
   for (int round = 0; round < 300; ++round) {
     const RandomCase c = makeCase(random);
     std::vector<std::unique_ptr<Word>> owned;
-    std::vector<const Word*> words;
-    for (const std::string& t : c.tokens) {
-      std::string kept;
-      for (char ch : t) {
-        if ((ch >= 'A' && ch <= 'Z') || ch == '\'') kept += ch;
-      }
-      owned.push_back(std::make_unique<Word>(kept, c.tables.words, c.tables.contractionWords));
-      words.push_back(owned.back().get());
-    }
+    const std::vector<const Word*> words = cipherWords(c, &owned);
     // One to three cipher letters of the cryptogram's alphabet, each given a
     // distinct plain letter of the dictionary's.
     Key::Table known{};

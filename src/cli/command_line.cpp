@@ -51,8 +51,9 @@ void addSolve(CLI::App& app, SolveCommand& solve) {
 
 void addEncrypt(CLI::App& app, EncryptCommand& encrypt) {
   CLI::App* sub = app.add_subcommand(
-      "encrypt", "Encipher sentences (the arguments, or else the lines of standard input) with "
-                 "random keys in which no letter stands for itself");
+      "encrypt",
+      "Encipher sentences (the arguments, or else the lines of standard input) with "
+      "random keys in which no letter stands for itself");
   sub->add_option("texts", encrypt.texts, "Sentences, one an argument");
   sub->add_option("--seed", encrypt.seed, "Make the keys repeatable")
       ->type_name("N")
@@ -64,9 +65,10 @@ void addEncrypt(CLI::App& app, EncryptCommand& encrypt) {
 
 int runCommandLine(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  CLI::App app("Solve cryptograms made with a simple substitution cipher. Without arguments, "
-               "an interactive console.",
-               "quillenbrooke");
+  CLI::App app(
+      "Solve cryptograms made with a simple substitution cipher. Without arguments, "
+      "an interactive console.",
+      "quillenbrooke");
   app.set_version_flag("--version", "quillenbrooke " QB_VERSION);
   app.require_subcommand(1);
   // An option given twice takes its last value, as most tools do; --known

@@ -28,8 +28,10 @@ bool addKnownLetters(std::string_view text, Key::Table* known, std::string* erro
     const std::string_view pair =
         trimmed(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
     const size_t equals = pair.find('=');
-    const char cipher = equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(0, equals)));
-    const char plain = equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(equals + 1)));
+    const char cipher =
+        equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(0, equals)));
+    const char plain =
+        equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(equals + 1)));
     if (cipher == 0 || plain == 0) {
       *error = "malformed pair \"" + std::string(pair) + "\": expected CIPHER=PLAIN, such as Q=E";
       return false;

@@ -26,14 +26,14 @@ struct SolveCommand {
 };
 
 // Exit statuses, as grep has them.
-inline constexpr int kExitFound = 0;        // every cryptogram got a decoding
-inline constexpr int kExitNone = 1;         // some cryptogram got none
-inline constexpr int kExitTrouble = 2;      // usage, input or model trouble
+inline constexpr int kExitFound = 0;    // every cryptogram got a decoding
+inline constexpr int kExitNone = 1;     // some cryptogram got none
+inline constexpr int kExitTrouble = 2;  // usage, input or model trouble
 inline constexpr int kExitInterrupted = 130;
 
 struct FaceEnvironment {
-  bool errorIsTerminal = false;   // show progress, counts and times on it
-  bool catchInterrupts = false;   // Ctrl-C stops a search instead of the program
+  bool errorIsTerminal = false;  // show progress, counts and times on it
+  bool catchInterrupts = false;  // Ctrl-C stops a search instead of the program
 };
 
 // Reads standard input from `in` when neither cryptograms nor a file are

@@ -5,9 +5,10 @@ namespace qb {
 nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result) {
   nlohmann::ordered_json solutions = nlohmann::ordered_json::array();
   for (const Solution& s : result.solutions) {
-    solutions.push_back({{"text", s.text},
-                         {"key", s.key},
-                         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
+    solutions.push_back(
+        {{"text", s.text},
+         {"key", s.key},
+         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
   }
   return {{"cryptogram", cryptogram},
           {"solutions", std::move(solutions)},
@@ -17,7 +18,7 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,
-                           std::string_view key) {
+                                   std::string_view key) {
   return {{"text", text}, {"cryptogram", cryptogram}, {"key", key}};
 }
 

@@ -19,7 +19,7 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
 // {"text": ..., "cryptogram": ..., "key": ...}; the key gives the plain
 // letter of cipher A..Z, as a solved key does.
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,
-                           std::string_view key);
+                                   std::string_view key);
 
 // One line of JSON text. Bytes that are not UTF-8 become U+FFFD, so that
 // any input gives valid JSON.

@@ -118,8 +118,8 @@ std::string keyText(const Key::Table& key) {
   return text;
 }
 
-SolveResult solve(std::string_view cryptogram, const WordTables& tables,
-                  const LanguageModel* model, const SolveOptions& options) {
+SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
+                  const SolveOptions& options) {
   const Clock::time_point start = Clock::now();
   SolveResult result;
   Watch watch;

@@ -32,9 +32,9 @@ enum class SolveOrder {
 };
 
 struct SolveProgress {
-  uint64_t keys = 0;        // keys found so far
-  int64_t millis = 0;       // since the solve began
-  const Ranker* ranker;     // the likeliest so far (best()), or null
+  uint64_t keys = 0;     // keys found so far
+  int64_t millis = 0;    // since the solve began
+  const Ranker* ranker;  // the likeliest so far (best()), or null
 };
 
 struct SolveOptions {
@@ -68,8 +68,8 @@ struct SolveResult {
 // REQUIRES: model is not null when order is kLikely; the tables and model
 // outlive the call. May throw std::bad_alloc; everything it took is given
 // back by then.
-SolveResult solve(std::string_view cryptogram, const WordTables& tables,
-                  const LanguageModel* model, const SolveOptions& options);
+SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
+                  const SolveOptions& options);
 
 // A key table as 26 characters, '*' where undecided.
 std::string keyText(const Key::Table& key);
