@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "solver/key.h"
+
 namespace qb {
 
 inline constexpr int kLetters = 26;
@@ -50,6 +52,15 @@ struct SearchWord {
   std::array<int8_t, kLetters> slot;  // cipher letter -> its k, or -1
   uint32_t letterMask = 0;
 };
+
+// A decision of the search: cipher letter `first` decodes to plain letter
+// `second` (both 0-25).
+using LetterPair = std::pair<int, int>;
+
+// The letters that choosing `candidate` for word w decides on top of key:
+// adds them to key and used, writes them to pairs, and returns how many.
+size_t newPairs(const SearchWord& w, size_t candidate, Key::Table* key, uint32_t* used,
+                LetterPair* pairs);
 
 }  // namespace qb
 

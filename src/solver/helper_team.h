@@ -1,0 +1,62 @@
+// The helper-thread team: a second thread that searches ahead of the walk.
+//
+// The subtrees under the candidates of one frame are independent. While the
+// walk searches them in order, the helper searches later ones, each from a
+// copy of the frame, into held lists; the walk hands on, in its turn, what
+// the helper held. Each subtree yields the same keys whoever searches it, so
+// the keys and their order are those of a walk alone. A subtree whose keys
+// outgrow the held list's limit, or that the helper has not started when
+// the walk reaches it, is searched by the walk itself.
+#ifndef QB_SOLVER_HELPER_TEAM_H_
+#define QB_SOLVER_HELPER_TEAM_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "solver/decryption.h"
+
+namespace qb {
+
+class SearchWalk;
+
+class HelperTeam {
+ public:
+  // REQUIRES: control outlives the team.
+  explicit HelperTeam(const SearchControl& control);
+  ~HelperTeam();
+  HelperTeam(const HelperTeam&) = delete;
+  HelperTeam& operator=(const HelperTeam&) = delete;
+
+  // Tries the candidates of frame `frame` of the walk (its top frame) in
+  // order, sharing them with the helper; sets *found when any led to a key.
+  // Returns false when cancelled.
+  bool tryTogether(SearchWalk& walk, size_t frame, std::span<const size_t> candidates, bool* found);
+  // Called by the walk now and then: starts the helper once it is worth it.
+  void checkIn();
+
+ private:
+  struct Task;
+  struct Split;
+  // The helper thread's loop.
+  void work();
+  // The next task for the helper, or null; where it lies in *split.
+  // REQUIRES: mutex_ held.
+  Task* nextTask(Split** split, size_t* index);
+
+  SearchControl helperControl_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Split*> splits_;  // open splits, innermost last
+  bool stop_ = false;
+  std::chrono::steady_clock::time_point since_;
+  std::thread worker_;
+};
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_HELPER_TEAM_H_

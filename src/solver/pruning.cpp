@@ -1,0 +1,210 @@
+#include "solver/pruning.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "solver/one_to_one.h"
+
+namespace qb {
+
+bool Pruning::afterChoice(int word, const Key::Table& key, uint32_t used, size_t begin, size_t end,
+                          int allowance) {
+  Gate& gate = gateOf(word);
+  bool possible = true;
+  if (allowance == 0 && gate.propagation.open()) {
+    possible = propagate(key, used, begin, end);
+    gate.propagation.record(!possible);
+  }
+  if (possible && end - begin > 1 && gate.lookAhead.open()) {
+    lookAheadNodes_ = 0;
+    possible = mayHaveKey(key, used, begin, end, allowance);
+    gate.lookAhead.record(!possible);
+  }
+  return possible;
+}
+
+bool Pruning::afterSkip(int word, const Key::Table& key, uint32_t used, size_t begin, size_t end,
+                        int allowance) {
+  Valve& valve = gateOf(word).afterSkip;
+  if (allowance > 0 || !valve.open()) return true;
+  const bool possible = propagate(key, used, begin, end);
+  valve.record(!possible);
+  return possible;
+}
+
+bool Pruning::propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end) {
+  // Every word with a set here must get one of its candidates. An undecided
+  // cipher letter can then only take a plain letter that every such word
+  // holding it allows, and the letters together must be one-to-one.
+  // Candidates outside what is left cannot be chosen; repeated while that
+  // narrows something.
+  std::vector<size_t>& at = masksAt_;
+  at.assign(end - begin + 1, 0);
+  for (size_t s = begin; s < end; ++s) {
+    at[s - begin + 1] = at[s - begin] + arena_.wordOf(arena_[s]).letters.size();
+  }
+  masks_.assign(at.back(), 0);
+  stale_.assign(end - begin, 1);
+  std::array<uint32_t, kLetters> bad;
+  for (;;) {
+    std::array<uint32_t, kLetters> domain;
+    domain.fill((1u << kLetters) - 1);
+    uint32_t present = 0;
+    for (size_t s = begin; s < end; ++s) {
+      const CandidateArena::Set& set = arena_[s];
+      if (set.empty()) continue;
+      const SearchWord& w = arena_.wordOf(set);
+      uint32_t needed = 0;
+      for (size_t k = 0; k < w.letters.size(); ++k) {
+        if (!isDecided(key[w.letters[k]])) needed |= 1u << k;
+      }
+      if (needed == 0) continue;
+      uint32_t* masks = masks_.data() + at[s - begin];
+      if (stale_[s - begin]) arena_.letterMasks(set, needed, used, masks);
+      stale_[s - begin] = 0;
+      for (uint32_t rest = needed; rest; rest &= rest - 1) {
+        const size_t k = static_cast<size_t>(std::countr_zero(rest));
+        domain[w.letters[k]] &= masks[k];
+        present |= 1u << w.letters[k];
+      }
+    }
+    for (uint32_t rest = present; rest; rest &= rest - 1) {
+      if (domain[static_cast<size_t>(std::countr_zero(rest))] == 0) return false;
+    }
+    if (!narrowToOneToOne(present, domain)) return false;
+    bool changed = false;
+    for (size_t s = begin; s < end; ++s) {
+      CandidateArena::Set& set = arena_[s];
+      if (set.empty()) continue;
+      const SearchWord& w = arena_.wordOf(set);
+      const uint32_t* masks = masks_.data() + at[s - begin];
+      bool any = false;
+      for (size_t k = 0; k < w.letters.size(); ++k) {
+        const size_t x = w.letters[k];
+        bad[k] = isDecided(key[x]) ? 0 : masks[k] & ~domain[x];
+        any = any || bad[k] != 0;
+      }
+      if (!any || !arena_.dropCandidates(&set, bad.data())) continue;
+      if (set.empty()) return false;
+      stale_[s - begin] = 1;
+      changed = true;
+    }
+    if (!changed) return true;
+  }
+}
+
+bool Pruning::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end,
+                         int allowance) {
+  // Gives up (answering yes, which is always safe) when it grows large.
+  constexpr long kLookAheadNodes = 4000;
+  if (++lookAheadNodes_ > kLookAheadNodes || cancelled()) return true;
+  // The most constrained word that still has a letter to decide.
+  size_t pick = end, fewest = SIZE_MAX;
+  for (size_t s = begin; s < end; ++s) {
+    const CandidateArena::Set& set = arena_[s];
+    if (set.empty()) continue;
+    const SearchWord& w = arena_.wordOf(set);
+    bool open = false;
+    for (uint8_t x : w.letters) open = open || !isDecided(key[x]);
+    if (!open) continue;
+    const size_t count = arena_.candidatesIn(set);
+    if (count < fewest) {
+      fewest = count;
+      pick = s;
+    }
+  }
+  if (pick == end) return true;  // every word has a candidate that fits
+  const CandidateArena::Marks mark = arena_.marks();
+  const CandidateArena::Set chosen = arena_[pick];
+  const SearchWord& w = arena_.wordOf(chosen);
+  const bool found = arena_.anyCandidate(chosen, [&](size_t candidate) {
+    Key::Table childKey = key;
+    uint32_t childUsed = used;
+    LetterPair pairs[kLetters];
+    const size_t count = newPairs(w, candidate, &childKey, &childUsed, pairs);
+    int lost = 0;
+    for (size_t s = begin; s < end && lost <= allowance; ++s) {
+      if (s != pick && !arena_[s].empty() && !arena_.survives(arena_[s], pairs, count)) ++lost;
+    }
+    if (lost > allowance) return false;
+    for (size_t s = begin; s < end; ++s) {
+      if (s == pick || arena_[s].empty()) continue;
+      const CandidateArena::Set from = arena_[s];
+      arena_.appendNarrowed(from, pairs, count);
+      if (arena_.back().empty()) arena_.popBack();
+    }
+    const int left = allowance - lost;
+    const bool possible = (left > 0 || propagate(childKey, childUsed, mark.sets, arena_.size())) &&
+                          mayHaveKey(childKey, childUsed, mark.sets, arena_.size(), left);
+    arena_.truncate(mark);
+    return possible;
+  });
+  if (found) return true;
+  if (allowance == 0) return false;
+  // Or the word is left out.
+  for (size_t s = begin; s < end; ++s) {
+    if (s == pick || arena_[s].empty()) continue;
+    const CandidateArena::Set from = arena_[s];
+    arena_.appendNarrowed(from, nullptr, 0);
+  }
+  const bool possible = (allowance > 1 || propagate(key, used, mark.sets, arena_.size())) &&
+                        mayHaveKey(key, used, mark.sets, arena_.size(), allowance - 1);
+  arena_.truncate(mark);
+  return possible;
+}
+
+void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, int allowance) {
+  if (allowance < 0) return;
+  const CandidateArena::Set& set = arena_[here];
+  const SearchWord& w = arena_.wordOf(set);
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  // For each later word sharing undecided letters: the plain letters its
+  // candidates give those letters, packed five bits a letter.
+  struct Support {
+    std::vector<int> here, there;  // the shared letters' k in each word
+    std::vector<uint64_t> tuples;  // sorted
+  };
+  std::vector<Support> supports;
+  for (size_t s = here + 1; s < end; ++s) {
+    const CandidateArena::Set& later = arena_[s];
+    if (later.empty()) continue;
+    const SearchWord& other = arena_.wordOf(later);
+    Support support;
+    for (size_t k = 0; k < d; ++k) {
+      const int x = w.letters[k];
+      const int there = other.slot[static_cast<size_t>(x)];
+      if (there < 0 || isDecided(key[static_cast<size_t>(x)])) continue;
+      support.here.push_back(static_cast<int>(k));
+      support.there.push_back(there);
+    }
+    if (support.here.empty() || support.here.size() > 12) continue;
+    const CandidateSet& ocs = *other.set;
+    const size_t od = static_cast<size_t>(ocs.distinct);
+    arena_.anyCandidate(later, [&](size_t c) {
+      uint64_t tuple = 0;
+      for (int k : support.there) tuple = tuple << 5 | ocs.plain[c * od + static_cast<size_t>(k)];
+      support.tuples.push_back(tuple);
+      return false;
+    });
+    std::sort(support.tuples.begin(), support.tuples.end());
+    support.tuples.erase(std::unique(support.tuples.begin(), support.tuples.end()),
+                         support.tuples.end());
+    supports.push_back(std::move(support));
+  }
+  if (supports.empty()) return;
+  arena_.keepOnly(&arena_[here], [&](size_t c) {
+    int lost = 0;
+    for (const Support& support : supports) {
+      uint64_t tuple = 0;
+      for (int k : support.here) tuple = tuple << 5 | cs.plain[c * d + static_cast<size_t>(k)];
+      if (!std::binary_search(support.tuples.begin(), support.tuples.end(), tuple) &&
+          ++lost > allowance) {
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+}  // namespace qb
