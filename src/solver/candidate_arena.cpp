@@ -7,20 +7,40 @@ namespace qb {
 
 namespace {
 
-// Whether candidate c of word w agrees with the new pairs of letters: a
+// Whether a candidate of one word agrees with new pairs of letters: a
 // letter of the word must take its plain letter; any other letter's plain
-// letter may not appear in the candidate at all.
-bool agrees(const SearchWord& w, size_t c, const LetterPair* pairs, size_t count) {
-  const CandidateSet& cs = *w.set;
-  const uint8_t* plain = cs.plain.data() + c * static_cast<size_t>(cs.distinct);
-  const uint32_t holds = cs.holds[c];
-  for (size_t t = 0; t < count; ++t) {
-    const auto [x, p] = pairs[t];
-    const int k = w.slot[static_cast<size_t>(x)];
-    if (k >= 0 ? plain[k] != p : ((holds >> p) & 1) != 0) return false;
+// letter may not appear in the candidate at all. Prepared once for a set's
+// candidates.
+class Agreement {
+ public:
+  Agreement(const SearchWord& w, const LetterPair* pairs, size_t count)
+      : cs_(*w.set), d_(static_cast<size_t>(cs_.distinct)) {
+    for (size_t t = 0; t < count; ++t) {
+      const int k = w.slot[static_cast<size_t>(pairs[t].first)];
+      if (k < 0) {
+        absent_ |= 1u << pairs[t].second;
+      } else {
+        k_[places_] = static_cast<uint8_t>(k);
+        p_[places_++] = static_cast<uint8_t>(pairs[t].second);
+      }
+    }
   }
-  return true;
-}
+  bool operator()(size_t c) const {
+    if (cs_.holds[c] & absent_) return false;
+    const uint8_t* plain = cs_.plain.data() + c * d_;
+    for (size_t i = 0; i < places_; ++i) {
+      if (plain[k_[i]] != p_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  const CandidateSet& cs_;
+  const size_t d_;
+  uint32_t absent_ = 0;  // plain letters that may not appear
+  size_t places_ = 0;    // letters of the word that must take p_
+  uint8_t k_[kLetters], p_[kLetters];
+};
 
 // The bit set of a word's candidates that agree with one new pair.
 const Bits* narrowingMask(const SearchWord& w, LetterPair pair) {
@@ -139,9 +159,10 @@ void CandidateArena::appendNarrowed(const Set& from, const LetterPair* pairs, si
   }
   if (from.sparse) {
     Set set{from.word, true, 0, 0, ids_.size()};
+    const Agreement agrees(w, pairs, count);
     for (uint32_t i = from.lo; i < from.hi; ++i) {
       const uint32_t c = ids_[from.off + i];
-      if (agrees(w, c, pairs, count)) ids_.push_back(c);
+      if (agrees(c)) ids_.push_back(c);
     }
     set.hi = static_cast<uint32_t>(ids_.size() - set.off);
     sets_.push_back(set);
@@ -165,8 +186,9 @@ bool CandidateArena::survives(const Set& set, const LetterPair* pairs, size_t co
   if (set.empty()) return false;
   const SearchWord& w = words_[static_cast<size_t>(set.word)];
   if (set.sparse) {
+    const Agreement agrees(w, pairs, count);
     for (uint32_t i = set.lo; i < set.hi; ++i) {
-      if (agrees(w, ids_[set.off + i], pairs, count)) return true;
+      if (agrees(ids_[set.off + i])) return true;
     }
     return false;
   }
