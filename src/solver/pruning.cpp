@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "solver/one_to_one.h"
 
@@ -98,18 +99,22 @@ bool Pruning::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, siz
   // Gives up (answering yes, which is always safe) when it grows large.
   constexpr long kLookAheadNodes = 4000;
   if (++lookAheadNodes_ > kLookAheadNodes || cancelled()) return true;
-  // The most constrained word that still has a letter to decide.
-  size_t pick = end, fewest = SIZE_MAX;
+  // The most constrained word that still has a letter to decide: the one
+  // whose candidates are fewest per letter they decide (the least of
+  // count^(1/letters)), so that a word deciding many letters at once goes
+  // before a word with a few candidates more that decides one.
+  size_t pick = end;
+  double fewest = 0;
   for (size_t s = begin; s < end; ++s) {
     const CandidateArena::Set& set = arena_[s];
     if (set.empty()) continue;
     const SearchWord& w = arena_.wordOf(set);
-    bool open = false;
-    for (uint8_t x : w.letters) open = open || !isDecided(key[x]);
-    if (!open) continue;
-    const size_t count = arena_.candidatesIn(set);
-    if (count < fewest) {
-      fewest = count;
+    int open = 0;
+    for (uint8_t x : w.letters) open += isDecided(key[x]) ? 0 : 1;
+    if (open == 0) continue;
+    const double perLetter = std::log(static_cast<double>(arena_.candidatesIn(set))) / open;
+    if (pick == end || perLetter < fewest) {
+      fewest = perLetter;
       pick = s;
     }
   }
