@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 
+#include "solver/search_word.h"
 #include "tests/test_support.h"
 
 namespace qb {
@@ -171,6 +172,56 @@ TEST(Decryption, StreamsBatchesThatAddUpToTheKeys) {
   // The keys of one choice for XYZ come as one batch.
   EXPECT_EQ(collect.batches, static_cast<size_t>(a.getNumPossibleWords()));
   EXPECT_GT(collect.keys.size(), 100000u);
+}
+
+TEST(KeyBatchList, GivesBackEveryBatchInOrder) {
+  // Only the identity of the last words matters to the list.
+  const SearchWord first{}, second{};
+  Key::Table a{}, b{};
+  a[0] = 'T';
+  a[7] = 'H';
+  b[7] = 'E';  // changes H, drops A's letter
+  b[25] = 'Q';
+  std::vector<uint32_t> ascending;
+  for (uint32_t c = 3; c < 600000; c += 1 + c % 7) ascending.push_back(c);
+  struct Held {
+    Key::Table base;
+    const SearchWord* last;
+    std::vector<uint32_t> chosen;
+  };
+  const std::vector<Held> batches = {
+      {a, &first, {0, 5, 300000, 7, 4294967295u, 0}},  // any order, any size
+      {a, nullptr, {}},                                // one key: the base
+      {b, &second, {}},                                // no keys
+      {b, &first, ascending},
+      {a, &second, {42}},
+  };
+  KeyBatchList list;
+  size_t keys = 0;
+  for (const Held& h : batches) {
+    const KeyBatch batch(h.base, h.last, h.chosen);
+    list.add(batch);
+    keys += batch.size();
+  }
+  EXPECT_EQ(list.keys(), keys);
+  // Ascending candidates take less than their 32 bits.
+  EXPECT_LT(list.memoryUse(), sizeof(uint32_t) * ascending.size());
+  size_t at = 0;
+  EXPECT_TRUE(list.forEach([&](const KeyBatch& batch) {
+    const Held& h = batches[at++];
+    EXPECT_EQ(batch.base(), h.base) << at;
+    EXPECT_EQ(batch.last(), h.last) << at;
+    EXPECT_EQ(std::vector<uint32_t>(batch.chosen().begin(), batch.chosen().end()), h.chosen) << at;
+    return true;
+  }));
+  EXPECT_EQ(at, batches.size());
+  at = 0;
+  EXPECT_FALSE(list.forEach([&](const KeyBatch&) { return ++at < 2; }));
+  EXPECT_EQ(at, 2u);
+  list.clear();
+  EXPECT_EQ(list.keys(), 0u);
+  EXPECT_EQ(list.memoryUse(), 0u);
+  EXPECT_TRUE(list.forEach([](const KeyBatch&) { return false; }));
 }
 
 TEST(Decryption, StopsWhenCancelled) {

@@ -37,21 +37,129 @@ uint32_t KeyBatch::decidedLetters() const {
   return mask;
 }
 
+namespace {
+
+// Unsigned LEB128: seven bits a byte, low bits first.
+uint8_t* putNumber(uint8_t* out, uint64_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<uint8_t>(value);
+  return out;
+}
+
+uint64_t getNumber(const uint8_t** in) {
+  uint64_t value = 0;
+  int shift = 0;
+  const uint8_t* p = *in;
+  while (*p & 0x80) {
+    value |= static_cast<uint64_t>(*p++ & 0x7f) << shift;
+    shift += 7;
+  }
+  value |= static_cast<uint64_t>(*p++) << shift;
+  *in = p;
+  return value;
+}
+
+constexpr size_t kMaxNumberBytes = 10;
+
+size_t numberBytes(uint64_t value) {
+  return 1 + static_cast<size_t>(std::bit_width(value | 1) - 1) / 7;
+}
+
+// Zigzag: small differences of either sign as small unsigned numbers.
+uint64_t gapCode(uint32_t value, uint32_t before) {
+  const int64_t gap = static_cast<int64_t>(value) - static_cast<int64_t>(before);
+  return static_cast<uint64_t>((gap << 1) ^ (gap >> 63));
+}
+constexpr size_t kFirstBlock = size_t{4} << 10;
+constexpr size_t kLargestBlock = size_t{1} << 20;
+
+}  // namespace
+
+uint8_t* KeyBatchList::room(size_t bytes) {
+  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+    // Blocks grow with the list, up to a size past which they only add up.
+    const size_t grown =
+        std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 16));
+    Block block;
+    block.bytes.resize(std::max(grown, bytes));
+    memory_ += block.bytes.size();
+    blocks_.push_back(std::move(block));
+  }
+  return blocks_.back().bytes.data() + blocks_.back().size;
+}
+
 void KeyBatchList::add(const KeyBatch& batch) {
-  held_.push_back({batch.base(), batch.last(), chosen_.size(), 0});
-  chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
-  held_.back().end = chosen_.size();
+  // Record: a mask of the base letters that changed, their new entries, the
+  // last word (0 for none, else its place in lasts_ plus one), the number of
+  // keys, and the chosen candidates as zigzag differences from the one
+  // before (ascending in practice, so small and positive).
+  const Key::Table& base = batch.base();
+  const std::span<const uint32_t> chosen = batch.chosen();
+  size_t last = 0;
+  if (batch.last()) {
+    const auto it = std::find(lasts_.begin(), lasts_.end(), batch.last());
+    last = static_cast<size_t>(it - lasts_.begin()) + 1;
+    if (it == lasts_.end()) lasts_.push_back(batch.last());
+  }
+  const size_t keys = batch.last() ? chosen.size() : 0;
+  size_t gapBytes = 0;
+  for (size_t i = 0; i < keys; ++i)
+    gapBytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
+  uint8_t* const start = room(4 + kLetters + 2 * kMaxNumberBytes + gapBytes);
+  uint8_t* out = start + 4;
+  uint32_t changed = 0;
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (base[c] == previous_[c]) continue;
+    changed |= 1u << c;
+    *out++ = static_cast<uint8_t>(base[c]);
+  }
+  std::memcpy(start, &changed, 4);
+  previous_ = base;
+  out = putNumber(out, last);
+  out = putNumber(out, keys);
+  for (size_t i = 0; i < keys; ++i) out = putNumber(out, gapCode(chosen[i], i ? chosen[i - 1] : 0));
+  blocks_.back().size += static_cast<size_t>(out - start);
   keys_ += batch.size();
 }
 
 void KeyBatchList::clear() {
-  held_ = {};
-  chosen_ = {};
+  blocks_ = {};
+  lasts_ = {};
+  previous_ = {};
   keys_ = 0;
+  memory_ = 0;
 }
 
-size_t KeyBatchList::memoryUse() const {
-  return held_.capacity() * sizeof(Held) + chosen_.capacity() * sizeof(uint32_t);
+bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) const {
+  Key::Table base{};
+  std::vector<uint32_t> chosen;
+  for (const Block& block : blocks_) {
+    const uint8_t* in = block.bytes.data();
+    const uint8_t* const end = in + block.size;
+    while (in < end) {
+      uint32_t changed;
+      std::memcpy(&changed, in, 4);
+      in += 4;
+      for (; changed; changed &= changed - 1) {
+        base[static_cast<size_t>(std::countr_zero(changed))] = static_cast<char>(*in++);
+      }
+      const size_t last = getNumber(&in);
+      const size_t keys = getNumber(&in);
+      chosen.resize(keys);
+      int64_t value = 0;
+      for (size_t i = 0; i < keys; ++i) {
+        const uint64_t zigzag = getNumber(&in);
+        value += static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
+        chosen[i] = static_cast<uint32_t>(value);
+      }
+      const SearchWord* lastWord = last == 0 ? nullptr : lasts_[last - 1];
+      if (!fn(context, KeyBatch(base, lastWord, chosen))) return false;
+    }
+  }
+  return true;
 }
 
 struct Decryption::Impl {
