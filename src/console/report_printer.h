@@ -42,6 +42,7 @@ class ReportPrinter : public CrackListener {
   void noSolution() override;
   void solutionCount(uint64_t count) override;
   void bestSolution(std::string_view text) override;
+  void bestSolutions(std::string_view lines, size_t textLength) override;
   void finished(int64_t millis) override;
   void interrupted() override;
   void searchProgress(const SearchProgress& progress) override;

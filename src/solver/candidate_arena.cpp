@@ -71,6 +71,17 @@ int CandidateArena::emptiesIn(size_t begin, size_t end) const {
   return empties;
 }
 
+std::span<const uint32_t> CandidateArena::listOf(const Set& set,
+                                                 std::vector<uint32_t>* scratch) const {
+  if (set.sparse) return {ids_.data() + set.off + set.lo, set.hi - set.lo};
+  scratch->clear();
+  anyCandidate(set, [&](size_t c) {
+    scratch->push_back(static_cast<uint32_t>(c));
+    return false;
+  });
+  return *scratch;
+}
+
 size_t CandidateArena::candidateFrom(const Set& set, size_t from, size_t* next) const {
   if (set.sparse) {
     if (from >= set.hi) return SIZE_MAX;

@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "solver/key.h"
@@ -84,6 +85,10 @@ class CandidateArena {
   // did. fn may append to the arena.
   template <typename Fn>
   bool anyCandidate(const Set& set, Fn&& fn) const;
+  // The set's candidates in ascending order: a view of the arena for a
+  // sparse set, else of *scratch, filled. Valid until the arena changes.
+  [[nodiscard]] std::span<const uint32_t> listOf(const Set& set,
+                                                 std::vector<uint32_t>* scratch) const;
   // The first candidate of the set at or after `from`, or SIZE_MAX. For a
   // sparse set `from` counts list places, for a dense one candidate numbers;
   // *next is where to look for the one after it.

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "solver/search_word.h"
 #include "timing/watch.h"
 #include "words/word.h"
 
@@ -71,15 +75,11 @@ class BestKeys : public KeySink {
   int best() const { return best_; }
   bool overflowed() const { return overflowed_; }
 
-  // Hands the stored best keys to fn, in order; false if fn asked to stop.
+  // Hands the stored best batches to fn, in order; false if fn asked to
+  // stop.
   template <typename Fn>
   bool forEachBest(Fn&& fn) const {
-    return stored_.forEach([&](const KeyBatch& batch) {
-      for (size_t i = 0; i < batch.size(); ++i) {
-        if (!fn(batch.key(i))) return false;
-      }
-      return true;
-    });
+    return stored_.forEach(fn);
   }
 
  private:
@@ -93,14 +93,14 @@ class BestKeys : public KeySink {
 };
 
 // For the second search, when the best keys did not fit in memory: hands
-// each key of the best score to fn as it comes.
+// each batch of the best score to fn as it comes.
 template <typename Fn>
 class BestAgain : public KeySink {
  public:
   BestAgain(const BestKeys& scorer, Fn fn) : scorer_(scorer), fn_(std::move(fn)) {}
   void take(const KeyBatch& batch) override {
     if (stopped_ || scorer_.scoreOf(batch) != scorer_.best()) return;
-    for (size_t i = 0; i < batch.size() && !stopped_; ++i) stopped_ = !fn_(batch.key(i));
+    stopped_ = !fn_(batch);
   }
   bool stopped() const { return stopped_; }
 
@@ -114,7 +114,88 @@ bool cancelled(const std::atomic<bool>* cancel) {
   return cancel && cancel->load(std::memory_order_relaxed);
 }
 
+// Writes the texts of best keys into blocks of lines for the listener. A
+// batch's keys differ only in the letters of its last word, so its text is
+// made once and each key's text is a copy with those letters put in.
+class BestLines {
+ public:
+  BestLines(std::string_view upper, CrackListener& listener, const std::atomic<bool>* cancel)
+      : upper_(upper), listener_(listener), cancel_(cancel) {
+    for (size_t i = 0; i < upper.size(); ++i) {
+      const char c = upper[i];
+      if (c >= 'A' && c <= 'Z') places_[static_cast<size_t>(c - 'A')].push_back(i);
+    }
+    // A text starts only below kBlock, so this always has room for it.
+    block_.resize(kBlock + upper.size() + 1 + kChunk);
+    text_.resize(upper.size() + kChunk);
+  }
+
+  // Adds the texts of the batch's keys; false when the run was stopped.
+  bool add(const KeyBatch& batch) {
+    const std::string text = solutionText(upper_, batch.base());
+    std::memcpy(text_.data(), text.data(), text.size());
+    if (!batch.last()) return addText(nullptr);
+    // Where each letter of the last word stands in the text.
+    const SearchWord& last = *batch.last();
+    patches_.clear();
+    for (size_t k = 0; k < last.letters.size(); ++k) {
+      for (size_t at : places_[last.letters[k]]) patches_.push_back({at, k});
+    }
+    const CandidateSet& set = *last.set;
+    const size_t d = static_cast<size_t>(set.distinct);
+    for (uint32_t c : batch.chosen()) {
+      if (!addText(set.plain.data() + static_cast<size_t>(c) * d)) return false;
+    }
+    return true;
+  }
+  // Hands on what is left; false when the run was stopped.
+  bool finish() { return used_ == 0 || handOn(); }
+
+ private:
+  // Room for the block: big writes, a check of the stop flag now and then.
+  static constexpr size_t kBlock = size_t{64} << 10;
+  static constexpr size_t kChunk = 16;
+
+  // The batch's text, with the last word's letters from `plain` (their
+  // plain letters in the word's order) when it has one.
+  bool addText(const uint8_t* plain) {
+    char* out = block_.data() + used_;
+    // Whole chunks of the text: most texts are short, and a copy of a known
+    // size needs no call. The block and the text have room for the excess.
+    for (size_t at = 0; at < upper_.size(); at += kChunk) {
+      std::memcpy(out + at, text_.data() + at, kChunk);
+    }
+    out[upper_.size()] = '\n';
+    if (plain) {
+      for (const auto& [place, k] : patches_) out[place] = static_cast<char>('A' + plain[k]);
+    }
+    used_ += upper_.size() + 1;
+    return used_ < kBlock || handOn();
+  }
+  bool handOn() {
+    if (cancelled(cancel_)) return false;
+    listener_.bestSolutions(std::string_view(block_.data(), used_), upper_.size());
+    used_ = 0;
+    return true;
+  }
+
+  const std::string_view upper_;
+  CrackListener& listener_;
+  const std::atomic<bool>* cancel_;
+  std::array<std::vector<size_t>, 26> places_;
+  std::vector<std::pair<size_t, size_t>> patches_;  // place in the text, letter of the last word
+  std::vector<char> text_;  // the batch's text, and room for a chunk past it
+  std::vector<char> block_;
+  size_t used_ = 0;  // of block_
+};
+
 }  // namespace
+
+void CrackListener::bestSolutions(std::string_view lines, size_t textLength) {
+  for (size_t at = 0; at + textLength < lines.size(); at += textLength + 1) {
+    bestSolution(lines.substr(at, textLength));
+  }
+}
 
 std::string solutionText(std::string_view upperText, const Key::Table& key) {
   std::string text(upperText);
@@ -202,11 +283,8 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
   }
 
   listener.solutionCount(best.count());
-  auto show = [&](const Key& key) {
-    if (cancelled(settings.cancel)) return false;
-    listener.bestSolution(solutionText(upper, key.getKey()));
-    return true;
-  };
+  BestLines lines(upper, listener, settings.cancel);
+  auto show = [&lines](const KeyBatch& batch) { return lines.add(batch); };
   bool complete;
   if (!best.overflowed()) {
     complete = best.forEachBest(show);
@@ -214,6 +292,7 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
     BestAgain again(best, show);
     complete = decryption->decrypt(again, control) == SearchResult::kFound && !again.stopped();
   }
+  complete = complete && lines.finish();
   if (!complete) {
     listener.interrupted();
     return CrackOutcome::kInterrupted;

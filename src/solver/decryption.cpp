@@ -63,6 +63,8 @@ uint64_t getNumber(const uint8_t** in) {
 }
 
 constexpr size_t kMaxNumberBytes = 10;
+// A difference of two candidate numbers, zigzag coded, takes 33 bits.
+constexpr size_t kMaxGapBytes = 5;
 
 size_t numberBytes(uint64_t value) {
   return 1 + static_cast<size_t>(std::bit_width(value | 1) - 1) / 7;
@@ -105,10 +107,15 @@ void KeyBatchList::add(const KeyBatch& batch) {
     if (it == lasts_.end()) lasts_.push_back(batch.last());
   }
   const size_t keys = batch.last() ? chosen.size() : 0;
-  size_t gapBytes = 0;
-  for (size_t i = 0; i < keys; ++i)
-    gapBytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
-  uint8_t* const start = room(4 + kLetters + 2 * kMaxNumberBytes + gapBytes);
+  // The exact size only when the last block may not hold the largest.
+  constexpr size_t kFixed = 4 + kLetters + 2 * kMaxNumberBytes;
+  size_t bytes = kFixed + keys * kMaxGapBytes;
+  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+    bytes = kFixed;
+    for (size_t i = 0; i < keys; ++i)
+      bytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
+  }
+  uint8_t* const start = room(bytes);
   uint8_t* out = start + 4;
   uint32_t changed = 0;
   for (size_t c = 0; c < kLetters; ++c) {

@@ -185,14 +185,8 @@ bool SearchWalk::emitThroughLastWord(const Frame& parent, size_t candidate) {
 
 void SearchWalk::emit(const Key::Table& key, const SearchWord* last,
                       const CandidateArena::Set* chosen) {
-  chosen_.clear();
-  if (chosen) {
-    arena_.anyCandidate(*chosen, [&](size_t c) {
-      chosen_.push_back(static_cast<uint32_t>(c));
-      return false;
-    });
-  }
-  const KeyBatch batch(key, last, chosen_);
+  const KeyBatch batch(key, last,
+                       chosen ? arena_.listOf(*chosen, &chosen_) : std::span<const uint32_t>());
   keysFound_ += batch.size();
   sink_->take(batch);
 }
