@@ -113,6 +113,10 @@ struct SearchControl {
   // A long search may use a second thread; the keys and their order are the
   // same either way.
   bool helperThread = true;
+  // For tests: the second thread starts at once, takes part in every level
+  // it can, however short the search, and holds few keys ahead (so that it
+  // often gives up and the work is done again).
+  bool eagerHelper = false;
 };
 
 enum class SearchResult { kFound, kNone, kCancelled };

@@ -36,6 +36,7 @@ class HeldKeys : public KeySink {
 
 constexpr size_t kAhead = 4;                   // tasks the helper may run ahead of the walk
 constexpr size_t kHeldKeys = size_t{1} << 20;  // keys one held list may take
+constexpr size_t kEagerHeldKeys = 100;         // the same for an eager team
 
 }  // namespace
 
@@ -56,7 +57,7 @@ struct HelperTeam::Split {
   std::unique_ptr<SearchWalk> helper;  // the helper's copy of the frame
 };
 
-HelperTeam::HelperTeam(const SearchControl& control) {
+HelperTeam::HelperTeam(const SearchControl& control) : eager_(control.eagerHelper) {
   helperControl_.cancel = control.cancel;
   helperControl_.helperThread = false;
 }
@@ -75,7 +76,7 @@ void HelperTeam::checkIn() {
   // candidates have kept the walk busy for a while. Only the walk's thread
   // changes splits_ and worker_, so it may read them unlocked.
   if (worker_.joinable() || splits_.empty() ||
-      std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(1)) {
+      (!eager_ && std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(1))) {
     return;
   }
   worker_ = std::thread([this] { work(); });
@@ -149,10 +150,15 @@ void HelperTeam::work() {
     Split* split = nullptr;
     size_t index = 0;
     Task* task = nullptr;
-    changed_.wait(lock, [&] { return stop_ || (task = nextTask(&split, &index)) != nullptr; });
+    changed_.wait(lock, [&] {
+      if (stop_) return true;
+      task = nextTask(&split, &index);
+      idle_.store(task == nullptr, std::memory_order_relaxed);
+      return task != nullptr;
+    });
     if (stop_) return;
     task->state = Task::kHelpers;
-    task->held = std::make_unique<HeldKeys>(kHeldKeys);
+    task->held = std::make_unique<HeldKeys>(eager_ ? kEagerHeldKeys : kHeldKeys);
     HeldKeys& held = *task->held;
     SearchWalk& helper = *split->helper;
     const size_t candidate = split->candidates[index];

@@ -10,6 +10,7 @@
 #ifndef QB_SOLVER_HELPER_TEAM_H_
 #define QB_SOLVER_HELPER_TEAM_H_
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -38,6 +39,9 @@ class HelperTeam {
   bool tryTogether(SearchWalk& walk, size_t frame, std::span<const size_t> candidates, bool* found);
   // Called by the walk now and then: starts the helper once it is worth it.
   void checkIn();
+  // Whether the helper would take more candidates now: it runs and has
+  // nothing to do (or the team is eager).
+  [[nodiscard]] bool wantsWork() const { return eager_ || idle_.load(std::memory_order_relaxed); }
 
  private:
   struct Task;
@@ -49,10 +53,12 @@ class HelperTeam {
   Task* nextTask(Split** split, size_t* index);
 
   SearchControl helperControl_;
+  const bool eager_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Split*> splits_;  // open splits, innermost last
   bool stop_ = false;
+  std::atomic<bool> idle_{false};
   std::chrono::steady_clock::time_point since_;
   std::thread worker_;
 };

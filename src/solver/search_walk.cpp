@@ -102,6 +102,7 @@ bool SearchWalk::skipWord(Frame* f) {
   f->cursor = 0;
   f->tried = 0;
   f->iterating = false;
+  f->shared = false;
   // Only the top frame grows, so its window can be extended in place.
   const int end = chooseWindowEnd(f->word);
   while (f->windowEnd < end) arena_.appendFresh(++f->windowEnd, f->key, f->used);
@@ -197,17 +198,31 @@ bool SearchWalk::startCandidates() {
     pruning_.dropUnsupported(f.setBase, setEnd(f), f.key,
                              budget_ - f.skips - arena_.emptiesIn(f.setBase + 1, setEnd(f)));
   }
-  const CandidateArena::Set& kept = arena_[f.setBase];
   f.iterating = true;
-  f.cursor = CandidateArena::firstPlace(kept);
+  f.cursor = CandidateArena::firstPlace(arena_[f.setBase]);
+  // The first frame's candidates are always shared (the helper starts once
+  // they have taken a while); a later frame's when the helper is idle.
+  return !team_ || stack_.size() > 1 || shareRest();
+}
+
+bool SearchWalk::mayShare(const Frame& f) const {
+  // Deeper frames have smaller subtrees, not worth handing over.
+  constexpr size_t kShareDepth = 6;
+  return team_ && !f.shared && stack_.size() <= kShareDepth && team_->wantsWork();
+}
+
+bool SearchWalk::shareRest() {
   const size_t frame = stack_.size() - 1;
-  if (!team_ || frame != 0 || f.word >= n_ - 2 || arena_.candidatesIn(kept) < 2) return true;
-  // Every candidate is tried here, some of them by the helper.
+  stack_[frame].shared = true;
+  // The last two words need no frames: nothing to share.
+  if (stack_[frame].word >= n_ - 2) return true;
+  const CandidateArena::Set& set = arena_[stack_[frame].setBase];
   candidates_.clear();
-  arena_.anyCandidate(kept, [&](size_t c) {
+  size_t place = stack_[frame].cursor;
+  for (size_t c; (c = arena_.candidateFrom(set, place, &place)) != SIZE_MAX;) {
     candidates_.push_back(c);
-    return false;
-  });
+  }
+  if (candidates_.size() < 2) return true;
   bool found = false;
   if (!team_->tryTogether(*this, frame, candidates_, &found)) return false;
   Frame& done = stack_[frame];
@@ -242,6 +257,8 @@ SearchResult SearchWalk::walk(size_t floor) {
       } else if (!startCandidates()) {
         return SearchResult::kCancelled;
       }
+    } else if (mayShare(f)) {
+      if (!shareRest()) return SearchResult::kCancelled;
     } else if (const size_t next = nextCandidate(&f); next != SIZE_MAX) {
       ++f.tried;
       if (f.word == n_ - 2) {

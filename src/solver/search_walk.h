@@ -68,6 +68,7 @@ class SearchWalk {
     size_t tried = 0;
     bool iterating = false;
     bool found = false;
+    bool shared = false;  // the rest of its candidates went to the team
   };
 
   CandidateArena::Set& setOf(const Frame& f, int j) {
@@ -93,6 +94,11 @@ class SearchWalk {
   void emit(const Key::Table& key, const SearchWord* last, const CandidateArena::Set* chosen);
   // Starts iterating the top frame's candidates; false when cancelled.
   bool startCandidates();
+  // Whether to share the rest of the top frame's candidates now.
+  bool mayShare(const Frame& f) const;
+  // Tries the rest of the top frame's candidates together with the team's
+  // helper, if there are two or more; false when cancelled.
+  bool shareRest();
   // Runs the frames on the stack until only `floor` are left; the result of
   // the last frame that ended.
   SearchResult walk(size_t floor);
