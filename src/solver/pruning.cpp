@@ -165,12 +165,10 @@ void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, in
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
   // For each later word sharing undecided letters: the plain letters its
-  // candidates give those letters, packed five bits a letter.
-  struct Support {
-    std::vector<int> here, there;  // the shared letters' k in each word
-    std::vector<uint64_t> tuples;  // sorted
-  };
-  std::vector<Support> supports;
+  // candidates give those letters, packed five bits a letter; as a bit set
+  // when that is small, else as a sorted list.
+  supports_.clear();
+  tuples_.clear();
   for (size_t s = here + 1; s < end; ++s) {
     const CandidateArena::Set& later = arena_[s];
     if (later.empty()) continue;
@@ -180,33 +178,48 @@ void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, in
       const int x = w.letters[k];
       const int there = other.slot[static_cast<size_t>(x)];
       if (there < 0 || isDecided(key[static_cast<size_t>(x)])) continue;
-      support.here.push_back(static_cast<int>(k));
-      support.there.push_back(there);
+      support.here[support.letters] = static_cast<uint8_t>(k);
+      support.there[support.letters++] = static_cast<uint8_t>(there);
+      if (support.letters > kMostShared) break;
     }
-    if (support.here.empty() || support.here.size() > 12) continue;
+    if (support.letters == 0 || support.letters > kMostShared) continue;
     const CandidateSet& ocs = *other.set;
     const size_t od = static_cast<size_t>(ocs.distinct);
+    support.begin = tuples_.size();
+    support.bits = support.letters <= kLettersInBits;
+    if (support.bits) tuples_.resize(tuples_.size() + (size_t{1} << (5 * kLettersInBits)) / 64);
     arena_.anyCandidate(later, [&](size_t c) {
       uint64_t tuple = 0;
-      for (int k : support.there) tuple = tuple << 5 | ocs.plain[c * od + static_cast<size_t>(k)];
-      support.tuples.push_back(tuple);
+      for (size_t i = 0; i < support.letters; ++i) {
+        tuple = tuple << 5 | ocs.plain[c * od + support.there[i]];
+      }
+      if (support.bits) {
+        tuples_[support.begin + tuple / 64] |= uint64_t{1} << (tuple % 64);
+      } else {
+        tuples_.push_back(tuple);
+      }
       return false;
     });
-    std::sort(support.tuples.begin(), support.tuples.end());
-    support.tuples.erase(std::unique(support.tuples.begin(), support.tuples.end()),
-                         support.tuples.end());
-    supports.push_back(std::move(support));
+    if (!support.bits) {
+      std::sort(tuples_.begin() + static_cast<long>(support.begin), tuples_.end());
+    }
+    support.end = tuples_.size();
+    supports_.push_back(support);
   }
-  if (supports.empty()) return;
+  if (supports_.empty()) return;
   arena_.keepOnly(&arena_[here], [&](size_t c) {
     int lost = 0;
-    for (const Support& support : supports) {
+    for (const Support& support : supports_) {
       uint64_t tuple = 0;
-      for (int k : support.here) tuple = tuple << 5 | cs.plain[c * d + static_cast<size_t>(k)];
-      if (!std::binary_search(support.tuples.begin(), support.tuples.end(), tuple) &&
-          ++lost > allowance) {
-        return false;
+      for (size_t i = 0; i < support.letters; ++i) {
+        tuple = tuple << 5 | cs.plain[c * d + support.here[i]];
       }
+      const auto begin = tuples_.begin() + static_cast<long>(support.begin);
+      const bool held =
+          support.bits
+              ? (begin[static_cast<long>(tuple / 64)] >> (tuple % 64)) & 1
+              : std::binary_search(begin, tuples_.begin() + static_cast<long>(support.end), tuple);
+      if (!held && ++lost > allowance) return false;
     }
     return true;
   });

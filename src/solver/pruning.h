@@ -98,6 +98,19 @@ class Pruning {
   const std::atomic<bool>* cancel_;
   std::array<Gate, kGates> gates_{};
   long lookAheadNodes_ = 0;
+  // What shared-letter support knows of one later word: the places of the
+  // shared letters in each word, and its tuples_[begin, end).
+  struct Support {
+    static constexpr size_t kMost = 12;
+    uint8_t here[kMost + 1], there[kMost + 1];
+    size_t letters = 0;
+    bool bits = false;  // the tuples as a bit set, else a sorted list
+    size_t begin = 0, end = 0;
+  };
+  static constexpr size_t kMostShared = Support::kMost;  // past this, a word is not looked at
+  static constexpr size_t kLettersInBits = 2;            // 2^10 tuples as a bit set
+  std::vector<Support> supports_;
+  std::vector<uint64_t> tuples_;
   // Propagation's working memory, kept to be reused.
   std::vector<uint32_t> masks_;
   std::vector<size_t> masksAt_;
