@@ -174,6 +174,20 @@ TEST(Decryption, StreamsBatchesThatAddUpToTheKeys) {
   EXPECT_GT(collect.keys.size(), 100000u);
 }
 
+TEST(KeyBatch, DecidedLettersAreTheEntriesFromAToZ) {
+  Key::Table base{};
+  const char entries[] = {'A', 'Z', '@', '[', 'a', '\x80', '\xff', 'M', '\'', 'Q'};
+  uint32_t expected = 0;
+  for (size_t c = 0; c < 26; ++c) {
+    base[c] = entries[(c * 7) % std::size(entries)];
+    if (isDecided(base[c])) expected |= 1u << c;
+  }
+  EXPECT_EQ(KeyBatch(base, nullptr, {}).decidedLetters(), expected);
+  SearchWord last{};
+  last.letterMask = 1u << 2 | 1u << 25;
+  EXPECT_EQ(KeyBatch(base, &last, {}).decidedLetters(), expected | last.letterMask);
+}
+
 TEST(KeyBatchList, GivesBackEveryBatchInOrder) {
   // Only the identity of the last words matters to the list.
   const SearchWord first{}, second{};

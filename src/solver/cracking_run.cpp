@@ -127,19 +127,35 @@ class BestLines {
     }
     // A text starts only below kBlock, so this always has room for it.
     block_.resize(kBlock + upper.size() + 1 + kChunk);
+    // The text of a key that decides nothing.
+    text_.assign(upper.begin(), upper.end());
     text_.resize(upper.size() + kChunk);
+    for (const auto& at : places_) {
+      for (size_t i : at) text_[i] = '*';
+    }
   }
 
   // Adds the texts of the batch's keys; false when the run was stopped.
   bool add(const KeyBatch& batch) {
-    const std::string text = solutionText(upper_, batch.base());
-    std::memcpy(text_.data(), text.data(), text.size());
+    // The batch's text: the previous one, where the base's letters changed
+    // (the last word's letters included, as every key sets them anew).
+    const Key::Table& base = batch.base();
+    for (size_t c = 0; c < kLetters; ++c) {
+      if (base[c] == shown_[c]) continue;
+      shown_[c] = base[c];
+      const char letter = isDecided(base[c]) ? base[c] : '*';
+      for (size_t at : places_[c]) text_[at] = letter;
+    }
     if (!batch.last()) return addText(nullptr);
-    // Where each letter of the last word stands in the text.
+    // Where each letter of the last word stands in the text (the same last
+    // word, most of the time).
     const SearchWord& last = *batch.last();
-    patches_.clear();
-    for (size_t k = 0; k < last.letters.size(); ++k) {
-      for (size_t at : places_[last.letters[k]]) patches_.push_back({at, k});
+    if (&last != patched_) {
+      patched_ = &last;
+      patches_.clear();
+      for (size_t k = 0; k < last.letters.size(); ++k) {
+        for (size_t at : places_[last.letters[k]]) patches_.push_back({at, k});
+      }
     }
     const CandidateSet& set = *last.set;
     const size_t d = static_cast<size_t>(set.distinct);
@@ -183,7 +199,9 @@ class BestLines {
   CrackListener& listener_;
   const std::atomic<bool>* cancel_;
   std::array<std::vector<size_t>, 26> places_;
+  const SearchWord* patched_ = nullptr;             // the last word of patches_
   std::vector<std::pair<size_t, size_t>> patches_;  // place in the text, letter of the last word
+  Key::Table shown_{};                              // the key text_ shows
   std::vector<char> text_;  // the batch's text, and room for a chunk past it
   std::vector<char> block_;
   size_t used_ = 0;  // of block_

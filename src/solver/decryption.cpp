@@ -6,6 +6,10 @@
 #include <map>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "solver/search_word.h"
 #include "solver/searcher.h"
 
@@ -31,10 +35,22 @@ Key KeyBatch::key(size_t i) const {
 
 uint32_t KeyBatch::decidedLetters() const {
   uint32_t mask = last_ ? last_->letterMask : 0;
-  for (int c = 0; c < kLetters; ++c) {
-    if (isDecided(base_[static_cast<size_t>(c)])) mask |= 1u << c;
+#if defined(__SSE2__)
+  // Called for every batch: the 26 entries as two overlapping 16-byte rows,
+  // each byte decided when it lies in 'A'..'Z' (signed compares on bytes).
+  const __m128i low = _mm_set1_epi8('A' - 1), high = _mm_set1_epi8('Z' + 1);
+  auto decided = [&](const char* at) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(row, low), _mm_cmplt_epi8(row, high));
+    return static_cast<uint32_t>(_mm_movemask_epi8(in));
+  };
+  return mask | decided(base_.data()) | decided(base_.data() + kLetters - 16) << (kLetters - 16);
+#else
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (isDecided(base_[c])) mask |= 1u << c;
   }
   return mask;
+#endif
 }
 
 namespace {
