@@ -252,5 +252,33 @@ TEST(Decryption, StopsWhenCancelled) {
   EXPECT_EQ(Decryption(words, 0).decrypt(sink, control), SearchResult::kCancelled);
 }
 
+TEST(Decryption, StopsWhenCancelledMidwayWithEitherThreading) {
+  // The sink raises the flag after some keys: the search, and any second
+  // thread, must stop and hand on nothing more.
+  const WordTables& t = testing::shippedTables();
+  const Word a("ABCDE", t.words, t.contractionWords), b("FGHIJ", t.words, t.contractionWords),
+      c("KLM", t.words, t.contractionWords);
+  const std::vector<const Word*> words = {&c, &a, &b};
+  struct Stopper : KeySink {
+    std::atomic<bool> cancel{false};
+    size_t keys = 0;
+    void take(const KeyBatch& batch) override {
+      EXPECT_FALSE(cancel.load()) << "a batch after the stop";
+      keys += batch.size();
+      if (keys >= 100000) cancel = true;
+    }
+  };
+  for (const auto& [helper, eager] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    Stopper stopper;
+    SearchControl control;
+    control.cancel = &stopper.cancel;
+    control.helperThread = helper;
+    control.eagerHelper = eager;
+    EXPECT_EQ(Decryption(words, 0).decrypt(stopper, control), SearchResult::kCancelled)
+        << helper << eager;
+    EXPECT_LT(stopper.keys, 1000000u) << helper << eager;
+  }
+}
+
 }  // namespace
 }  // namespace qb

@@ -10,7 +10,7 @@ namespace qb {
 namespace {
 
 // Keys found ahead of their turn, held in order until the keys before them
-// have been handed on. Holds at most `limit` keys; past that it drops them
+// have been handed on. Holds at most `limit` bytes; past that it drops them
 // and is marked full (the work is then done again in turn).
 class HeldKeys : public KeySink {
  public:
@@ -18,12 +18,11 @@ class HeldKeys : public KeySink {
 
   void take(const KeyBatch& batch) override {
     if (full_) return;
-    if (held_.keys() + batch.size() > limit_) {
+    held_.add(batch);
+    if (held_.memoryUse() > limit_) {
       full_ = true;
       held_.clear();
-      return;
     }
-    held_.add(batch);
   }
   [[nodiscard]] bool full() const { return full_; }
   [[nodiscard]] const KeyBatchList& keys() const { return held_; }
@@ -34,14 +33,16 @@ class HeldKeys : public KeySink {
   KeyBatchList held_;
 };
 
-constexpr size_t kAhead = 4;                   // tasks the helper may run ahead of the walk
-constexpr size_t kHeldKeys = size_t{1} << 20;  // keys one held list may take
-constexpr size_t kEagerHeldKeys = 100;         // the same for an eager team
+constexpr size_t kAhead = 8;                    // how far ahead of the walk's turn tasks are taken
+constexpr size_t kHeldBytes = size_t{4} << 20;  // memory one held list may take
+constexpr size_t kEagerHeldBytes = 4096;        // an eager team's: one first block
 
 }  // namespace
 
 struct HelperTeam::Task {
-  enum State { kWaiting, kMine, kHelpers, kHeld, kGivenUp };
+  // Searched: by the walk in turn (kMine), or ahead into a held list
+  // (kAhead), which then holds its keys (kHeld) or was given up (kGivenUp).
+  enum State { kWaiting, kMine, kAhead, kHeld, kGivenUp };
   State state = kWaiting;
   bool found = false;
   std::unique_ptr<HeldKeys> held;
@@ -97,15 +98,29 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
   for (size_t i = 0; i < split.candidates.size() && !cancelled; ++i) {
     checkIn();
     Task& task = split.tasks[i];
-    bool mine = false;
-    {
-      std::unique_lock lock(mutex_);
-      split.turn = i;
-      changed_.notify_all();
-      if (task.state == Task::kWaiting) task.state = Task::kMine;
-      changed_.wait(lock, [&] { return task.state != Task::kHelpers; });
-      mine = task.state == Task::kMine || task.state == Task::kGivenUp;
+    std::unique_lock lock(mutex_);
+    split.turn = i;
+    changed_.notify_all();
+    // While the helper searches this one, the walk searches a later one.
+    while (task.state == Task::kAhead && !cancelled) {
+      Task* later = nextTask(split, i);
+      if (!later) {
+        changed_.wait(lock, [&] { return task.state != Task::kAhead; });
+        break;
+      }
+      later->state = Task::kAhead;
+      later->held = std::make_unique<HeldKeys>(heldLimit());
+      lock.unlock();
+      const SearchResult result = walk.subtreeInto(
+          frame, split.candidates[static_cast<size_t>(later - split.tasks.data())], *later->held);
+      lock.lock();
+      finish(later, result);
+      if (result == SearchResult::kCancelled) cancelled = true;
     }
+    if (task.state == Task::kWaiting) task.state = Task::kMine;
+    const bool mine = task.state == Task::kMine || task.state == Task::kGivenUp;
+    lock.unlock();
+    if (cancelled) break;
     if (mine) {
       const SearchResult result = walk.subtree(frame, split.candidates[i]);
       cancelled = result == SearchResult::kCancelled;
@@ -123,52 +138,55 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
   split.closing = true;
   changed_.wait(lock, [&] {
     return std::none_of(split.tasks.begin(), split.tasks.end(),
-                        [](const Task& t) { return t.state == Task::kHelpers; });
+                        [](const Task& t) { return t.state == Task::kAhead; });
   });
   splits_.erase(std::find(splits_.begin(), splits_.end(), &split));
   return !cancelled;
 }
 
-HelperTeam::Task* HelperTeam::nextTask(Split** split, size_t* index) {
-  for (auto it = splits_.rbegin(); it != splits_.rend(); ++it) {
-    Split& s = **it;
-    if (s.closing) continue;
-    const size_t end = std::min(s.tasks.size(), s.turn + kAhead);
-    for (size_t j = s.turn + 1; j < end; ++j) {
-      if (s.tasks[j].state != Task::kWaiting) continue;
-      *split = &s;
-      *index = j;
-      return &s.tasks[j];
-    }
+HelperTeam::Task* HelperTeam::nextTask(Split& split, size_t after) {
+  if (split.closing) return nullptr;
+  const size_t end = std::min(split.tasks.size(), split.turn + kAhead);
+  for (size_t j = after + 1; j < end; ++j) {
+    if (split.tasks[j].state == Task::kWaiting) return &split.tasks[j];
   }
   return nullptr;
 }
 
+void HelperTeam::finish(Task* task, SearchResult result) {
+  task->found = result == SearchResult::kFound;
+  task->state =
+      result == SearchResult::kCancelled || task->held->full() ? Task::kGivenUp : Task::kHeld;
+  changed_.notify_all();
+}
+
+size_t HelperTeam::heldLimit() const { return eager_ ? kEagerHeldBytes : kHeldBytes; }
+
 void HelperTeam::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // The innermost split first: the walk reaches its tasks soonest.
     Split* split = nullptr;
-    size_t index = 0;
     Task* task = nullptr;
     changed_.wait(lock, [&] {
       if (stop_) return true;
-      task = nextTask(&split, &index);
+      for (auto it = splits_.rbegin(); it != splits_.rend() && !task; ++it) {
+        split = *it;
+        task = nextTask(*split, split->turn);
+      }
       idle_.store(task == nullptr, std::memory_order_relaxed);
       return task != nullptr;
     });
     if (stop_) return;
-    task->state = Task::kHelpers;
-    task->held = std::make_unique<HeldKeys>(eager_ ? kEagerHeldKeys : kHeldKeys);
-    HeldKeys& held = *task->held;
+    task->state = Task::kAhead;
+    task->held = std::make_unique<HeldKeys>(heldLimit());
     SearchWalk& helper = *split->helper;
-    const size_t candidate = split->candidates[index];
+    const size_t candidate = split->candidates[static_cast<size_t>(task - split->tasks.data())];
     lock.unlock();
-    helper.setSink(held);
+    helper.setSink(*task->held);
     const SearchResult result = helper.subtree(0, candidate);
     lock.lock();
-    task->found = result == SearchResult::kFound;
-    task->state = result == SearchResult::kCancelled || held.full() ? Task::kGivenUp : Task::kHeld;
-    changed_.notify_all();
+    finish(task, result);
   }
 }
 

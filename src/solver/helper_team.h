@@ -3,10 +3,11 @@
 // The subtrees under the candidates of one frame are independent. While the
 // walk searches them in order, the helper searches later ones, each from a
 // copy of the frame, into held lists; the walk hands on, in its turn, what
-// the helper held. Each subtree yields the same keys whoever searches it, so
-// the keys and their order are those of a walk alone. A subtree whose keys
-// outgrow the held list's limit, or that the helper has not started when
-// the walk reaches it, is searched by the walk itself.
+// the helper held. When its turn comes to a subtree the helper is still
+// on, the walk searches a later one ahead itself rather than wait. Each subtree yields the same
+// keys whoever searches it, so the keys and their order are those of a walk alone. A subtree whose
+// keys outgrow the held list's limit, or that the helper has not started when the walk reaches it,
+// is searched by the walk itself.
 #ifndef QB_SOLVER_HELPER_TEAM_H_
 #define QB_SOLVER_HELPER_TEAM_H_
 
@@ -48,9 +49,12 @@ class HelperTeam {
   struct Split;
   // The helper thread's loop.
   void work();
-  // The next task for the helper, or null; where it lies in *split.
-  // REQUIRES: mutex_ held.
-  Task* nextTask(Split** split, size_t* index);
+  // The first task after `after` that nobody searches yet, not too far
+  // ahead of the walk; null when none. REQUIRES: mutex_ held.
+  Task* nextTask(Split& split, size_t after);
+  // Records how a task searched ahead ended. REQUIRES: mutex_ held.
+  void finish(Task* task, SearchResult result);
+  [[nodiscard]] size_t heldLimit() const;
 
   SearchControl helperControl_;
   const bool eager_;

@@ -71,8 +71,19 @@ SearchResult SearchWalk::subtree(size_t frame, size_t candidate) {
   return result;
 }
 
+SearchResult SearchWalk::subtreeInto(size_t frame, size_t candidate, KeySink& sink) {
+  KeySink* const before = sink_;
+  const uint64_t keys = keysFound_;  // counted when they are handed on
+  sink_ = &sink;
+  const SearchResult result = subtree(frame, candidate);
+  sink_ = before;
+  keysFound_ = keys;
+  return result;
+}
+
 void SearchWalk::handOnKeys(const KeyBatchList& keys) {
   keys.forEach([this](const KeyBatch& batch) {
+    if (cancelled()) return false;
     sink_->take(batch);
     return true;
   });

@@ -45,6 +45,9 @@ class SearchWalk {
   // The keys under one candidate of frame `frame`, which must be the top
   // frame; kFound when there were any.
   SearchResult subtree(size_t frame, size_t candidate);
+  // The same, handing its keys to `sink` instead, as if another walk
+  // searched it.
+  SearchResult subtreeInto(size_t frame, size_t candidate, KeySink& sink);
   void setSink(KeySink& sink) { sink_ = &sink; }
   // Hands on keys that another walk found for this one.
   void handOnKeys(const KeyBatchList& keys);
