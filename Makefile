@@ -45,6 +45,7 @@ bench: $(BENCH_BUILD)/Makefile
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./$(BENCH_BUILD)/qb_corpus_run --quiet
 	./$(BENCH_BUILD)/qb_bench
+	bench/session.sh $(BENCH_BUILD)/quillenbrooke
 
 # Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
