@@ -71,6 +71,31 @@ int CandidateArena::emptiesIn(size_t begin, size_t end) const {
   return empties;
 }
 
+void CandidateArena::listNarrowed(const Set& from, const LetterPair* pairs, size_t count,
+                                  std::vector<uint32_t>* out) const {
+  out->clear();
+  if (from.empty()) return;
+  const SearchWord& w = words_[static_cast<size_t>(from.word)];
+  if (from.sparse) {
+    const Agreement agrees(w, pairs, count);
+    for (uint32_t i = from.lo; i < from.hi; ++i) {
+      const uint32_t c = ids_[from.off + i];
+      if (agrees(c)) out->push_back(c);
+    }
+    return;
+  }
+  const Bits* masks[kLetters];
+  for (size_t t = 0; t < count; ++t) masks[t] = narrowingMask(w, pairs[t]);
+  const Bits* data = bits_.data() + from.off;
+  for (uint32_t v = from.lo; v < from.hi; ++v) {
+    Bits b = data[v - from.lo];
+    for (size_t t = 0; t < count && b; ++t) b &= masks[t][v];
+    for (; b; b &= b - 1) {
+      out->push_back(v * 64 + static_cast<uint32_t>(std::countr_zero(b)));
+    }
+  }
+}
+
 std::span<const uint32_t> CandidateArena::listOf(const Set& set,
                                                  std::vector<uint32_t>* scratch) const {
   if (set.sparse) return {ids_.data() + set.off + set.lo, set.hi - set.lo};

@@ -85,6 +85,10 @@ class CandidateArena {
   // did. fn may append to the arena.
   template <typename Fn>
   bool anyCandidate(const Set& set, Fn&& fn) const;
+  // The candidates of `from` that agree with the new pairs, in ascending
+  // order, written to *out: appendNarrowed without a set.
+  void listNarrowed(const Set& from, const LetterPair* pairs, size_t count,
+                    std::vector<uint32_t>* out) const;
   // The set's candidates in ascending order: a view of the arena for a
   // sparse set, else of *scratch, filled. Valid until the arena changes.
   [[nodiscard]] std::span<const uint32_t> listOf(const Set& set,

@@ -10,32 +10,49 @@ namespace qb {
 namespace {
 
 // Keys found ahead of their turn, held in order until the keys before them
-// have been handed on. Holds at most `limit` bytes; past that it drops them
-// and is marked full (the work is then done again in turn).
+// have been handed on. They are kept as they came, to be handed on without
+// any work, up to `limit` bytes; past that they are dropped and the list is
+// marked full (the work is then done again in turn).
 class HeldKeys : public KeySink {
  public:
   explicit HeldKeys(size_t limit) : limit_(limit) {}
 
   void take(const KeyBatch& batch) override {
     if (full_) return;
-    held_.add(batch);
-    if (held_.memoryUse() > limit_) {
+    const size_t begin = chosen_.size();
+    if (batch.last()) chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
+    held_.push_back({batch.base(), batch.last(), begin, chosen_.size()});
+    if (held_.capacity() * sizeof(Held) + chosen_.capacity() * sizeof(uint32_t) > limit_) {
       full_ = true;
-      held_.clear();
+      held_ = {};
+      chosen_ = {};
     }
   }
   [[nodiscard]] bool full() const { return full_; }
-  [[nodiscard]] const KeyBatchList& keys() const { return held_; }
+  // Hands each batch to fn in order while it returns true.
+  template <typename Fn>
+  void forEach(Fn&& fn) const {
+    for (const Held& h : held_) {
+      const std::span<const uint32_t> chosen(chosen_.data() + h.begin, h.end - h.begin);
+      if (!fn(KeyBatch(h.base, h.last, chosen))) return;
+    }
+  }
 
  private:
+  struct Held {
+    Key::Table base;
+    const SearchWord* last;
+    size_t begin, end;  // its chosen candidates in chosen_
+  };
   const size_t limit_;
   bool full_ = false;
-  KeyBatchList held_;
+  std::vector<Held> held_;
+  std::vector<uint32_t> chosen_;
 };
 
 constexpr size_t kAhead = 8;                    // how far ahead of the walk's turn tasks are taken
 constexpr size_t kHeldBytes = size_t{4} << 20;  // memory one held list may take
-constexpr size_t kEagerHeldBytes = 4096;        // an eager team's: one first block
+constexpr size_t kEagerHeldBytes = 1024;        // an eager team's: a few batches
 
 }  // namespace
 
@@ -126,7 +143,7 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
       cancelled = result == SearchResult::kCancelled;
       if (result == SearchResult::kFound) *found = true;
     } else {
-      walk.handOnKeys(task.held->keys());
+      task.held->forEach([&walk](const KeyBatch& batch) { return walk.handOn(batch); });
       if (task.found) *found = true;
     }
     task.held.reset();

@@ -81,13 +81,11 @@ SearchResult SearchWalk::subtreeInto(size_t frame, size_t candidate, KeySink& si
   return result;
 }
 
-void SearchWalk::handOnKeys(const KeyBatchList& keys) {
-  keys.forEach([this](const KeyBatch& batch) {
-    if (cancelled()) return false;
-    sink_->take(batch);
-    return true;
-  });
-  keysFound_ += keys.keys();
+bool SearchWalk::handOn(const KeyBatch& batch) {
+  if (cancelled()) return false;
+  keysFound_ += batch.size();
+  sink_->take(batch);
+  return true;
 }
 
 bool SearchWalk::checkIn() {
@@ -174,20 +172,22 @@ bool SearchWalk::emitThroughLastWord(const Frame& parent, size_t candidate) {
   const size_t count =
       newPairs(words_[static_cast<size_t>(parent.word)], candidate, &key, &used, pairs);
   const int last = n_ - 1;
+  const SearchWord* lastWord = &words_[static_cast<size_t>(last)];
+  std::span<const uint32_t> agreeing;
   const CandidateArena::Marks mark = arena_.marks();
   if (last <= parent.windowEnd) {
-    const CandidateArena::Set from =
-        arena_[parent.setBase + static_cast<size_t>(last - parent.word)];
-    arena_.appendNarrowed(from, pairs, count);
+    arena_.listNarrowed(arena_[parent.setBase + static_cast<size_t>(last - parent.word)], pairs,
+                        count, &chosen_);
+    agreeing = chosen_;
   } else {
     arena_.appendFresh(last, key, used);
+    agreeing = arena_.listOf(arena_.back(), &chosen_);
   }
-  const CandidateArena::Set agreeing = arena_.back();
   bool any = true;
   if (!agreeing.empty()) {
-    emit(key, &words_[static_cast<size_t>(last)], &agreeing);
+    emit(key, lastWord, agreeing);
   } else if (parent.skips + 1 <= budget_) {
-    emit(key, nullptr, nullptr);  // the last word is left out
+    emit(key, nullptr, {});  // the last word is left out
   } else {
     any = false;
   }
@@ -196,9 +196,8 @@ bool SearchWalk::emitThroughLastWord(const Frame& parent, size_t candidate) {
 }
 
 void SearchWalk::emit(const Key::Table& key, const SearchWord* last,
-                      const CandidateArena::Set* chosen) {
-  const KeyBatch batch(key, last,
-                       chosen ? arena_.listOf(*chosen, &chosen_) : std::span<const uint32_t>());
+                      std::span<const uint32_t> chosen) {
+  const KeyBatch batch(key, last, chosen);
   keysFound_ += batch.size();
   sink_->take(batch);
 }
@@ -255,14 +254,14 @@ SearchResult SearchWalk::walk(size_t floor) {
         // No agreeing candidate: the word is skipped.
         if (last) {
           result = f.skips + 1 <= budget_;
-          if (result) emit(f.key, nullptr, nullptr);
+          if (result) emit(f.key, nullptr, {});
           done = true;
         } else if (!skipWord(&f)) {
           result = false;
           done = true;
         }
       } else if (last) {
-        emit(f.key, &words_[static_cast<size_t>(f.word)], &here);
+        emit(f.key, &words_[static_cast<size_t>(f.word)], arena_.listOf(here, &chosen_));
         result = true;
         done = true;
       } else if (!startCandidates()) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "solver/candidate_arena.h"
@@ -49,8 +50,9 @@ class SearchWalk {
   // searched it.
   SearchResult subtreeInto(size_t frame, size_t candidate, KeySink& sink);
   void setSink(KeySink& sink) { sink_ = &sink; }
-  // Hands on keys that another walk found for this one.
-  void handOnKeys(const KeyBatchList& keys);
+  // Hands on keys that another walk found for this one; false once the
+  // search is cancelled (the batch is then dropped).
+  bool handOn(const KeyBatch& batch);
   // Between steps: false when the search is to stop.
   bool checkIn();
   // Counts one more candidate of frame `frame` as tried.
@@ -94,7 +96,9 @@ class SearchWalk {
   // handed on at once: the last word only extends the key, so it needs no
   // frame. Returns whether there were any.
   bool emitThroughLastWord(const Frame& parent, size_t candidate);
-  void emit(const Key::Table& key, const SearchWord* last, const CandidateArena::Set* chosen);
+  // Hands on the keys of `key` extended by each chosen candidate of `last`,
+  // or `key` alone when there is no last word.
+  void emit(const Key::Table& key, const SearchWord* last, std::span<const uint32_t> chosen);
   // Starts iterating the top frame's candidates; false when cancelled.
   bool startCandidates();
   // Whether to share the rest of the top frame's candidates now.
