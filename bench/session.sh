@@ -3,14 +3,17 @@
 #
 # Usage: bench/session.sh [PROGRAM]   (default: build/quillenbrooke)
 #
-# Two runs of the real program, its output going to /dev/null, each timed by
+# Runs of the real program, its output going to /dev/null, each timed by
 # /usr/bin/time -v:
-#   report   the cryptogram "ABCDE FGHIJ KLM" alone: 41.9 million keys,
-#            nearly all of them printed as best solutions;
+#   startup  the banner, the menu and exit: what every run spends besides
+#            its cryptograms (the banner alone pauses 14 times 0.1 s);
+#   report   the cryptogram "ABCDE FGHIJ KLM": 41.9 million keys, nearly all
+#            of them printed as best solutions;
 #   session  the whole quotation corpus, then that report, then the pangram
 #            "MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.", then the corpus
 #            again, in one process.
-# For each it prints the wall-clock time and the peak resident memory.
+# For each it prints the wall-clock time, the CPU time and the peak resident
+# memory, and then the report's own time: its run's less the startup's.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,6 +27,7 @@ trap 'rm -rf "$work"' EXIT
 typed() { printf '1\n%s\n\n' "$1"; }
 corpusInput() { cut -f1 "$corpus" | while IFS= read -r line; do typed "$line"; done; }
 
+printf '\nexit\n' >"$work/startup.in"
 { printf '\n'; typed 'ABCDE FGHIJ KLM'; printf 'exit\n'; } >"$work/report.in"
 {
   printf '\n'
@@ -34,16 +38,19 @@ corpusInput() { cut -f1 "$corpus" | while IFS= read -r line; do typed "$line"; d
   printf 'exit\n'
 } >"$work/session.in"
 
+# Prints NAME, wall seconds, user, system and peak MB, one line.
 measure() {
   /usr/bin/time -v "$program" <"$work/$1.in" >/dev/null 2>"$work/$1.time"
   awk -v name="$1" -F': ' '
-    /Elapsed \(wall clock\)/ { wall = $2 }
+    /Elapsed \(wall clock\)/ { n = split($2, t, ":"); wall = 0; for (i = 1; i <= n; ++i) wall = wall * 60 + t[i] }
     /User time/ { user = $2 }
     /System time/ { sys = $2 }
     /Maximum resident set size/ { peak = $2 }
-    END { printf "%-8s wall %s  user %s s  system %s s  peak %.1f MB\n", name, wall, user, sys, peak / 1024 }
+    END { printf "%s %.2f %s %s %.1f\n", name, wall, user, sys, peak / 1024 }
   ' "$work/$1.time"
 }
 
-measure report
-measure session
+{ measure startup; measure report; measure session; } | awk '
+  { printf "%-8s wall %6.2f s  user %5.2f s  system %4.2f s  peak %6.1f MB\n", $1, $2, $3, $4, $5
+    wall[$1] = $2 }
+  END { printf "the report alone (report less startup): %.2f s\n", wall["report"] - wall["startup"] }'
