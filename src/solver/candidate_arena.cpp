@@ -5,57 +5,6 @@
 
 namespace qb {
 
-namespace {
-
-// Whether a candidate of one word agrees with new pairs of letters: a
-// letter of the word must take its plain letter; any other letter's plain
-// letter may not appear in the candidate at all. Prepared once for a set's
-// candidates.
-class Agreement {
- public:
-  Agreement(const SearchWord& w, const LetterPair* pairs, size_t count)
-      : cs_(*w.set), d_(static_cast<size_t>(cs_.distinct)) {
-    for (size_t t = 0; t < count; ++t) {
-      const int k = w.slot[static_cast<size_t>(pairs[t].first)];
-      if (k < 0) {
-        absent_ |= 1u << pairs[t].second;
-      } else {
-        k_[places_] = static_cast<uint8_t>(k);
-        p_[places_++] = static_cast<uint8_t>(pairs[t].second);
-      }
-    }
-  }
-  bool operator()(size_t c) const {
-    if (cs_.holds[c] & absent_) return false;
-    const uint8_t* plain = cs_.plain.data() + c * d_;
-    for (size_t i = 0; i < places_; ++i) {
-      if (plain[k_[i]] != p_[i]) return false;
-    }
-    return true;
-  }
-
- private:
-  const CandidateSet& cs_;
-  const size_t d_;
-  uint32_t absent_ = 0;  // plain letters that may not appear
-  size_t places_ = 0;    // letters of the word that must take p_
-  uint8_t k_[kLetters], p_[kLetters];
-};
-
-// The bit set of a word's candidates that agree with one new pair.
-const Bits* narrowingMask(const SearchWord& w, LetterPair pair) {
-  const int k = w.slot[static_cast<size_t>(pair.first)];
-  return k >= 0 ? w.set->pairBits(k, pair.second) : w.set->withoutBits(pair.second);
-}
-
-}  // namespace
-
-void CandidateArena::release() {
-  bits_ = {};
-  ids_ = {};
-  sets_ = {};
-}
-
 size_t CandidateArena::candidatesIn(const Set& set) const {
   if (set.sparse) return set.hi - set.lo;
   size_t count = 0;

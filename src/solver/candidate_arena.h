@@ -62,8 +62,6 @@ class CandidateArena {
   }
   // The 64-bit words held, counting two candidate numbers as one.
   [[nodiscard]] size_t wordsHeld() const { return bits_.size() + ids_.size() / 2; }
-  // Empties the arena and gives its memory back.
-  void release();
 
   // Appends the set of word j's candidates that agree with the key: a
   // decided letter of the word must decode as in the key, and no letter may
