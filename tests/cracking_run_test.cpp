@@ -223,5 +223,32 @@ TEST(CrackingRun, StopsWhenInterrupted) {
   EXPECT_EQ(out.str(), "Parsing input...complete.\nCracking Cryptogram...\nInterrupted.\n");
 }
 
+TEST(CrackingRun, StopsPrintingWhenInterruptedBetweenBlocksOfTexts) {
+  // The flag is raised while the first block of best texts is handed on:
+  // nothing more is printed, and the run ends as interrupted.
+  struct Interrupter : TextRecorder {
+    std::atomic<bool> cancel{false};
+    size_t blocks = 0;
+    bool wasInterrupted = false, wasFinished = false;
+    void bestSolutions(std::string_view lines, size_t textLength) override {
+      ++blocks;
+      cancel = true;
+      CrackListener::bestSolutions(lines, textLength);
+    }
+    void interrupted() override { wasInterrupted = true; }
+    void finished(int64_t) override { wasFinished = true; }
+  } listener;
+  const auto& t = testing::shippedTables();
+  CrackSettings settings;
+  settings.percentCanSkip = 0;
+  settings.cancel = &listener.cancel;
+  EXPECT_EQ(crackCryptogram("XYZ QRS", t.words, t.contractionWords, settings, listener),
+            CrackOutcome::kInterrupted);
+  EXPECT_EQ(listener.blocks, 1u);
+  EXPECT_GT(listener.texts.size(), 100u);  // one block's worth
+  EXPECT_TRUE(listener.wasInterrupted);
+  EXPECT_FALSE(listener.wasFinished);
+}
+
 }  // namespace
 }  // namespace qb

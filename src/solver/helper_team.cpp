@@ -71,8 +71,12 @@ struct HelperTeam::Split {
   std::vector<Task> tasks;
   size_t turn = 0;  // the task the walk is at
   bool closing = false;
+  SearchWalk* walk = nullptr;  // whose frame it is
+  size_t frame = 0;
   HeldKeys none{0};
-  std::unique_ptr<SearchWalk> helper;  // the helper's copy of the frame
+  // The helper's copy of the frame, made by the walk's thread once the
+  // helper runs.
+  std::unique_ptr<SearchWalk> helper;
 };
 
 HelperTeam::HelperTeam(const SearchControl& control) : eager_(control.eagerHelper) {
@@ -97,7 +101,12 @@ void HelperTeam::checkIn() {
       (!eager_ && std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(1))) {
     return;
   }
+  for (Split* split : splits_) copyFrame(*split);
   worker_ = std::thread([this] { work(); });
+}
+
+void HelperTeam::copyFrame(Split& split) {
+  split.helper = split.walk->copyFrame(split.frame, split.none, helperControl_);
 }
 
 bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const size_t> candidates,
@@ -105,7 +114,10 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
   Split split;
   split.candidates.assign(candidates.begin(), candidates.end());
   split.tasks.resize(candidates.size());
-  split.helper = walk.copyFrame(frame, split.none, helperControl_);
+  split.walk = &walk;
+  split.frame = frame;
+  // A split opened before the helper runs is copied when it starts.
+  if (worker_.joinable()) copyFrame(split);
   {
     std::lock_guard lock(mutex_);
     if (splits_.empty() && !worker_.joinable()) since_ = std::chrono::steady_clock::now();

@@ -3,11 +3,17 @@
 // The subtrees under the candidates of one frame are independent. While the
 // walk searches them in order, the helper searches later ones, each from a
 // copy of the frame, into held lists; the walk hands on, in its turn, what
-// the helper held. When its turn comes to a subtree the helper is still
-// on, the walk searches a later one ahead itself rather than wait. Each subtree yields the same
-// keys whoever searches it, so the keys and their order are those of a walk alone. A subtree whose
-// keys outgrow the held list's limit, or that the helper has not started when the walk reaches it,
-// is searched by the walk itself.
+// the helper held. When its turn comes to a subtree the helper is still on,
+// the walk searches a later one ahead itself rather than wait. Each subtree
+// yields the same keys whoever searches it, so the keys and their order are
+// those of a walk alone. A subtree whose keys outgrow a held list, or that
+// nobody has started when the walk reaches it, is searched by the walk in
+// its turn.
+//
+// The first frame's candidates are shared from the start; a deeper frame's
+// (up to a few levels) when the helper has nothing left to do, so that one
+// heavy candidate is shared too. The helper serves the innermost split
+// first, as the walk reaches its subtrees soonest.
 #ifndef QB_SOLVER_HELPER_TEAM_H_
 #define QB_SOLVER_HELPER_TEAM_H_
 
@@ -49,6 +55,10 @@ class HelperTeam {
   struct Split;
   // The helper thread's loop.
   void work();
+  // Makes the helper's copy of the split's frame. REQUIRES: the walk's
+  // thread, before the split is visible to the helper or while the helper
+  // does not run.
+  void copyFrame(Split& split);
   // The first task after `after` that nobody searches yet, not too far
   // ahead of the walk; null when none. REQUIRES: mutex_ held.
   Task* nextTask(Split& split, size_t after);
