@@ -1,6 +1,8 @@
 #include "solver/best_keys.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "solver/search_word.h"
 
@@ -59,7 +61,7 @@ bool BestLines::add(const KeyBatch& batch) {
     const char letter = isDecided(base[c]) ? base[c] : '*';
     for (size_t at : places_[c]) text_[at] = letter;
   }
-  if (!batch.last()) return addText(nullptr);
+  if (!batch.last()) return addText();
   // Where each letter of the last word stands in the text (the same last
   // word, most of the time).
   const SearchWord& last = *batch.last();
@@ -70,25 +72,42 @@ bool BestLines::add(const KeyBatch& batch) {
       for (size_t at : places_[last.letters[k]]) patches_.push_back({at, k});
     }
   }
+  // The keys' lines a run at a time, as many as the block has room for:
+  // the batch's text in each, then each patch across them all.
   const CandidateSet& set = *last.set;
   const size_t d = static_cast<size_t>(set.distinct);
-  for (uint32_t c : batch.chosen()) {
-    if (!addText(set.plain.data() + static_cast<size_t>(c) * d)) return false;
+  const std::span<const uint32_t> chosen = batch.chosen();
+  const size_t line = upper_.size() + 1;
+  for (size_t i = 0; i < chosen.size();) {
+    const size_t lines = std::min(chosen.size() - i, (block_.size() - kChunk - used_) / line);
+    char* const out = block_.data() + used_;
+    for (size_t j = 0; j < lines; ++j) putText(out + j * line);
+    for (const auto& [place, k] : patches_) {
+      const uint8_t* plain = set.plain.data() + k;
+      for (size_t j = 0; j < lines; ++j) {
+        out[j * line + place] =
+            static_cast<char>('A' + plain[static_cast<size_t>(chosen[i + j]) * d]);
+      }
+    }
+    used_ += lines * line;
+    i += lines;
+    if (used_ >= kBlock && !handOn()) return false;
   }
   return true;
 }
 
-bool BestLines::addText(const uint8_t* plain) {
-  char* out = block_.data() + used_;
+void BestLines::putText(char* out) const {
   // Whole chunks of the text: most texts are short, and a copy of a known
-  // size needs no call. The block and the text have room for the excess.
+  // size needs no call. The block and the text have room for the excess,
+  // which the next line overwrites.
   for (size_t at = 0; at < upper_.size(); at += kChunk) {
     std::memcpy(out + at, text_.data() + at, kChunk);
   }
   out[upper_.size()] = '\n';
-  if (plain) {
-    for (const auto& [place, k] : patches_) out[place] = static_cast<char>('A' + plain[k]);
-  }
+}
+
+bool BestLines::addText() {
+  putText(block_.data() + used_);
   used_ += upper_.size() + 1;
   return used_ < kBlock || handOn();
 }

@@ -89,9 +89,10 @@ class BestLines {
   static constexpr size_t kBlock = size_t{64} << 10;
   static constexpr size_t kChunk = 16;
 
-  // The batch's text, with the last word's letters from `plain` (their
-  // plain letters in the word's order) when it has one.
-  bool addText(const uint8_t* plain);
+  // The batch's text and a line end, at out.
+  void putText(char* out) const;
+  // The batch's text as a line of the block.
+  bool addText();
   bool handOn();
 
   const std::string_view upper_;

@@ -20,40 +20,47 @@ int CandidateArena::emptiesIn(size_t begin, size_t end) const {
   return empties;
 }
 
-void CandidateArena::listNarrowed(const Set& from, const LetterPair* pairs, size_t count,
-                                  std::vector<uint32_t>* out) const {
-  out->clear();
-  if (from.empty()) return;
+std::span<const uint32_t> CandidateArena::listNarrowed(const Set& from, const LetterPair* pairs,
+                                                       size_t count,
+                                                       std::vector<uint32_t>* scratch) const {
+  if (from.empty()) return {};
   const SearchWord& w = words_[static_cast<size_t>(from.word)];
+  // Room for every candidate of `from`; the scratch only ever grows.
+  const size_t most = from.sparse ? from.hi - from.lo : size_t{64} * (from.hi - from.lo);
+  if (scratch->size() < most) scratch->resize(most);
+  uint32_t* out = scratch->data();
+  size_t n = 0;
   if (from.sparse) {
     const Agreement agrees(w, pairs, count);
     for (uint32_t i = from.lo; i < from.hi; ++i) {
       const uint32_t c = ids_[from.off + i];
-      if (agrees(c)) out->push_back(c);
+      out[n] = c;
+      n += agrees(c) ? 1 : 0;
     }
-    return;
+    return {out, n};
   }
   const Bits* masks[kLetters];
   for (size_t t = 0; t < count; ++t) masks[t] = narrowingMask(w, pairs[t]);
   const Bits* data = bits_.data() + from.off;
   for (uint32_t v = from.lo; v < from.hi; ++v) {
     Bits b = data[v - from.lo];
-    for (size_t t = 0; t < count && b; ++t) b &= masks[t][v];
-    for (; b; b &= b - 1) {
-      out->push_back(v * 64 + static_cast<uint32_t>(std::countr_zero(b)));
-    }
+    for (size_t t = 0; t < count; ++t) b &= masks[t][v];
+    for (; b; b &= b - 1) out[n++] = v * 64 + static_cast<uint32_t>(std::countr_zero(b));
   }
+  return {out, n};
 }
 
 std::span<const uint32_t> CandidateArena::listOf(const Set& set,
                                                  std::vector<uint32_t>* scratch) const {
   if (set.sparse) return {ids_.data() + set.off + set.lo, set.hi - set.lo};
-  scratch->clear();
+  const size_t count = candidatesIn(set);
+  if (scratch->size() < count) scratch->resize(count);  // it only ever grows
+  size_t n = 0;
   anyCandidate(set, [&](size_t c) {
-    scratch->push_back(static_cast<uint32_t>(c));
+    (*scratch)[n++] = static_cast<uint32_t>(c);
     return false;
   });
-  return *scratch;
+  return {scratch->data(), n};
 }
 
 size_t CandidateArena::candidateFrom(const Set& set, size_t from, size_t* next) const {

@@ -84,11 +84,13 @@ class CandidateArena {
   template <typename Fn>
   bool anyCandidate(const Set& set, Fn&& fn) const;
   // The candidates of `from` that agree with the new pairs, in ascending
-  // order, written to *out: appendNarrowed without a set.
-  void listNarrowed(const Set& from, const LetterPair* pairs, size_t count,
-                    std::vector<uint32_t>* out) const;
+  // order, in *scratch: appendNarrowed without a set. Valid until scratch
+  // changes.
+  [[nodiscard]] std::span<const uint32_t> listNarrowed(const Set& from, const LetterPair* pairs,
+                                                       size_t count,
+                                                       std::vector<uint32_t>* scratch) const;
   // The set's candidates in ascending order: a view of the arena for a
-  // sparse set, else of *scratch, filled. Valid until the arena changes.
+  // sparse set, else of *scratch. Valid until the arena or scratch changes.
   [[nodiscard]] std::span<const uint32_t> listOf(const Set& set,
                                                  std::vector<uint32_t>* scratch) const;
   // The first candidate of the set at or after `from`, or SIZE_MAX. For a

@@ -176,9 +176,8 @@ bool SearchWalk::emitThroughLastWord(const Frame& parent, size_t candidate) {
   std::span<const uint32_t> agreeing;
   const CandidateArena::Marks mark = arena_.marks();
   if (last <= parent.windowEnd) {
-    arena_.listNarrowed(arena_[parent.setBase + static_cast<size_t>(last - parent.word)], pairs,
-                        count, &chosen_);
-    agreeing = chosen_;
+    agreeing = arena_.listNarrowed(arena_[parent.setBase + static_cast<size_t>(last - parent.word)],
+                                   pairs, count, &chosen_);
   } else {
     arena_.appendFresh(last, key, used);
     agreeing = arena_.listOf(arena_.back(), &chosen_);
