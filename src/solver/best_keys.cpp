@@ -1,3 +1,5 @@
+// The best keys of a cracking run: scored, kept while they fit, and
+// written as blocks of lines (see best_keys.h).
 #include "solver/best_keys.h"
 
 #include <algorithm>

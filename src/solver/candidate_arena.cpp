@@ -1,3 +1,5 @@
+// The candidate-set arena: narrowing, testing and listing the dense and
+// sparse sets of the words the search follows (see candidate_arena.h).
 #include "solver/candidate_arena.h"
 
 #include <algorithm>

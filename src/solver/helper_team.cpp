@@ -1,3 +1,5 @@
+// The helper-thread team: splits of a frame's candidates between the walk
+// and a second thread, and the keys held ahead (see helper_team.h).
 #include "solver/helper_team.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Narrowing cipher letters' plain letters to one-to-one choices (see
+// one_to_one.h).
 #include "solver/one_to_one.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The pruning checks: propagation over letter domains, the look-ahead,
+// shared-letter support, and the valves that gate them (see pruning.h).
 #include "solver/pruning.h"
 
 #include <algorithm>

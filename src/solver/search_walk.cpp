@@ -1,3 +1,5 @@
+// The walk of the key search: frames, push, skip, emit (see
+// search_walk.h).
 #include "solver/search_walk.h"
 
 #include <algorithm>
