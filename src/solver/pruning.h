@@ -60,10 +60,9 @@ class Valve {
 // past `end` for its own work, giving that back before it returns.
 class Pruning {
  public:
-  // REQUIRES: the words and the arena outlive this object.
-  Pruning(const std::vector<SearchWord>& words, CandidateArena& arena,
-          const std::atomic<bool>* cancel)
-      : words_(words), arena_(arena), cancel_(cancel) {}
+  // REQUIRES: the arena outlives this object.
+  Pruning(CandidateArena& arena, const std::atomic<bool>* cancel)
+      : arena_(arena), cancel_(cancel) {}
 
   // At the start of the search: propagation when the allowance is used up.
   bool atStart(const Key::Table& key, uint32_t used, size_t begin, size_t end, int allowance) {
@@ -93,7 +92,6 @@ class Pruning {
   bool propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end);
   bool mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end, int allowance);
 
-  const std::vector<SearchWord>& words_;
   CandidateArena& arena_;
   const std::atomic<bool>* cancel_;
   std::array<Gate, kGates> gates_{};

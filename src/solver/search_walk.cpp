@@ -17,7 +17,7 @@ SearchWalk::SearchWalk(const std::vector<SearchWord>& words, int budget, KeySink
       control_(control),
       team_(team),
       arena_(words),
-      pruning_(words, arena_, control.cancel) {}
+      pruning_(arena_, control.cancel) {}
 
 int SearchWalk::chooseWindowEnd(int from) const {
   // Follow every later word while the arena is small; for very long
