@@ -52,7 +52,9 @@ class HeldKeys : public KeySink {
   std::vector<uint32_t> chosen_;
 };
 
-constexpr size_t kAhead = 8;                    // how far ahead of the walk's turn tasks are taken
+// How far ahead of the walk's turn tasks are taken, and how many may be
+// taken ahead (and their keys held) at once in all.
+constexpr size_t kMostAhead = 8;
 constexpr size_t kHeldBytes = size_t{4} << 20;  // memory one held list may take
 constexpr size_t kEagerHeldBytes = 1024;        // an eager team's: a few batches
 
@@ -64,6 +66,7 @@ struct HelperTeam::Task {
   enum State { kWaiting, kMine, kAhead, kHeld, kGivenUp };
   State state = kWaiting;
   bool found = false;
+  bool counted = false;  // among the team's outstanding tasks
   std::unique_ptr<HeldKeys> held;
 };
 
@@ -139,8 +142,7 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
         changed_.wait(lock, [&] { return task.state != Task::kAhead; });
         break;
       }
-      later->state = Task::kAhead;
-      later->held = std::make_unique<HeldKeys>(heldLimit());
+      start(later);
       lock.unlock();
       const SearchResult result = walk.subtreeInto(
           frame, split.candidates[static_cast<size_t>(later - split.tasks.data())], *later->held);
@@ -150,6 +152,7 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
     }
     if (task.state == Task::kWaiting) task.state = Task::kMine;
     const bool mine = task.state == Task::kMine || task.state == Task::kGivenUp;
+    settle(&task);
     lock.unlock();
     if (cancelled) break;
     if (mine) {
@@ -171,17 +174,32 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
     return std::none_of(split.tasks.begin(), split.tasks.end(),
                         [](const Task& t) { return t.state == Task::kAhead; });
   });
+  for (Task& t : split.tasks) settle(&t);
+  changed_.notify_all();
   splits_.erase(std::find(splits_.begin(), splits_.end(), &split));
   return !cancelled;
 }
 
 HelperTeam::Task* HelperTeam::nextTask(Split& split, size_t after) {
-  if (split.closing) return nullptr;
-  const size_t end = std::min(split.tasks.size(), split.turn + kAhead);
+  if (split.closing || outstanding_ >= kMostAhead) return nullptr;
+  const size_t end = std::min(split.tasks.size(), split.turn + kMostAhead);
   for (size_t j = after + 1; j < end; ++j) {
     if (split.tasks[j].state == Task::kWaiting) return &split.tasks[j];
   }
   return nullptr;
+}
+
+void HelperTeam::start(Task* task) {
+  task->state = Task::kAhead;
+  task->held = std::make_unique<HeldKeys>(heldLimit());
+  task->counted = true;
+  ++outstanding_;
+}
+
+void HelperTeam::settle(Task* task) {
+  if (!task->counted) return;
+  task->counted = false;
+  --outstanding_;
 }
 
 void HelperTeam::finish(Task* task, SearchResult result) {
@@ -209,8 +227,7 @@ void HelperTeam::work() {
       return task != nullptr;
     });
     if (stop_) return;
-    task->state = Task::kAhead;
-    task->held = std::make_unique<HeldKeys>(heldLimit());
+    start(task);
     SearchWalk& helper = *split->helper;
     const size_t candidate = split->candidates[static_cast<size_t>(task - split->tasks.data())];
     lock.unlock();

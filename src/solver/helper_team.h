@@ -62,8 +62,12 @@ class HelperTeam {
   // The first task after `after` that nobody searches yet, not too far
   // ahead of the walk; null when none. REQUIRES: mutex_ held.
   Task* nextTask(Split& split, size_t after);
-  // Records how a task searched ahead ended. REQUIRES: mutex_ held.
+  // A task is taken to be searched ahead, into a held list; its keys are
+  // handed on (or it is given up), and the held list is settled. REQUIRES
+  // (all three): mutex_ held.
+  void start(Task* task);
   void finish(Task* task, SearchResult result);
+  void settle(Task* task);
   [[nodiscard]] size_t heldLimit() const;
 
   SearchControl helperControl_;
@@ -71,6 +75,7 @@ class HelperTeam {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<Split*> splits_;  // open splits, innermost last
+  size_t outstanding_ = 0;      // tasks taken ahead and not yet settled
   bool stop_ = false;
   std::atomic<bool> idle_{false};
   std::chrono::steady_clock::time_point since_;
