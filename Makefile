@@ -67,6 +67,7 @@ bench: deps-bench
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_bench
+	bench/session.sh $(BENCH_BUILD)/quillenbrooke
 
 # Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.

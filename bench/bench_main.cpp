@@ -76,6 +76,10 @@ void BM_CrackSentence(benchmark::State& state, const char* text) {
 BENCHMARK_CAPTURE(BM_CrackSentence, pangram, "MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// 41.9 million keys, nearly all of them best: the report is the work.
+BENCHMARK_CAPTURE(BM_CrackSentence, many_keys, "ABCDE FGHIJ KLM")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CrackSentence, short_quote,
                   "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.")
     ->Unit(benchmark::kMillisecond);

@@ -124,6 +124,53 @@ TEST(CrackingRun, BestKeysFoundAgainWhenTheyDoNotFitInMemory) {
   EXPECT_GT(stored.str().size(), 100000u);
 }
 
+// A listener that takes the best texts one at a time, as listeners do unless
+// they take blocks.
+class TextRecorder : public CrackListener {
+ public:
+  void phaseStarted(Phase) override {}
+  void phaseCompleted(Phase) override {}
+  void noSolution() override {}
+  void solutionCount(uint64_t) override {}
+  void bestSolution(std::string_view text) override { texts.emplace_back(text); }
+  void finished(int64_t) override {}
+  void interrupted() override {}
+  std::vector<std::string> texts;
+};
+
+TEST(CrackingRun, BlocksOfBestTextsReachAListenerTextByText) {
+  struct Case {
+    const char* cryptogram;
+    const WordTables& tables;
+    double fraction;
+  } cases[] = {
+      {"XYZ QRS", testing::shippedTables(), 0},  // many blocks
+      {"xy\nz, 42", tablesFrom({"TO"}), 1},      // a line feed inside the text
+  };
+  for (const Case& c : cases) {
+    TextRecorder recorder;
+    std::ostringstream printed;
+    ReportPrinter printer(printed, false);
+    CrackSettings settings;
+    settings.percentCanSkip = c.fraction;
+    crackCryptogram(c.cryptogram, c.tables.words, c.tables.contractionWords, settings, recorder);
+    crackCryptogram(c.cryptogram, c.tables.words, c.tables.contractionWords, settings, printer);
+    std::string lines;
+    for (const std::string& text : recorder.texts) lines += text + "\n";
+    const std::string report = printed.str();
+    const size_t from = report.find("Best solution(s):\n\n") + 19;
+    ASSERT_GT(recorder.texts.size(), 0u) << c.cryptogram;
+    EXPECT_EQ(report.substr(from, lines.size()), lines) << c.cryptogram;
+    EXPECT_EQ(report.substr(from + lines.size(), 9), "\nIt took ") << c.cryptogram;
+  }
+  TextRecorder oneKey;
+  const WordTables t = tablesFrom({"TO"});
+  CrackSettings settings;
+  settings.percentCanSkip = 0.5;
+  crackCryptogram("xy\nz", t.words, t.contractionWords, settings, oneKey);
+  EXPECT_EQ(oneKey.texts, std::vector<std::string>{"TO\n*"});
+}
+
 TEST(CrackingRun, LongCryptogramsSearchWithoutDeepRecursion) {
   // Twenty thousand words, one level of the search each.
   const WordTables t = tablesFrom({"A", "I"});
@@ -174,6 +221,33 @@ TEST(CrackingRun, StopsWhenInterrupted) {
   EXPECT_EQ(crackCryptogram("ABCDE FGHIJ KLMNO", t.words, t.contractionWords, settings, printer),
             CrackOutcome::kInterrupted);
   EXPECT_EQ(out.str(), "Parsing input...complete.\nCracking Cryptogram...\nInterrupted.\n");
+}
+
+TEST(CrackingRun, StopsPrintingWhenInterruptedBetweenBlocksOfTexts) {
+  // The flag is raised while the first block of best texts is handed on:
+  // nothing more is printed, and the run ends as interrupted.
+  struct Interrupter : TextRecorder {
+    std::atomic<bool> cancel{false};
+    size_t blocks = 0;
+    bool wasInterrupted = false, wasFinished = false;
+    void bestSolutions(std::string_view lines, size_t textLength) override {
+      ++blocks;
+      cancel = true;
+      CrackListener::bestSolutions(lines, textLength);
+    }
+    void interrupted() override { wasInterrupted = true; }
+    void finished(int64_t) override { wasFinished = true; }
+  } listener;
+  const auto& t = testing::shippedTables();
+  CrackSettings settings;
+  settings.percentCanSkip = 0;
+  settings.cancel = &listener.cancel;
+  EXPECT_EQ(crackCryptogram("XYZ QRS", t.words, t.contractionWords, settings, listener),
+            CrackOutcome::kInterrupted);
+  EXPECT_EQ(listener.blocks, 1u);
+  EXPECT_GT(listener.texts.size(), 100u);  // one block's worth
+  EXPECT_TRUE(listener.wasInterrupted);
+  EXPECT_FALSE(listener.wasFinished);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 
+#include "solver/search_word.h"
 #include "tests/test_support.h"
 
 namespace qb {
@@ -173,6 +174,70 @@ TEST(Decryption, StreamsBatchesThatAddUpToTheKeys) {
   EXPECT_GT(collect.keys.size(), 100000u);
 }
 
+TEST(KeyBatch, DecidedLettersAreTheEntriesFromAToZ) {
+  Key::Table base{};
+  const char entries[] = {'A', 'Z', '@', '[', 'a', '\x80', '\xff', 'M', '\'', 'Q'};
+  uint32_t expected = 0;
+  for (size_t c = 0; c < 26; ++c) {
+    base[c] = entries[(c * 7) % std::size(entries)];
+    if (isDecided(base[c])) expected |= 1u << c;
+  }
+  EXPECT_EQ(KeyBatch(base, nullptr, {}).decidedLetters(), expected);
+  SearchWord last{};
+  last.letterMask = 1u << 2 | 1u << 25;
+  EXPECT_EQ(KeyBatch(base, &last, {}).decidedLetters(), expected | last.letterMask);
+}
+
+TEST(KeyBatchList, GivesBackEveryBatchInOrder) {
+  // Only the identity of the last words matters to the list.
+  const SearchWord first{}, second{};
+  Key::Table a{}, b{};
+  a[0] = 'T';
+  a[7] = 'H';
+  b[7] = 'E';  // changes H, drops A's letter
+  b[25] = 'Q';
+  std::vector<uint32_t> ascending;
+  for (uint32_t c = 3; c < 600000; c += 1 + c % 7) ascending.push_back(c);
+  struct Held {
+    Key::Table base;
+    const SearchWord* last;
+    std::vector<uint32_t> chosen;
+  };
+  const std::vector<Held> batches = {
+      {a, &first, {0, 5, 300000, 7, 4294967295u, 0}},  // any order, any size
+      {a, nullptr, {}},                                // one key: the base
+      {b, &second, {}},                                // no keys
+      {b, &first, ascending},
+      {a, &second, {42}},
+  };
+  KeyBatchList list;
+  size_t keys = 0;
+  for (const Held& h : batches) {
+    const KeyBatch batch(h.base, h.last, h.chosen);
+    list.add(batch);
+    keys += batch.size();
+  }
+  EXPECT_EQ(list.keys(), keys);
+  // Ascending candidates take less than their 32 bits.
+  EXPECT_LT(list.memoryUse(), sizeof(uint32_t) * ascending.size());
+  size_t at = 0;
+  EXPECT_TRUE(list.forEach([&](const KeyBatch& batch) {
+    const Held& h = batches[at++];
+    EXPECT_EQ(batch.base(), h.base) << at;
+    EXPECT_EQ(batch.last(), h.last) << at;
+    EXPECT_EQ(std::vector<uint32_t>(batch.chosen().begin(), batch.chosen().end()), h.chosen) << at;
+    return true;
+  }));
+  EXPECT_EQ(at, batches.size());
+  at = 0;
+  EXPECT_FALSE(list.forEach([&](const KeyBatch&) { return ++at < 2; }));
+  EXPECT_EQ(at, 2u);
+  list.clear();
+  EXPECT_EQ(list.keys(), 0u);
+  EXPECT_EQ(list.memoryUse(), 0u);
+  EXPECT_TRUE(list.forEach([](const KeyBatch&) { return false; }));
+}
+
 TEST(Decryption, StopsWhenCancelled) {
   const WordTables& t = testing::shippedTables();
   const Word a("ABCDE", t.words, t.contractionWords), b("FGHIJ", t.words, t.contractionWords),
@@ -185,6 +250,34 @@ TEST(Decryption, StopsWhenCancelled) {
   SearchControl control;
   control.cancel = &cancel;
   EXPECT_EQ(Decryption(words, 0).decrypt(sink, control), SearchResult::kCancelled);
+}
+
+TEST(Decryption, StopsWhenCancelledMidwayWithEitherThreading) {
+  // The sink raises the flag after some keys: the search, and any second
+  // thread, must stop and hand on nothing more.
+  const WordTables& t = testing::shippedTables();
+  const Word a("ABCDE", t.words, t.contractionWords), b("FGHIJ", t.words, t.contractionWords),
+      c("KLM", t.words, t.contractionWords);
+  const std::vector<const Word*> words = {&c, &a, &b};
+  struct Stopper : KeySink {
+    std::atomic<bool> cancel{false};
+    size_t keys = 0;
+    void take(const KeyBatch& batch) override {
+      EXPECT_FALSE(cancel.load()) << "a batch after the stop";
+      keys += batch.size();
+      if (keys >= 100000) cancel = true;
+    }
+  };
+  for (const auto& [helper, eager] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    Stopper stopper;
+    SearchControl control;
+    control.cancel = &stopper.cancel;
+    control.helperThread = helper;
+    control.eagerHelper = eager;
+    EXPECT_EQ(Decryption(words, 0).decrypt(stopper, control), SearchResult::kCancelled)
+        << helper << eager;
+    EXPECT_LT(stopper.keys, 1000000u) << helper << eager;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "solver/cracking_run.h"
 #include "solver/decryption.h"
 #include "tests/reference_search.h"
 #include "tests/test_support.h"
@@ -138,6 +139,60 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameReport) {
       ASSERT_EQ(crackReport(text, c.tables, fraction), *expected)
           << "cryptogram \"" << text << "\", fraction " << fraction;
     }
+  }
+}
+
+// Every key a search hands on, in order.
+struct KeyRecorder : KeySink {
+  std::vector<Key> keys;
+  void take(const KeyBatch& batch) override {
+    for (size_t i = 0; i < batch.size(); ++i) keys.push_back(batch.key(i));
+  }
+};
+
+std::vector<Key> keysWith(const Decryption& decryption, bool helper, bool eager) {
+  KeyRecorder recorder;
+  SearchControl control;
+  control.helperThread = helper;
+  control.eagerHelper = eager;
+  if (decryption.decrypt(recorder, control) != SearchResult::kFound) return {};
+  return std::move(recorder.keys);
+}
+
+// A helper that takes part everywhere it can, and gives up often, still
+// leaves the keys and their order as they are without it.
+TEST(ReferenceCheck, AnEagerHelperThreadChangesNoKeys) {
+  std::mt19937 random(515);
+  for (int round = 0; round < 200; ++round) {
+    const RandomCase c = makeCase(random);
+    std::vector<std::unique_ptr<Word>> owned;
+    std::vector<const Word*> words;
+    for (const std::string& t : c.tokens) {
+      std::string kept;
+      for (char ch : t) {
+        if ((ch >= 'A' && ch <= 'Z') || ch == '\'') kept += ch;
+      }
+      owned.push_back(std::make_unique<Word>(kept, c.tables.words, c.tables.contractionWords));
+      words.push_back(owned.back().get());
+    }
+    for (double fraction : kFractions) {
+      const Decryption decryption(words, fraction);
+      ASSERT_EQ(keysWith(decryption, true, true), keysWith(decryption, false, false))
+          << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
+    }
+  }
+  std::ifstream corpus(QB_CORPUS_PATH);
+  ASSERT_TRUE(corpus) << "no corpus at " << QB_CORPUS_PATH;
+  std::string line;
+  for (int index = 0; std::getline(corpus, line); ++index) {
+#ifdef QB_SANITIZED
+    if (index % 4 != 0) continue;  // sanitizer builds run slower
+#endif
+    const auto parsed = parseCryptogram(line.substr(0, line.find('\t')), shippedTables().words,
+                                        shippedTables().contractionWords);
+    if (parsed->order.empty()) continue;
+    const Decryption decryption(parsed->order, 0.1);
+    ASSERT_EQ(keysWith(decryption, true, true), keysWith(decryption, false, false)) << line;
   }
 }
 

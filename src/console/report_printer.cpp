@@ -42,6 +42,11 @@ void ReportPrinter::solutionCount(uint64_t count) {
 
 void ReportPrinter::bestSolution(std::string_view text) { out_ << text << '\n'; }
 
+void ReportPrinter::bestSolutions(std::string_view lines, size_t /*textLength*/) {
+  // Already lines: one write for the whole block.
+  out_.write(lines.data(), static_cast<std::streamsize>(lines.size()));
+}
+
 void ReportPrinter::finished(int64_t millis) {
   out_ << "\nIt took " << millis / 1000 << " second(s) and " << millis % 1000
        << " mili-seconds to crack the cryptogram.\n";

@@ -30,6 +30,7 @@ class ReportPrinter : public CrackListener {
   void noSolution() override;
   void solutionCount(uint64_t count) override;
   void bestSolution(std::string_view text) override;
+  void bestSolutions(std::string_view lines, size_t textLength) override;
   void finished(int64_t millis) override;
   void interrupted() override;
   // The run ended early for the reason given; nothing follows.

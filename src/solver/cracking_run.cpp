@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "solver/best_keys.h"
 #include "timing/watch.h"
 #include "words/word.h"
 
@@ -34,87 +36,13 @@ std::vector<std::string> wordTexts(std::string_view upper) {
   return texts;
 }
 
-// Scores keys as the search finds them and keeps what the report needs: the
-// count, the best score, and the batches that reach it (while they fit).
-class BestKeys : public KeySink {
- public:
-  BestKeys(const std::array<uint64_t, 26>& letterCounts, size_t textLength, size_t memoryLimit)
-      : letterCounts_(letterCounts), textLength_(textLength), memoryLimit_(memoryLimit) {}
-
-  void take(const KeyBatch& batch) override {
-    count_ += batch.size();
-    const int score = scoreOf(batch);
-    if (score < best_) return;
-    if (score > best_) {
-      best_ = score;
-      overflowed_ = false;
-      stored_.clear();
-    }
-    if (overflowed_) return;
-    stored_.add(batch);
-    if (stored_.memoryUse() > memoryLimit_) {
-      overflowed_ = true;
-      stored_.clear();
-    }
-  }
-
-  int scoreOf(const KeyBatch& batch) const {
-    const uint32_t decided = batch.decidedLetters();
-    uint64_t unresolved = 0;
-    for (int c = 0; c < 26; ++c) {
-      if (!(decided & (1u << c))) unresolved += letterCounts_[static_cast<size_t>(c)];
-    }
-    return solutionScore(unresolved, textLength_);
-  }
-
-  uint64_t count() const { return count_; }
-  int best() const { return best_; }
-  bool overflowed() const { return overflowed_; }
-
-  // Hands the stored best keys to fn, in order; false if fn asked to stop.
-  template <typename Fn>
-  bool forEachBest(Fn&& fn) const {
-    return stored_.forEach([&](const KeyBatch& batch) {
-      for (size_t i = 0; i < batch.size(); ++i) {
-        if (!fn(batch.key(i))) return false;
-      }
-      return true;
-    });
-  }
-
- private:
-  const std::array<uint64_t, 26>& letterCounts_;
-  const size_t textLength_;
-  const size_t memoryLimit_;
-  uint64_t count_ = 0;
-  int best_ = -1;
-  bool overflowed_ = false;
-  KeyBatchList stored_;
-};
-
-// For the second search, when the best keys did not fit in memory: hands
-// each key of the best score to fn as it comes.
-template <typename Fn>
-class BestAgain : public KeySink {
- public:
-  BestAgain(const BestKeys& scorer, Fn fn) : scorer_(scorer), fn_(std::move(fn)) {}
-  void take(const KeyBatch& batch) override {
-    if (stopped_ || scorer_.scoreOf(batch) != scorer_.best()) return;
-    for (size_t i = 0; i < batch.size() && !stopped_; ++i) stopped_ = !fn_(batch.key(i));
-  }
-  bool stopped() const { return stopped_; }
-
- private:
-  const BestKeys& scorer_;
-  Fn fn_;
-  bool stopped_ = false;
-};
-
-bool cancelled(const std::atomic<bool>* cancel) {
-  return cancel && cancel->load(std::memory_order_relaxed);
-}
-
 }  // namespace
+
+void CrackListener::bestSolutions(std::string_view lines, size_t textLength) {
+  for (size_t at = 0; at + textLength < lines.size(); at += textLength + 1) {
+    bestSolution(lines.substr(at, textLength));
+  }
+}
 
 std::string solutionText(std::string_view upperText, const Key::Table& key) {
   std::string text(upperText);
@@ -202,11 +130,8 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
   }
 
   listener.solutionCount(best.count());
-  auto show = [&](const Key& key) {
-    if (cancelled(settings.cancel)) return false;
-    listener.bestSolution(solutionText(upper, key.getKey()));
-    return true;
-  };
+  BestLines lines(upper, listener, settings.cancel);
+  auto show = [&lines](const KeyBatch& batch) { return lines.add(batch); };
   bool complete;
   if (!best.overflowed()) {
     complete = best.forEachBest(show);
@@ -214,6 +139,7 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
     BestAgain again(best, show);
     complete = decryption->decrypt(again, control) == SearchResult::kFound && !again.stopped();
   }
+  complete = complete && lines.finish();
   if (!complete) {
     listener.interrupted();
     return CrackOutcome::kInterrupted;

@@ -38,6 +38,10 @@ class CrackListener {
   // The number of keys found; the best texts follow, then the time.
   virtual void solutionCount(uint64_t count) = 0;
   virtual void bestSolution(std::string_view text) = 0;
+  // Best texts in a block, in order: each of textLength characters and
+  // followed by '\n'. Long reports come this way, a block at a time; by
+  // default each text goes to bestSolution() in turn.
+  virtual void bestSolutions(std::string_view lines, size_t textLength);
   virtual void finished(int64_t millis) = 0;
   // The run was stopped by its cancel flag; nothing follows.
   virtual void interrupted() = 0;

@@ -18,42 +18,6 @@ bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
-Key KeyBatch::key(size_t i) const {
-  Key::Table table = base_;
-  if (last_) {
-    const CandidateSet& set = *last_->set;
-    const size_t d = static_cast<size_t>(set.distinct);
-    const uint8_t* plain = set.plain.data() + chosen_[i] * d;
-    for (size_t k = 0; k < d; ++k) table[last_->letters[k]] = static_cast<char>('A' + plain[k]);
-  }
-  return Key(table);
-}
-
-uint32_t KeyBatch::decidedLetters() const {
-  uint32_t mask = last_ ? last_->letterMask : 0;
-  for (int c = 0; c < kLetters; ++c) {
-    if (isDecided(base_[static_cast<size_t>(c)])) mask |= 1u << c;
-  }
-  return mask;
-}
-
-void KeyBatchList::add(const KeyBatch& batch) {
-  held_.push_back({batch.base(), batch.last(), chosen_.size(), 0});
-  chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
-  held_.back().end = chosen_.size();
-  keys_ += batch.size();
-}
-
-void KeyBatchList::clear() {
-  held_ = {};
-  chosen_ = {};
-  keys_ = 0;
-}
-
-size_t KeyBatchList::memoryUse() const {
-  return held_.capacity() * sizeof(Held) + chosen_.capacity() * sizeof(uint32_t);
-}
-
 struct Decryption::Impl {
   std::vector<SearchWord> words;
   std::vector<std::unique_ptr<CandidateSet>> sets;

@@ -57,34 +57,40 @@ class KeyBatch {
 };
 
 // Copies of key batches, kept compactly and in order, to be handed on
-// later.
+// later. A batch costs a few bytes for the letters of its base that differ
+// from the previous batch's, and about a byte per key: the last word's
+// candidates are kept as variable-length gaps. The bytes are held in blocks
+// that never move, so a list that grows large is never copied.
 class KeyBatchList {
  public:
   void add(const KeyBatch& batch);
   // Empties the list and gives its memory back.
   void clear();
   [[nodiscard]] size_t keys() const { return keys_; }
-  [[nodiscard]] size_t memoryUse() const;
+  [[nodiscard]] size_t memoryUse() const { return memory_; }
   // Calls fn(batch) for each batch in order while it returns true; whether
-  // every call did.
+  // every call did. The batch is only valid during the call.
   template <typename Fn>
   bool forEach(Fn&& fn) const {
-    for (const Held& h : held_) {
-      const std::span<const uint32_t> chosen(chosen_.data() + h.begin, h.end - h.begin);
-      if (!fn(KeyBatch(h.base, h.last, chosen))) return false;
-    }
-    return true;
+    return visit(
+        [](void* f, const KeyBatch& batch) { return (*static_cast<decltype(&fn)>(f))(batch); },
+        &fn);
   }
 
  private:
-  struct Held {
-    Key::Table base;
-    const SearchWord* last;
-    size_t begin, end;
+  struct Block {
+    std::vector<uint8_t> bytes;
+    size_t size = 0;  // bytes used
   };
-  std::vector<Held> held_;
-  std::vector<uint32_t> chosen_;
+  // Room for `bytes` more at the end of the last block.
+  uint8_t* room(size_t bytes);
+  bool visit(bool (*fn)(void*, const KeyBatch&), void* context) const;
+
+  std::vector<Block> blocks_;
+  std::vector<const SearchWord*> lasts_;  // the last words that batches name
+  Key::Table previous_{};                 // the base of the batch added last
   size_t keys_ = 0;
+  size_t memory_ = 0;
 };
 
 class KeySink {
@@ -107,6 +113,10 @@ struct SearchControl {
   // A long search may use a second thread; the keys and their order are the
   // same either way.
   bool helperThread = true;
+  // For tests: the second thread starts at once, takes part in every level
+  // it can, however short the search, and holds few keys ahead (so that it
+  // often gives up and the work is done again).
+  bool eagerHelper = false;
 };
 
 enum class SearchResult { kFound, kNone, kCancelled };

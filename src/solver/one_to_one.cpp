@@ -1,3 +1,5 @@
+// Narrowing cipher letters' plain letters to one-to-one choices (see
+// one_to_one.h).
 #include "solver/one_to_one.h"
 
 #include <algorithm>
@@ -73,91 +75,49 @@ bool narrowToOneToOne(uint32_t letters, std::array<uint32_t, kLetters>& domain) 
       p = x == start ? -1 : previous;
     }
   }
-  // Nodes 0-25 cipher letters, 26-51 plain letters. Unmatched options lead
-  // plain -> cipher, matched ones cipher -> plain; an option can be used
-  // when it lies on a cycle, or its plain letter is reachable from a free
-  // plain letter.
-  constexpr int kNodes = 2 * kLetters;
-  uint64_t next[kNodes] = {};
-  uint32_t usedPlains = 0;
+  // On the cipher letters, y -> x when x may take y's matched plain letter.
+  // An unmatched option (x, p), p matched to y, can be used when it lies on
+  // an alternating cycle (x reaches y) or on an alternating path from a
+  // free plain letter (y is reached from a letter with a free option).
+  // Every option to a free plain letter can be used.
+  std::array<uint32_t, kLetters> reach{};  // from each letter, itself included
+  uint32_t start = 0;                      // letters with a free option
   for (uint32_t rest = letters; rest; rest &= rest - 1) {
     const int x = std::countr_zero(rest);
-    const int m = plainOf[static_cast<size_t>(x)];
-    next[x] |= uint64_t{1} << (kLetters + m);
-    usedPlains |= domain[static_cast<size_t>(x)];
-    for (uint32_t f = domain[static_cast<size_t>(x)] & ~(1u << m); f; f &= f - 1) {
-      next[kLetters + std::countr_zero(f)] |= uint64_t{1} << x;
+    reach[static_cast<size_t>(x)] |= 1u << x;
+    for (uint32_t f = domain[static_cast<size_t>(x)]; f; f &= f - 1) {
+      const int y = cipherOf[static_cast<size_t>(std::countr_zero(f))];
+      if (y < 0) {
+        start |= 1u << x;
+      } else if (y != x) {
+        reach[static_cast<size_t>(y)] |= 1u << x;
+      }
     }
   }
-  uint64_t reach = 0, frontier = 0;
-  for (uint32_t f = usedPlains; f; f &= f - 1) {
-    const int p = std::countr_zero(f);
-    if (cipherOf[static_cast<size_t>(p)] < 0) frontier |= uint64_t{1} << (kLetters + p);
+  uint32_t fromFree = start;
+  for (uint32_t frontier = start; frontier;) {
+    uint32_t next = 0;
+    for (uint32_t f = frontier; f; f &= f - 1)
+      next |= reach[static_cast<size_t>(std::countr_zero(f))];
+    frontier = next & ~fromFree;
+    fromFree |= next;
   }
-  while (frontier) {
-    reach |= frontier;
-    uint64_t more = 0;
-    for (uint64_t f = frontier; f; f &= f - 1) more |= next[std::countr_zero(f)];
-    frontier = more & ~reach;
-  }
-  // Strongly connected components (Tarjan, iterative over at most 52 nodes).
-  int index[kNodes], low[kNodes], component[kNodes];
-  std::fill(index, index + kNodes, -1);
-  int stack[kNodes], top = 0, counter = 0, components = 0;
-  bool onStack[kNodes] = {};
-  struct Call {
-    int node;
-    uint64_t todo;
-  };
-  Call calls[kNodes];
-  for (int root = 0; root < kNodes; ++root) {
-    if (index[root] >= 0 || (next[root] == 0)) continue;
-    int depth = 0;
-    calls[depth++] = {root, next[root]};
-    index[root] = low[root] = counter++;
-    stack[top++] = root;
-    onStack[root] = true;
-    while (depth > 0) {
-      Call& call = calls[depth - 1];
-      if (call.todo) {
-        const int w = std::countr_zero(call.todo);
-        call.todo &= call.todo - 1;
-        if (index[w] < 0) {
-          index[w] = low[w] = counter++;
-          stack[top++] = w;
-          onStack[w] = true;
-          calls[depth++] = {w, next[w]};
-        } else if (onStack[w]) {
-          low[call.node] = std::min(low[call.node], index[w]);
-        }
-        continue;
-      }
-      const int v = call.node;
-      if (low[v] == index[v]) {
-        int w;
-        do {
-          w = stack[--top];
-          onStack[w] = false;
-          component[w] = components;
-        } while (w != v);
-        ++components;
-      }
-      --depth;
-      if (depth > 0) {
-        const int parent = calls[depth - 1].node;
-        low[parent] = std::min(low[parent], low[v]);
-      }
+  // Transitive closure (Warshall, a row a bit set).
+  for (uint32_t through = letters; through; through &= through - 1) {
+    const int k = std::countr_zero(through);
+    const uint32_t viaK = reach[static_cast<size_t>(k)];
+    for (uint32_t rest = letters; rest; rest &= rest - 1) {
+      const size_t i = static_cast<size_t>(std::countr_zero(rest));
+      if ((reach[i] >> k) & 1) reach[i] |= viaK;
     }
   }
   for (uint32_t rest = letters; rest; rest &= rest - 1) {
     const int x = std::countr_zero(rest);
-    const int m = plainOf[static_cast<size_t>(x)];
-    uint32_t keep = 1u << m;
-    for (uint32_t f = domain[static_cast<size_t>(x)] & ~keep; f; f &= f - 1) {
+    uint32_t keep = 0;
+    for (uint32_t f = domain[static_cast<size_t>(x)]; f; f &= f - 1) {
       const int p = std::countr_zero(f);
-      const int node = kLetters + p;
-      if ((reach >> node) & 1 ||
-          (index[node] >= 0 && index[x] >= 0 && component[node] == component[x])) {
+      const int y = cipherOf[static_cast<size_t>(p)];
+      if (y < 0 || y == x || ((fromFree >> y) & 1) || ((reach[static_cast<size_t>(x)] >> y) & 1)) {
         keep |= 1u << p;
       }
     }

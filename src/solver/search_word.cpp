@@ -53,4 +53,20 @@ std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPos
   return set;
 }
 
+size_t newPairs(const SearchWord& w, size_t candidate, Key::Table* key, uint32_t* used,
+                LetterPair* pairs) {
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  size_t count = 0;
+  for (size_t k = 0; k < d; ++k) {
+    const int x = w.letters[k];
+    if (isDecided((*key)[static_cast<size_t>(x)])) continue;
+    const int p = cs.plain[candidate * d + k];
+    (*key)[static_cast<size_t>(x)] = static_cast<char>('A' + p);
+    *used |= 1u << p;
+    pairs[count++] = {x, p};
+  }
+  return count;
+}
+
 }  // namespace qb

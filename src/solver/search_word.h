@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "solver/key.h"
+
 namespace qb {
 
 inline constexpr int kLetters = 26;
@@ -50,6 +52,56 @@ struct SearchWord {
   std::array<int8_t, kLetters> slot;  // cipher letter -> its k, or -1
   uint32_t letterMask = 0;
 };
+
+// A decision of the search: cipher letter `first` decodes to plain letter
+// `second` (both 0-25).
+using LetterPair = std::pair<int, int>;
+
+// Whether a candidate of one word agrees with new pairs of letters: a
+// letter of the word must take its plain letter; any other letter's plain
+// letter may not appear in the candidate at all. Prepared once for many
+// candidates of the word.
+class Agreement {
+ public:
+  Agreement(const SearchWord& w, const LetterPair* pairs, size_t count)
+      : cs_(*w.set), d_(static_cast<size_t>(cs_.distinct)) {
+    for (size_t t = 0; t < count; ++t) {
+      const int k = w.slot[static_cast<size_t>(pairs[t].first)];
+      if (k < 0) {
+        absent_ |= 1u << pairs[t].second;
+      } else {
+        k_[places_] = static_cast<uint8_t>(k);
+        p_[places_++] = static_cast<uint8_t>(pairs[t].second);
+      }
+    }
+  }
+  bool operator()(size_t c) const {
+    if (cs_.holds[c] & absent_) return false;
+    const uint8_t* plain = cs_.plain.data() + c * d_;
+    for (size_t i = 0; i < places_; ++i) {
+      if (plain[k_[i]] != p_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  const CandidateSet& cs_;
+  const size_t d_;
+  uint32_t absent_ = 0;  // plain letters that may not appear
+  size_t places_ = 0;    // letters of the word that must take p_
+  uint8_t k_[kLetters], p_[kLetters];
+};
+
+// The same as a bit set over the word's candidates, for one new pair.
+inline const Bits* narrowingMask(const SearchWord& w, LetterPair pair) {
+  const int k = w.slot[static_cast<size_t>(pair.first)];
+  return k >= 0 ? w.set->pairBits(k, pair.second) : w.set->withoutBits(pair.second);
+}
+
+// The letters that choosing `candidate` for word w decides on top of key:
+// adds them to key and used, writes them to pairs, and returns how many.
+size_t newPairs(const SearchWord& w, size_t candidate, Key::Table* key, uint32_t* used,
+                LetterPair* pairs);
 
 }  // namespace qb
 

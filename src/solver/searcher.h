@@ -1,6 +1,11 @@
 // The engine behind Decryption: the depth-first key search over prepared
 // words, with forward checking and pruning that never change which keys are
-// found or their order.
+// found or their order. Its parts, one idea a file:
+//   candidate_arena.h  the candidate sets of every level (dense, sparse, marks)
+//   pruning.h          the checks that cut branches without keys, and their valves
+//   one_to_one.h       the one-to-one narrowing that propagation uses
+//   helper_team.h      the second thread that searches ahead
+//   search_walk.h      the walk itself: frames, push, skip, emit
 #ifndef QB_SOLVER_SEARCHER_H_
 #define QB_SOLVER_SEARCHER_H_
 

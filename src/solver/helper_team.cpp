@@ -1,0 +1,293 @@
+// The helper-thread team: splits of a frame's candidates between the walk
+// and a second thread, and the keys held ahead (see helper_team.h).
+#include "solver/helper_team.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#include "solver/search_walk.h"
+
+namespace qb {
+
+namespace {
+
+// Keys found ahead of their turn, held in order until the keys before them
+// have been handed on. They are kept as they came, to be handed on without
+// any work, up to `limit` bytes; past that they are dropped and the list is
+// marked full (the work is then done again in turn).
+class HeldKeys : public KeySink {
+ public:
+  explicit HeldKeys(size_t limit) : limit_(limit) {}
+
+  void take(const KeyBatch& batch) override {
+    if (full_) return;
+    const size_t begin = chosen_.size();
+    if (batch.last()) chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
+    held_.push_back({batch.base(), batch.last(), begin, chosen_.size()});
+    if (held_.capacity() * sizeof(Held) + chosen_.capacity() * sizeof(uint32_t) > limit_) {
+      full_ = true;
+      held_ = {};
+      chosen_ = {};
+    }
+  }
+  [[nodiscard]] bool full() const { return full_; }
+  // Hands each batch to fn in order while it returns true.
+  template <typename Fn>
+  void forEach(Fn&& fn) const {
+    for (const Held& h : held_) {
+      const std::span<const uint32_t> chosen(chosen_.data() + h.begin, h.end - h.begin);
+      if (!fn(KeyBatch(h.base, h.last, chosen))) return;
+    }
+  }
+
+ private:
+  struct Held {
+    Key::Table base;
+    const SearchWord* last;
+    size_t begin, end;  // its chosen candidates in chosen_
+  };
+  const size_t limit_;
+  bool full_ = false;
+  std::vector<Held> held_;
+  std::vector<uint32_t> chosen_;
+};
+
+// How far ahead of the walk's turn tasks are taken, and how many may be
+// taken ahead (and their keys held) at once in all.
+constexpr size_t kMostAhead = 8;
+constexpr size_t kHeldBytes = size_t{4} << 20;  // memory one held list may take
+constexpr size_t kEagerHeldBytes = 1024;        // an eager team's: a few batches
+
+}  // namespace
+
+struct HelperTeam::Task {
+  // Searched: by the walk in turn (kMine), or ahead into a held list
+  // (kAhead), which then holds its keys (kHeld) or was given up (kGivenUp).
+  enum State { kWaiting, kMine, kAhead, kHeld, kGivenUp };
+  State state = kWaiting;
+  bool found = false;
+  bool counted = false;  // among the team's outstanding tasks
+  std::unique_ptr<HeldKeys> held;
+};
+
+// The candidates of one frame, shared out.
+struct HelperTeam::Split {
+  std::vector<size_t> candidates;
+  std::vector<Task> tasks;
+  size_t turn = 0;  // the task the walk is at
+  bool closing = false;
+  SearchWalk* walk = nullptr;  // whose frame it is
+  size_t frame = 0;
+  HeldKeys none{0};
+  // The helper's copy of the frame, made by the walk's thread once the
+  // helper runs.
+  std::unique_ptr<SearchWalk> helper;
+};
+
+HelperTeam::HelperTeam(const SearchControl& control)
+    : cancel_(control.cancel), eager_(control.eagerHelper) {
+  helperControl_.cancel = &helperStop_;
+  helperControl_.helperThread = false;
+}
+
+HelperTeam::~HelperTeam() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  helperStop_ = true;
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void HelperTeam::passOnCancel() {
+  if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+    helperStop_.store(true, std::memory_order_relaxed);
+  }
+}
+
+template <typename Ready>
+void HelperTeam::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
+  while (!ready()) {
+    changed_.wait_for(lock, std::chrono::milliseconds(10));
+    passOnCancel();
+  }
+}
+
+void HelperTeam::checkIn() {
+  passOnCancel();
+  // A helper only pays off on long searches: it starts once shared
+  // candidates have kept the walk busy for a while. Only the walk's thread
+  // changes splits_ and worker_, so it may read them unlocked.
+  if (worker_.joinable() || cannotStart_ || splits_.empty() ||
+      (!eager_ && std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(1))) {
+    return;
+  }
+  for (Split* split : splits_) copyFrame(*split);
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    cannotStart_ = true;
+  }
+}
+
+void HelperTeam::copyFrame(Split& split) {
+  split.helper = split.walk->copyFrame(split.frame, split.none, helperControl_);
+}
+
+bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const size_t> candidates,
+                             bool* found) {
+  Split split;
+  split.candidates.assign(candidates.begin(), candidates.end());
+  split.tasks.resize(candidates.size());
+  split.walk = &walk;
+  split.frame = frame;
+  // A split opened before the helper runs is copied when it starts.
+  if (worker_.joinable()) copyFrame(split);
+  {
+    std::lock_guard lock(mutex_);
+    if (splits_.empty() && !worker_.joinable()) since_ = std::chrono::steady_clock::now();
+    splits_.push_back(&split);
+  }
+  // However the walk leaves (done, cancelled, or by an exception), the
+  // helper must be off this split before the split goes.
+  struct Closer {
+    HelperTeam& team;
+    Split& split;
+    ~Closer() {
+      if (std::uncaught_exceptions() > 0) team.helperStop_ = true;
+      std::unique_lock lock(team.mutex_);
+      // When the walk stopped early, the helper may still be on a later task.
+      split.closing = true;
+      team.waitUntil(lock, [&] {
+        return std::none_of(split.tasks.begin(), split.tasks.end(),
+                            [](const Task& t) { return t.state == Task::kAhead; });
+      });
+      for (Task& t : split.tasks) team.settle(&t);
+      team.changed_.notify_all();
+      team.splits_.erase(std::find(team.splits_.begin(), team.splits_.end(), &split));
+    }
+  } closer{*this, split};
+  bool cancelled = false;
+  for (size_t i = 0; i < split.candidates.size() && !cancelled; ++i) {
+    checkIn();
+    Task& task = split.tasks[i];
+    std::unique_lock lock(mutex_);
+    split.turn = i;
+    changed_.notify_all();
+    // While the helper searches this one, the walk searches a later one.
+    while (task.state == Task::kAhead && !cancelled) {
+      Task* later = nextTask(split, i);
+      if (!later) {
+        waitUntil(lock, [&] { return task.state != Task::kAhead; });
+        break;
+      }
+      start(later);
+      lock.unlock();
+      SearchResult result = SearchResult::kCancelled;
+      try {
+        result = walk.subtreeInto(
+            frame, split.candidates[static_cast<size_t>(later - split.tasks.data())], *later->held);
+      } catch (...) {
+        lock.lock();
+        finish(later, SearchResult::kCancelled);
+        throw;
+      }
+      lock.lock();
+      finish(later, result);
+      if (result == SearchResult::kCancelled) cancelled = true;
+    }
+    if (task.state == Task::kWaiting) task.state = Task::kMine;
+    const bool mine = task.state == Task::kMine || task.state == Task::kGivenUp;
+    settle(&task);
+    lock.unlock();
+    if (cancelled) break;
+    if (mine) {
+      const SearchResult result = walk.subtree(frame, split.candidates[i]);
+      cancelled = result == SearchResult::kCancelled;
+      if (result == SearchResult::kFound) *found = true;
+    } else {
+      task.held->forEach([&walk](const KeyBatch& batch) { return walk.handOn(batch); });
+      if (task.found) *found = true;
+    }
+    task.held.reset();
+    walk.countTried(frame);
+    if (!cancelled && !walk.checkIn()) cancelled = true;
+  }
+  return !cancelled;
+}
+
+HelperTeam::Task* HelperTeam::nextTask(Split& split, size_t after) {
+  if (split.closing || outstanding_ >= kMostAhead) return nullptr;
+  const size_t end = std::min(split.tasks.size(), split.turn + kMostAhead);
+  for (size_t j = after + 1; j < end; ++j) {
+    if (split.tasks[j].state == Task::kWaiting) return &split.tasks[j];
+  }
+  return nullptr;
+}
+
+void HelperTeam::start(Task* task) {
+  task->state = Task::kAhead;
+  task->held = std::make_unique<HeldKeys>(heldLimit());
+  task->counted = true;
+  ++outstanding_;
+}
+
+void HelperTeam::settle(Task* task) {
+  if (!task->counted) return;
+  task->counted = false;
+  --outstanding_;
+}
+
+void HelperTeam::finish(Task* task, SearchResult result) {
+  task->found = result == SearchResult::kFound;
+  task->state = result == SearchResult::kCancelled || !task->held || task->held->full()
+                    ? Task::kGivenUp
+                    : Task::kHeld;
+  changed_.notify_all();
+}
+
+size_t HelperTeam::heldLimit() const { return eager_ ? kEagerHeldBytes : kHeldBytes; }
+
+void HelperTeam::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // The innermost split first: the walk reaches its tasks soonest.
+    Split* split = nullptr;
+    Task* task = nullptr;
+    changed_.wait(lock, [&] {
+      if (stop_) return true;
+      for (auto it = splits_.rbegin(); it != splits_.rend() && !task; ++it) {
+        split = *it;
+        task = nextTask(*split, split->turn);
+      }
+      idle_.store(task == nullptr, std::memory_order_relaxed);
+      return task != nullptr;
+    });
+    if (stop_) return;
+    SearchResult result = SearchResult::kCancelled;
+    try {
+      start(task);
+      SearchWalk& helper = *split->helper;
+      const size_t candidate = split->candidates[static_cast<size_t>(task - split->tasks.data())];
+      lock.unlock();
+      helper.setSink(*task->held);
+      result = helper.subtree(0, candidate);
+      lock.lock();
+    } catch (const std::bad_alloc&) {
+      // Out of memory here: give the task back (the walk searches it in its
+      // turn, and fails for itself if it must) and help no more.
+      if (!lock.owns_lock()) lock.lock();
+      if (task->state == Task::kAhead) finish(task, SearchResult::kCancelled);
+      idle_.store(false, std::memory_order_relaxed);
+      changed_.notify_all();
+      return;
+    }
+    finish(task, result);
+  }
+}
+
+}  // namespace qb

@@ -1,0 +1,96 @@
+// The helper-thread team: a second thread that searches ahead of the walk.
+//
+// The subtrees under the candidates of one frame are independent. While the
+// walk searches them in order, the helper searches later ones, each from a
+// copy of the frame, into held lists; the walk hands on, in its turn, what
+// the helper held. When its turn comes to a subtree the helper is still on,
+// the walk searches a later one ahead itself rather than wait. Each subtree
+// yields the same keys whoever searches it, so the keys and their order are
+// those of a walk alone. A subtree whose keys outgrow a held list, or that
+// nobody has started when the walk reaches it, is searched by the walk in
+// its turn.
+//
+// The first frame's candidates are shared from the start; a deeper frame's
+// (up to a few levels) when the helper has nothing left to do, so that one
+// heavy candidate is shared too. The helper serves the innermost split
+// first, as the walk reaches its subtrees soonest.
+#ifndef QB_SOLVER_HELPER_TEAM_H_
+#define QB_SOLVER_HELPER_TEAM_H_
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "solver/decryption.h"
+
+namespace qb {
+
+class SearchWalk;
+
+class HelperTeam {
+ public:
+  // REQUIRES: control outlives the team.
+  explicit HelperTeam(const SearchControl& control);
+  ~HelperTeam();
+  HelperTeam(const HelperTeam&) = delete;
+  HelperTeam& operator=(const HelperTeam&) = delete;
+
+  // Tries the candidates of frame `frame` of the walk (its top frame) in
+  // order, sharing them with the helper; sets *found when any led to a key.
+  // Returns false when cancelled.
+  bool tryTogether(SearchWalk& walk, size_t frame, std::span<const size_t> candidates, bool* found);
+  // Called by the walk now and then: starts the helper once it is worth it.
+  void checkIn();
+  // Whether the helper would take more candidates now: it runs and has
+  // nothing to do (or the team is eager).
+  [[nodiscard]] bool wantsWork() const { return eager_ || idle_.load(std::memory_order_relaxed); }
+
+ private:
+  struct Task;
+  struct Split;
+  // The helper thread's loop.
+  void work();
+  // Makes the helper's copy of the split's frame. REQUIRES: the walk's
+  // thread, before the split is visible to the helper or while the helper
+  // does not run.
+  void copyFrame(Split& split);
+  // The first task after `after` that nobody searches yet, not too far
+  // ahead of the walk; null when none. REQUIRES: mutex_ held.
+  Task* nextTask(Split& split, size_t after);
+  // A task is taken to be searched ahead, into a held list; its keys are
+  // handed on (or it is given up), and the held list is settled. REQUIRES
+  // (all three): mutex_ held.
+  void start(Task* task);
+  void finish(Task* task, SearchResult result);
+  void settle(Task* task);
+  [[nodiscard]] size_t heldLimit() const;
+  // The helper stops on its own flag, which the walk's thread raises when
+  // the search is cancelled (the walk may be waiting, so it also looks
+  // while it waits) and when it leaves by an exception or ends.
+  void passOnCancel();
+  template <typename Ready>
+  void waitUntil(std::unique_lock<std::mutex>& lock, Ready ready);
+
+  const std::atomic<bool>* cancel_;
+  std::atomic<bool> helperStop_{false};
+  bool cannotStart_ = false;  // no thread could be had: the walk goes alone
+  SearchControl helperControl_;
+  const bool eager_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Split*> splits_;  // open splits, innermost last
+  size_t outstanding_ = 0;      // tasks taken ahead and not yet settled
+  bool stop_ = false;
+  std::atomic<bool> idle_{false};
+  std::chrono::steady_clock::time_point since_;
+  std::thread worker_;
+};
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_HELPER_TEAM_H_

@@ -1,0 +1,179 @@
+// KeyBatch and KeyBatchList, declared in decryption.h: the keys of a search
+// as it hands them on, and how they are kept for later.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "solver/decryption.h"
+#include "solver/search_word.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace qb {
+
+Key KeyBatch::key(size_t i) const {
+  Key::Table table = base_;
+  if (last_) {
+    const CandidateSet& set = *last_->set;
+    const size_t d = static_cast<size_t>(set.distinct);
+    const uint8_t* plain = set.plain.data() + chosen_[i] * d;
+    for (size_t k = 0; k < d; ++k) table[last_->letters[k]] = static_cast<char>('A' + plain[k]);
+  }
+  return Key(table);
+}
+
+uint32_t KeyBatch::decidedLetters() const {
+  uint32_t mask = last_ ? last_->letterMask : 0;
+#if defined(__SSE2__)
+  // Called for every batch: the 26 entries as two overlapping 16-byte rows,
+  // each byte decided when it lies in 'A'..'Z' (signed compares on bytes).
+  const __m128i low = _mm_set1_epi8('A' - 1), high = _mm_set1_epi8('Z' + 1);
+  auto decided = [&](const char* at) {
+    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(row, low), _mm_cmplt_epi8(row, high));
+    return static_cast<uint32_t>(_mm_movemask_epi8(in));
+  };
+  return mask | decided(base_.data()) | decided(base_.data() + kLetters - 16) << (kLetters - 16);
+#else
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (isDecided(base_[c])) mask |= 1u << c;
+  }
+  return mask;
+#endif
+}
+
+namespace {
+
+// Unsigned LEB128: seven bits a byte, low bits first.
+uint8_t* putNumber(uint8_t* out, uint64_t value) {
+  while (value >= 0x80) {
+    *out++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *out++ = static_cast<uint8_t>(value);
+  return out;
+}
+
+uint64_t getNumber(const uint8_t** in) {
+  uint64_t value = 0;
+  int shift = 0;
+  const uint8_t* p = *in;
+  while (*p & 0x80) {
+    value |= static_cast<uint64_t>(*p++ & 0x7f) << shift;
+    shift += 7;
+  }
+  value |= static_cast<uint64_t>(*p++) << shift;
+  *in = p;
+  return value;
+}
+
+constexpr size_t kMaxNumberBytes = 10;
+// A difference of two candidate numbers, zigzag coded, takes 33 bits.
+constexpr size_t kMaxGapBytes = 5;
+
+size_t numberBytes(uint64_t value) {
+  return 1 + static_cast<size_t>(std::bit_width(value | 1) - 1) / 7;
+}
+
+// Zigzag: small differences of either sign as small unsigned numbers.
+uint64_t gapCode(uint32_t value, uint32_t before) {
+  const int64_t gap = static_cast<int64_t>(value) - static_cast<int64_t>(before);
+  return static_cast<uint64_t>((gap << 1) ^ (gap >> 63));
+}
+constexpr size_t kFirstBlock = size_t{4} << 10;
+constexpr size_t kLargestBlock = size_t{1} << 20;
+
+}  // namespace
+
+uint8_t* KeyBatchList::room(size_t bytes) {
+  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+    // Blocks grow with the list, up to a size past which they only add up.
+    const size_t grown =
+        std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 16));
+    Block block;
+    block.bytes.resize(std::max(grown, bytes));
+    memory_ += block.bytes.size();
+    blocks_.push_back(std::move(block));
+  }
+  return blocks_.back().bytes.data() + blocks_.back().size;
+}
+
+void KeyBatchList::add(const KeyBatch& batch) {
+  // Record: a mask of the base letters that changed, their new entries, the
+  // last word (0 for none, else its place in lasts_ plus one), the number of
+  // keys, and the chosen candidates as zigzag differences from the one
+  // before (ascending in practice, so small and positive).
+  const Key::Table& base = batch.base();
+  const std::span<const uint32_t> chosen = batch.chosen();
+  size_t last = 0;
+  if (batch.last()) {
+    const auto it = std::find(lasts_.begin(), lasts_.end(), batch.last());
+    last = static_cast<size_t>(it - lasts_.begin()) + 1;
+    if (it == lasts_.end()) lasts_.push_back(batch.last());
+  }
+  const size_t keys = batch.last() ? chosen.size() : 0;
+  // The exact size only when the last block may not hold the largest.
+  constexpr size_t kFixed = 4 + kLetters + 2 * kMaxNumberBytes;
+  size_t bytes = kFixed + keys * kMaxGapBytes;
+  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+    bytes = kFixed;
+    for (size_t i = 0; i < keys; ++i)
+      bytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
+  }
+  uint8_t* const start = room(bytes);
+  uint8_t* out = start + 4;
+  uint32_t changed = 0;
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (base[c] == previous_[c]) continue;
+    changed |= 1u << c;
+    *out++ = static_cast<uint8_t>(base[c]);
+  }
+  std::memcpy(start, &changed, 4);
+  previous_ = base;
+  out = putNumber(out, last);
+  out = putNumber(out, keys);
+  for (size_t i = 0; i < keys; ++i) out = putNumber(out, gapCode(chosen[i], i ? chosen[i - 1] : 0));
+  blocks_.back().size += static_cast<size_t>(out - start);
+  keys_ += batch.size();
+}
+
+void KeyBatchList::clear() {
+  blocks_ = {};
+  lasts_ = {};
+  previous_ = {};
+  keys_ = 0;
+  memory_ = 0;
+}
+
+bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) const {
+  Key::Table base{};
+  std::vector<uint32_t> chosen;
+  for (const Block& block : blocks_) {
+    const uint8_t* in = block.bytes.data();
+    const uint8_t* const end = in + block.size;
+    while (in < end) {
+      uint32_t changed;
+      std::memcpy(&changed, in, 4);
+      in += 4;
+      for (; changed; changed &= changed - 1) {
+        base[static_cast<size_t>(std::countr_zero(changed))] = static_cast<char>(*in++);
+      }
+      const size_t last = getNumber(&in);
+      const size_t keys = getNumber(&in);
+      chosen.resize(keys);
+      int64_t value = 0;
+      for (size_t i = 0; i < keys; ++i) {
+        const uint64_t zigzag = getNumber(&in);
+        value += static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
+        chosen[i] = static_cast<uint32_t>(value);
+      }
+      const SearchWord* lastWord = last == 0 ? nullptr : lasts_[last - 1];
+      if (!fn(context, KeyBatch(base, lastWord, chosen))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qb

@@ -1,0 +1,131 @@
+// The walk of the key search: depth first over the words in their order,
+// one frame per level, trying each agreeing candidate of a word in order,
+// skipping the word when none of them leads to a key, and handing every key
+// reached to the sink.
+//
+// A frame holds the key and the skips of its path and the candidate sets of
+// the words it follows (its window) in the arena. A step to a child narrows
+// those sets by the letters the chosen candidate decides; the pruning checks
+// then may cut the child before it is walked. The last word needs no frame:
+// its agreeing candidates extend the key into a whole batch of keys at once.
+// The walk keeps its stack in a vector, so a long cryptogram never recurses
+// deeply.
+#ifndef QB_SOLVER_SEARCH_WALK_H_
+#define QB_SOLVER_SEARCH_WALK_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "solver/candidate_arena.h"
+#include "solver/decryption.h"
+#include "solver/pruning.h"
+#include "solver/search_word.h"
+
+namespace qb {
+
+class HelperTeam;
+
+class SearchWalk {
+ public:
+  // REQUIRES: budget is the largest number of words a key may skip, or -1;
+  // the words, the sink and the control outlive the walk. With a team, the
+  // walk shares out the candidates of its first frames through it.
+  SearchWalk(const std::vector<SearchWord>& words, int budget, KeySink& sink,
+             const SearchControl& control, HelperTeam* team);
+
+  // Walks the whole search from `start`. REQUIRES: start is one-to-one.
+  SearchResult run(const Key::Table& start);
+
+  // For the team. A walk of its own whose only frame is a copy of frame
+  // `frame` of this one, handing its keys to `sink`.
+  [[nodiscard]] std::unique_ptr<SearchWalk> copyFrame(size_t frame, KeySink& sink,
+                                                      const SearchControl& control) const;
+  // The keys under one candidate of frame `frame`, which must be the top
+  // frame; kFound when there were any.
+  SearchResult subtree(size_t frame, size_t candidate);
+  // The same, handing its keys to `sink` instead, as if another walk
+  // searched it.
+  SearchResult subtreeInto(size_t frame, size_t candidate, KeySink& sink);
+  void setSink(KeySink& sink) { sink_ = &sink; }
+  // Hands on keys that another walk found for this one; false once the
+  // search is cancelled (the batch is then dropped).
+  bool handOn(const KeyBatch& batch);
+  // Between steps: false when the search is to stop.
+  bool checkIn();
+  // Counts one more candidate of frame `frame` as tried.
+  void countTried(size_t frame) { ++stack_[frame].tried; }
+
+ private:
+  struct Frame {
+    int word = 0;
+    int skips = 0;
+    Key::Table key{};
+    uint32_t used = 0;  // plain letters taken
+    // The sets of the words from `word` to `windowEnd` are arena
+    // [setBase ...], one per word in order.
+    size_t setBase = 0;
+    int windowEnd = 0;
+    CandidateArena::Marks marks;  // arena sizes before this frame
+    size_t cursor = 0;            // where the next candidate is looked for
+    size_t tried = 0;
+    bool iterating = false;
+    bool found = false;
+    bool shared = false;  // the rest of its candidates went to the team
+  };
+
+  CandidateArena::Set& setOf(const Frame& f, int j) {
+    return arena_[f.setBase + static_cast<size_t>(j - f.word)];
+  }
+  size_t setEnd(const Frame& f) const {
+    return f.setBase + static_cast<size_t>(f.windowEnd - f.word + 1);
+  }
+  int chooseWindowEnd(int from) const;
+  bool cancelled() const {
+    return control_.cancel && control_.cancel->load(std::memory_order_relaxed);
+  }
+
+  bool skipWord(Frame* f);
+  // The next candidate of the frame's word at or after its cursor, or
+  // SIZE_MAX; moves the cursor past it.
+  size_t nextCandidate(Frame* f) const;
+  bool pushChild(Frame& parent, size_t candidate);
+  // The keys that choosing `candidate` at the next-to-last word yields,
+  // handed on at once: the last word only extends the key, so it needs no
+  // frame. Returns whether there were any.
+  bool emitThroughLastWord(const Frame& parent, size_t candidate);
+  // Hands on the keys of `key` extended by each chosen candidate of `last`,
+  // or `key` alone when there is no last word.
+  void emit(const Key::Table& key, const SearchWord* last, std::span<const uint32_t> chosen);
+  // Starts iterating the top frame's candidates; false when cancelled.
+  bool startCandidates();
+  // Whether to share the rest of the top frame's candidates now.
+  bool mayShare(const Frame& f) const;
+  // Tries the rest of the top frame's candidates together with the team's
+  // helper, if there are two or more; false when cancelled.
+  bool shareRest();
+  // Runs the frames on the stack until only `floor` are left; the result of
+  // the last frame that ended.
+  SearchResult walk(size_t floor);
+
+  const std::vector<SearchWord>& words_;
+  const int n_;
+  const int budget_;
+  KeySink* sink_;
+  const SearchControl& control_;
+  HelperTeam* team_;
+  CandidateArena arena_;
+  Pruning pruning_;
+  std::deque<Frame> stack_;  // a deque: a very deep search grows it without copying
+  std::vector<uint32_t> chosen_;
+  std::vector<size_t> candidates_;
+  uint64_t keysFound_ = 0;
+  uint64_t steps_ = 0;
+};
+
+}  // namespace qb
+
+#endif  // QB_SOLVER_SEARCH_WALK_H_
