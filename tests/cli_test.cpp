@@ -246,6 +246,25 @@ TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
   EXPECT_EQ(objects[0]["complete"], false);
 }
 
+TEST(CommandLine, OnATerminalShowsProgressAndCountsOnStandardError) {
+  const TempFolder folder;
+  Child child = Child::onTerminal(QB_PROGRAM_PATH, folder.path().string(),
+                                  {"solve", "--time-limit", "6", kEndless, kFail});
+  const int status = child.wait(60000);
+  EXPECT_TRUE(status == 0 || status == 1) << status;
+  const std::string& written = child.output();
+  EXPECT_NE(written.find("searching: "), std::string::npos) << written;
+  // The progress is gone once each search ends: the screen shows results
+  // and counts only.
+  const std::string screen = terminalScreen(written);
+  EXPECT_EQ(screen.find("searching: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" keys, "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("incomplete"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY."),
+            std::string::npos)
+      << screen;
+}
+
 TEST(CommandLine, HelpAndVersion) {
   const ProgramRun version = quillenbrooke({"--version"});
   EXPECT_EQ(version.exitStatus, 0);

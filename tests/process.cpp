@@ -127,7 +127,8 @@ Child::Child(const std::string& program, const std::string& directory,
   fcntl(outFd_, F_SETFL, fcntl(outFd_, F_GETFL) | O_NONBLOCK);
 }
 
-Child Child::onTerminal(const std::string& program, const std::string& directory) {
+Child Child::onTerminal(const std::string& program, const std::string& directory,
+                        const std::vector<std::string>& arguments) {
   Child child;
   int master = -1;
   winsize size{};
@@ -135,7 +136,7 @@ Child Child::onTerminal(const std::string& program, const std::string& directory
   size.ws_col = 200;
   child.pid_ = forkpty(&master, nullptr, nullptr, &size);
   if (child.pid_ < 0) throw std::runtime_error("forkpty failed");
-  if (child.pid_ == 0) execIn(program, directory);
+  if (child.pid_ == 0) execIn(program, directory, arguments);
   child.outFd_ = master;
   child.in_ = dup(master);
   fcntl(child.outFd_, F_SETFL, fcntl(child.outFd_, F_GETFL) | O_NONBLOCK);

@@ -36,7 +36,8 @@ class Child {
         const std::vector<std::string>& arguments = {});
   // On a pseudo-terminal with its usual settings (echo on, Ctrl-C sends
   // SIGINT), as a user's shell would start it; standard error goes there too.
-  static Child onTerminal(const std::string& program, const std::string& directory);
+  static Child onTerminal(const std::string& program, const std::string& directory,
+                          const std::vector<std::string>& arguments = {});
   Child(Child&& other) noexcept;
   ~Child();
   Child(const Child&) = delete;
