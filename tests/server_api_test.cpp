@@ -150,11 +150,12 @@ TEST(Server, SolveOptionsReachTheSearch) {
   ASSERT_EQ(body["solutions"].size(), 3u);
   for (const json& s : body["solutions"]) EXPECT_EQ(s["key"].get<std::string>()['I' - 'A'], 'F');
   // A time limit gives what was found, marked incomplete.
-  const auto limited = server.post("/api/solve", solveBody(kLong, R"("top": 1, "timeLimit": 0.5)"));
+  const auto limited =
+      server.post("/api/solve", solveBody(kEndless, R"("top": 1, "timeLimit": 0.5)"));
   ASSERT_TRUE(limited);
   ASSERT_EQ(limited->status, 200) << limited->body;
   EXPECT_EQ(bodyOf(limited)["complete"], false);
-  EXPECT_EQ(bodyOf(limited)["cryptogram"], kLong);
+  EXPECT_EQ(bodyOf(limited)["cryptogram"], kEndless);
 }
 
 TEST(Server, EncryptsAsTheCommandLineDoes) {
@@ -333,21 +334,32 @@ TEST(Server, StreamsProgressThenTheResult) {
   EXPECT_EQ(events.back().second["solutions"].at(0)["text"], kFailPlain);
   EXPECT_EQ(events.back().second["complete"], true);
 
-  // A long search reports keys and its likeliest decodings as it goes.
-  const auto slow = server.post("/api/solve/stream", solveBody(kLong, R"("timeLimit": 2)"));
-  ASSERT_TRUE(slow);
-  events = eventsOf(slow->body);
-  ASSERT_GE(events.size(), 2u) << slow->body;
-  EXPECT_EQ(events.back().first, "result");
-  EXPECT_EQ(events.back().second["complete"], false);
-  bool withDecodings = false;
-  for (size_t i = 0; i + 1 < events.size(); ++i) {
-    EXPECT_EQ(events[i].first, "progress");
-    EXPECT_EQ(events[i].second["cryptogram"], kLong);
-    EXPECT_EQ(events[i].second["complete"], false);
-    withDecodings = withDecodings || !events[i].second["solutions"].empty();
+  // A long search reports keys and its likeliest decodings as it goes; the
+  // client reads until it has seen some, then hangs up.
+  httplib::Request request;
+  request.method = "POST";
+  request.path = "/api/solve/stream";
+  request.body = solveBody(kLong, R"("timeLimit": 120)");
+  request.set_header("Content-Type", "application/json");
+  std::string stream;
+  request.content_receiver = [&](const char* data, size_t size, uint64_t, uint64_t) {
+    stream.append(data, size);
+    if (!stream.ends_with("\n\n")) return true;
+    const auto sofar = eventsOf(stream);
+    return sofar.empty() || sofar.back().second["solutions"].empty();
+  };
+  server.client()->send(request);
+  events = eventsOf(stream);
+  ASSERT_FALSE(events.empty()) << stream;
+  for (const auto& [name, data] : events) {
+    EXPECT_EQ(name, "progress");
+    EXPECT_EQ(data["cryptogram"], kLong);
+    EXPECT_EQ(data["complete"], false);
   }
-  EXPECT_TRUE(withDecodings) << slow->body;
+  EXPECT_GT(events.back().second["keys"].get<uint64_t>(), 0u);
+  EXPECT_LE(events.back().second["solutions"].size(), 5u);
+  EXPECT_EQ(events.back().second["solutions"].at(0)["text"].get<std::string>().size(),
+            kLong.size());
 }
 
 // Posts a quick solve until it gets `status`; false if it never does.
