@@ -271,18 +271,25 @@ TEST(Server, RefusesBadRequestsWithTheirStatus) {
     }
     expectNoCorsHeaders(*result, what);
   }
-  // A body without a stated length is not read.
-  const auto chunked = server.client()->Post(
-      "/api/solve",
-      [](size_t, httplib::DataSink& sink) {
-        const std::string body = solveBody(kFail);
-        sink.write(body.data(), body.size());
-        sink.done();
-        return true;
-      },
-      "application/json");
-  ASSERT_TRUE(chunked);
-  EXPECT_EQ(chunked->status, 411);
+  // A body sent in chunks is read like any other, to the same limit.
+  const auto chunked = [&](const std::string& body) {
+    return server.client()->Post(
+        "/api/encrypt",
+        [&](size_t, httplib::DataSink& sink) {
+          for (size_t at = 0; at < body.size(); at += 1000) {
+            if (!sink.write(body.data() + at, std::min<size_t>(1000, body.size() - at))) break;
+          }
+          sink.done();
+          return true;
+        },
+        "application/json");
+  };
+  const auto small = chunked(R"({"text": "abc", "seed": 1})");
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->status, 200) << small->body;
+  const auto large = chunked(R"({"text": ")" + std::string(70000, 'a') + "\"}");
+  ASSERT_TRUE(large);
+  EXPECT_EQ(large->status, 413) << large->body;
 }
 
 TEST(Server, AnswersToLocalNamesWithOrWithoutThePort) {

@@ -6,7 +6,7 @@
 namespace qb {
 
 SearchJob::SearchJob(SolveRequest request, std::unique_ptr<SearchSlots::Slot> slot,
-                     SolveFunction solve, std::chrono::milliseconds snapshotEvery)
+                     SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery)
     : request_(std::move(request)),
       slot_(std::move(slot)),
       thread_([this, solve = std::move(solve), snapshotEvery]() mutable {
@@ -34,35 +34,38 @@ SearchJob::Snapshot SearchJob::snapshot() const {
   return snapshot_;
 }
 
-void SearchJob::run(SolveFunction solve, std::chrono::milliseconds snapshotEvery) {
+void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery) {
   SolveOptions options = request_.options;
   options.cancel = slot_->cancelFlag();
-  int64_t nextSnapshot = snapshotEvery.count();
+  const int64_t every = snapshotEvery ? snapshotEvery->count() : 0;
+  int64_t nextSnapshot = every;
   // On the searching thread, between steps of the search.
-  options.progress = [&](const SolveProgress& p) {
-    if (p.millis < nextSnapshot) return;
-    nextSnapshot = p.millis + snapshotEvery.count();
-    SolveResult sofar;
-    sofar.keys = p.keys;
-    sofar.millis = p.millis;
-    sofar.complete = false;
-    if (p.ranker) {
-      try {
-        for (RankedDecoding& d : p.ranker->best()) {
-          sofar.solutions.push_back({std::move(d.text), std::move(d.key), d.score});
+  if (snapshotEvery) {
+    options.progress = [&](const SolveProgress& p) {
+      if (p.millis < nextSnapshot) return;
+      nextSnapshot = p.millis + every;
+      SolveResult sofar;
+      sofar.keys = p.keys;
+      sofar.millis = p.millis;
+      sofar.complete = false;
+      if (p.ranker) {
+        try {
+          for (RankedDecoding& d : p.ranker->best()) {
+            sofar.solutions.push_back({std::move(d.text), std::move(d.key), d.score});
+          }
+        } catch (const std::bad_alloc&) {
+          // A snapshot is worth no failed search: this one goes without decodings.
+          sofar.solutions.clear();
         }
-      } catch (const std::bad_alloc&) {
-        // A snapshot is worth no failed search: this one goes without decodings.
-        sofar.solutions.clear();
       }
-    }
-    {
-      std::lock_guard lock(mutex_);
-      snapshot_.sofar = std::move(sofar);
-      ++snapshot_.number;
-    }
-    changed_.notify_all();
-  };
+      {
+        std::lock_guard lock(mutex_);
+        snapshot_.sofar = std::move(sofar);
+        ++snapshot_.number;
+      }
+      changed_.notify_all();
+    };
+  }
 
   SolveResult result;
   std::string error;

@@ -2,9 +2,9 @@
 // request stays free to watch the client and to stream progress.
 //
 // The job holds its search slot until the search ends; cancelling the slot
-// (the client gone, the server stopping) stops the search soon after. Now
-// and then the job keeps a snapshot of the search so far: the keys, the
-// time and the likeliest decodings yet.
+// (the client gone, the server stopping) stops the search soon after. When
+// asked, it keeps a snapshot of the search so far now and then: the keys,
+// the time and the likeliest decodings yet.
 #ifndef QB_SERVER_SEARCH_JOB_H_
 #define QB_SERVER_SEARCH_JOB_H_
 
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -35,10 +36,10 @@ class SearchJob {
     uint64_t number = 0;  // snapshots taken before and with this one; 0: none yet
   };
 
-  // Starts the search at once, with the slot's cancel flag. REQUIRES: slot
-  // is not null.
+  // Starts the search at once, with the slot's cancel flag; with
+  // snapshotEvery, takes a snapshot that often. REQUIRES: slot is not null.
   SearchJob(SolveRequest request, std::unique_ptr<SearchSlots::Slot> slot, SolveFunction solve,
-            std::chrono::milliseconds snapshotEvery);
+            std::optional<std::chrono::milliseconds> snapshotEvery);
   // Cancels the search if it still runs, and waits for it.
   ~SearchJob();
   SearchJob(const SearchJob&) = delete;
@@ -59,7 +60,7 @@ class SearchJob {
   [[nodiscard]] const std::string& error() const { return error_; }
 
  private:
-  void run(SolveFunction solve, std::chrono::milliseconds snapshotEvery);
+  void run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery);
 
   const SolveRequest request_;
   mutable std::mutex mutex_;

@@ -28,7 +28,8 @@ const LanguageModel* SolveService::model(std::string* error) {
   return model_.get();
 }
 
-SolveService::Started SolveService::start(SolveRequest request) {
+SolveService::Started SolveService::start(SolveRequest request,
+                                          std::optional<std::chrono::milliseconds> snapshotEvery) {
   Started started;
   std::unique_ptr<SearchSlots::Slot> slot = slots_.acquire();
   if (!slot) {
@@ -47,7 +48,7 @@ SolveService::Started SolveService::start(SolveRequest request) {
       [this, model](std::string_view cryptogram, const SolveOptions& options) {
         return solver_(cryptogram, *model, options);
       },
-      kSnapshotEvery);
+      snapshotEvery);
   return started;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,15 +46,14 @@ class SolveService {
     int status = 200;                // 503: no free slot; 500: no model
     std::string error;
   };
-  // Starts a search for a checked request.
-  [[nodiscard]] Started start(SolveRequest request);
+  // Starts a search for a checked request; with snapshotEvery, it keeps a
+  // snapshot that often (see SearchJob).
+  [[nodiscard]] Started start(
+      SolveRequest request, std::optional<std::chrono::milliseconds> snapshotEvery = std::nullopt);
 
   // Cancels every search and refuses later ones.
   void stopAll() { slots_.stopAll(); }
   [[nodiscard]] bool stopping() const { return slots_.stopping(); }
-
-  // How often a running search keeps a snapshot for progress reports.
-  static constexpr std::chrono::milliseconds kSnapshotEvery{250};
 
  private:
   // The shared model, loading it if need be; null with *error on failure.

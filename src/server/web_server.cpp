@@ -20,25 +20,15 @@ namespace {
 
 using httplib::Request;
 using httplib::Response;
-using HandlerResponse = httplib::Server::HandlerResponse;
 
 constexpr std::string_view kJson = "application/json";
-// How long a search may go without a word to its stream: the stream learns
-// that its client has gone only when it writes.
+// How long a stream may go without a word to its client: it learns that the
+// client has gone only when it writes. Progress is reported as often.
 constexpr std::chrono::milliseconds kStreamTick{250};
+// The most of a body over the limit that is read and dropped.
+constexpr size_t kMaxDrainBytes = 16 * kMaxBodyBytes;
 // How often a plain solve looks whether its client is still there.
 constexpr std::chrono::milliseconds kWatchTick{100};
-
-struct Route {
-  std::string_view path;
-  std::string_view methods;  // as the Allow header lists them
-};
-constexpr std::array kRoutes = {
-    Route{"/", "GET, HEAD"},
-    Route{"/api/solve", "POST"},
-    Route{"/api/solve/stream", "POST"},
-    Route{"/api/encrypt", "POST"},
-};
 
 bool listed(std::string_view methods, std::string_view method) {
   for (size_t start = 0; start < methods.size();) {
@@ -87,25 +77,40 @@ constexpr const char* kPagePolicy =
 struct WebServer::Impl {
   explicit Impl(SolveService& s) : service(s) {}
 
+  using Handle = void (Impl::*)(const Request&, Response&, const std::string& body);
+  struct Route {
+    std::string_view path;
+    std::string_view methods;  // as the Allow header lists them
+    Handle handle;
+  };
+  static const std::array<Route, 4> kRoutes;
+
   void setUp();
-  HandlerResponse screen(const Request& req, Response& res) const;
-  void solve(const Request& req, Response& res);
-  void solveStream(const Request& req, Response& res);
-  void encrypt(const Request& req, Response& res) const;
-  // Starts a search for the request's body; false after answering with a
-  // refusal.
-  bool startSearch(const Request& req, Response& res, std::unique_ptr<SearchJob>* job);
+  void dispatch(const Request& req, Response& res, const std::string& body);
+  void page(const Request& req, Response& res, const std::string& body);
+  void solve(const Request& req, Response& res, const std::string& body);
+  void solveStream(const Request& req, Response& res, const std::string& body);
+  void encrypt(const Request& req, Response& res, const std::string& body);
+  // Starts a search for the body, taking snapshots for a stream; false
+  // after answering with a refusal.
+  bool startSearch(const std::string& body, Response& res, bool stream,
+                   std::unique_ptr<SearchJob>* job);
 
   SolveService& service;
   httplib::Server server;
   std::optional<HostCheck> hosts;  // once bound
 };
 
+const std::array<WebServer::Impl::Route, 4> WebServer::Impl::kRoutes = {{
+    {"/", "GET, HEAD", &Impl::page},
+    {"/api/solve", "POST", &Impl::solve},
+    {"/api/solve/stream", "POST", &Impl::solveStream},
+    {"/api/encrypt", "POST", &Impl::encrypt},
+}};
+
 void WebServer::Impl::setUp() {
   server.set_keep_alive_max_count(1);
   server.set_payload_max_length(kMaxBodyBytes);
-  server.set_pre_routing_handler(
-      [this](const Request& req, Response& res) { return screen(req, res); });
   server.set_error_handler([](const Request&, Response& res) {
     if (res.body.empty()) answerError(res, res.status, reasonFor(res.status));
   });
@@ -125,61 +130,82 @@ void WebServer::Impl::setUp() {
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Cache-Control", "no-store");
   });
-  server.Get("/", [](const Request&, Response& res) {
-    const std::string_view page = pageHtml();
-    res.set_content(page.data(), page.size(), "text/html; charset=utf-8");
-    res.set_header("Content-Security-Policy", kPagePolicy);
-    res.set_header("Referrer-Policy", "no-referrer");
-  });
-  server.Post("/api/solve", [this](const Request& req, Response& res) { solve(req, res); });
-  server.Post("/api/solve/stream",
-              [this](const Request& req, Response& res) { solveStream(req, res); });
-  server.Post("/api/encrypt", [this](const Request& req, Response& res) { encrypt(req, res); });
+  // Every request is routed here, after its body is read: a refusal given
+  // before would leave the body unread, and the connection might then be
+  // reset before the client reads the answer.
+  const auto withoutBody = [this](const Request& req, Response& res) { dispatch(req, res, ""); };
+  const auto withBody = [this](const Request& req, Response& res,
+                               const httplib::ContentReader& reader) {
+    // The library holds only a stated length to the limit; a chunked or
+    // compressed body is held to it here, as it comes. Past the limit the
+    // rest is read and dropped, up to a point, so that the client is not cut
+    // off before it reads the answer.
+    std::string body;
+    size_t seen = 0;
+    const bool read = reader([&](const char* data, size_t size) {
+      seen += size;
+      if (seen <= kMaxBodyBytes) body.append(data, size);
+      return seen <= kMaxDrainBytes;
+    });
+    const bool tooLarge = seen > kMaxBodyBytes;
+    if (tooLarge || res.status == 413) {
+      answerError(res, 413, reasonFor(413));
+    } else if (!read) {
+      answerError(res, 400, "the request body could not be read");
+    } else {
+      dispatch(req, res, body);
+    }
+  };
+  const std::string any = ".*";
+  server.Get(any, withoutBody);  // and HEAD
+  server.Options(any, withoutBody);
+  server.Post(any, withBody);
+  server.Put(any, withBody);
+  server.Patch(any, withBody);
+  server.Delete(any, withBody);
 }
 
-// Everything decided before the body is read: who the request is for, and
-// whether its path and method exist.
-HandlerResponse WebServer::Impl::screen(const Request& req, Response& res) const {
+// Checks who the request is for, and whether its path and method exist.
+void WebServer::Impl::dispatch(const Request& req, Response& res, const std::string& body) {
   if (!hosts->allowsHost(req.get_header_value("Host"), req.local_addr)) {
     answerError(res, 403, "this server answers only to localhost, 127.0.0.1 and its own address");
-    return HandlerResponse::Handled;
+    return;
   }
   if (req.has_header("Origin") &&
       !hosts->allowsOrigin(req.get_header_value("Origin"), req.local_addr)) {
     answerError(res, 403, "requests from other sites are not taken");
-    return HandlerResponse::Handled;
+    return;
   }
-  const Route* route = nullptr;
-  for (const Route& r : kRoutes) {
-    if (req.path == r.path) route = &r;
+  for (const Route& route : kRoutes) {
+    if (req.path != route.path) continue;
+    if (!listed(route.methods, req.method)) {
+      res.set_header("Allow", std::string(route.methods));
+      answerError(res, 405,
+                  req.path + " takes " + std::string(route.methods) + ", not " + req.method);
+      return;
+    }
+    (this->*route.handle)(req, res, body);
+    return;
   }
-  if (!route) {
-    answerError(res, 404, "no such page: " + req.path);
-    return HandlerResponse::Handled;
-  }
-  if (!listed(route->methods, req.method)) {
-    res.set_header("Allow", std::string(route->methods));
-    answerError(res, 405,
-                req.path + " takes " + std::string(route->methods) + ", not " + req.method);
-    return HandlerResponse::Handled;
-  }
-  // The library reads a chunked body whole, whatever its size; only a
-  // declared length is held to the limit.
-  if (req.has_header("Transfer-Encoding")) {
-    answerError(res, 411, "send the body with a Content-Length");
-    return HandlerResponse::Handled;
-  }
-  return HandlerResponse::Unhandled;
+  answerError(res, 404, "no such page: " + req.path);
 }
 
-bool WebServer::Impl::startSearch(const Request& req, Response& res,
+void WebServer::Impl::page(const Request&, Response& res, const std::string&) {
+  const std::string_view html = pageHtml();
+  res.set_content(html.data(), html.size(), "text/html; charset=utf-8");
+  res.set_header("Content-Security-Policy", kPagePolicy);
+  res.set_header("Referrer-Policy", "no-referrer");
+}
+
+bool WebServer::Impl::startSearch(const std::string& body, Response& res, bool stream,
                                   std::unique_ptr<SearchJob>* job) {
-  Checked<SolveRequest> checked = parseSolveRequest(req.body);
+  Checked<SolveRequest> checked = parseSolveRequest(body);
   if (!checked.request) {
     answerError(res, 400, checked.error);
     return false;
   }
-  SolveService::Started started = service.start(std::move(*checked.request));
+  SolveService::Started started = service.start(std::move(*checked.request),
+                                                stream ? std::optional(kStreamTick) : std::nullopt);
   if (!started.job) {
     if (started.status == 503) res.set_header("Retry-After", "5");
     answerError(res, started.status, started.error);
@@ -189,9 +215,9 @@ bool WebServer::Impl::startSearch(const Request& req, Response& res,
   return true;
 }
 
-void WebServer::Impl::solve(const Request& req, Response& res) {
+void WebServer::Impl::solve(const Request& req, Response& res, const std::string& body) {
   std::unique_ptr<SearchJob> job;
-  if (!startSearch(req, res, &job)) return;
+  if (!startSearch(body, res, false, &job)) return;
   const ConnectionWatch watch(req.local_addr, req.local_port, req.remote_addr, req.remote_port);
   while (!job->wait(UINT64_MAX, kWatchTick)) {
     if (watch.clientGone()) job->cancel();
@@ -203,9 +229,9 @@ void WebServer::Impl::solve(const Request& req, Response& res) {
   answerJson(res, 200, solveJson(job->cryptogram(), job->result()));
 }
 
-void WebServer::Impl::solveStream(const Request& req, Response& res) {
+void WebServer::Impl::solveStream(const Request&, Response& res, const std::string& body) {
   std::unique_ptr<SearchJob> started;
-  if (!startSearch(req, res, &started)) return;
+  if (!startSearch(body, res, true, &started)) return;
   // The provider outlives this handler, and the library copies it.
   std::shared_ptr<SearchJob> job = std::move(started);
   auto sent = std::make_shared<uint64_t>(0);  // the last snapshot sent
@@ -232,8 +258,8 @@ void WebServer::Impl::solveStream(const Request& req, Response& res) {
       });
 }
 
-void WebServer::Impl::encrypt(const Request& req, Response& res) const {
-  const Checked<EncryptRequest> checked = parseEncryptRequest(req.body);
+void WebServer::Impl::encrypt(const Request&, Response& res, const std::string& body) {
+  const Checked<EncryptRequest> checked = parseEncryptRequest(body);
   if (!checked.request) {
     answerError(res, 400, checked.error);
     return;

@@ -10,12 +10,12 @@
 //   POST /api/encrypt        {"text", "seed"?}: {"text", "cryptogram", "key"}
 //
 // Refusals are {"error": "..."}: 400 a malformed request, 403 another host
-// or origin, 404 an unknown path, 405 a wrong method, 411 a body without a
-// length, 413 a body over 64 KB, 500 no model or a failed search, 503 all
-// search slots taken (with Retry-After). No CORS headers are ever sent.
+// or origin, 404 an unknown path, 405 a wrong method, 413 a body over 64 KB,
+// 500 no model or a failed search, 503 all search slots taken (with
+// Retry-After). No CORS headers are ever sent.
 //
-// Each connection carries one request, so that an answer given before the
-// body is read leaves nothing behind, and no idle connection holds a thread.
+// Each connection carries one request, so that no idle connection holds a
+// thread.
 #ifndef QB_SERVER_WEB_SERVER_H_
 #define QB_SERVER_WEB_SERVER_H_
 
