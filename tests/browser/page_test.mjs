@@ -101,6 +101,7 @@ try {
   assert.ok(pinnedOthers.every((t) => t[at] === "F"), pinnedOthers.join("\n"));
   await best.getByRole("button", { name: "F, cipher I, pinned" }).first().waitFor();
 
+  await page.mouse.move(0, 0);  // no hover left on the picture
   await page.screenshot({ path: screenshot, fullPage: true });
 
   // The Encrypt tab makes a puzzle, and "Solve this" solves it.
