@@ -329,6 +329,19 @@ TEST(Server, ListensOnLoopbackOnlyUnlessToldOtherwise) {
   EXPECT_EQ(rebound->status, 403);
 }
 
+TEST(Server, ASecondServerCannotTakeThePort) {
+  Server first;
+  const TempFolder folder;
+  const std::string port = std::to_string(first.port());
+  const ProgramRun second =
+      runCommand(QB_PROGRAM_PATH, {"serve", "--port", port}, folder.path().string());
+  EXPECT_EQ(second.exitStatus, 2);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err, "quillenbrooke: cannot listen on 127.0.0.1 port " + port +
+                            ": Address already in use\n");
+  EXPECT_EQ(first.client()->Get("/")->status, 200);
+}
+
 TEST(Server, StreamsProgressThenTheResult) {
   Server server;
   const auto quick = server.post("/api/solve/stream", solveBody(kFail, R"("top": 2)"));

@@ -1,6 +1,7 @@
 #include "server/web_server.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <optional>
@@ -282,10 +283,23 @@ WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(servi
 WebServer::~WebServer() = default;
 
 int WebServer::bind(const std::string& host, int port) {
+  // The library's own options would let a second server take the same port
+  // (SO_REUSEPORT), and share its connections; only a quick restart after a
+  // stop is wanted.
+  int listening = -1;
+  impl_->server.set_socket_options([&listening](int socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = socket;
+  });
   const int bound = port == 0 ? impl_->server.bind_to_any_port(host)
                               : (impl_->server.bind_to_port(host, port) ? port : -1);
-  if (bound > 0) impl_->hosts.emplace(host, bound);
-  return bound > 0 ? bound : -1;
+  if (bound <= 0) return -1;
+  // The library listens with a backlog of 5: a burst of connections on a
+  // busy machine would overflow it, and some would be reset unanswered.
+  ::listen(listening, SOMAXCONN);
+  impl_->hosts.emplace(host, bound);
+  return bound;
 }
 
 bool WebServer::listen() { return impl_->server.listen_after_bind(); }
