@@ -54,7 +54,9 @@ TEST(CommandLine, KnownLettersSteerTheSearch) {
   // Every decoding keeps them: repeated --known options gather.
   const ProgramRun json =
       quillenbrooke({"solve", "--json", "-k", "m=t", "--known", "J=H, B=E", kPangram});
-  for (const auto& s : jsonLines(json.out).at(0)["solutions"]) {
+  const std::vector<nlohmann::json> objects = jsonLines(json.out);
+  ASSERT_EQ(objects.size(), 1u);
+  for (const auto& s : objects[0]["solutions"]) {
     const std::string key = s["key"];
     EXPECT_EQ(key.substr('M' - 'A', 1), "T");
     EXPECT_EQ(key.substr('J' - 'A', 1), "H");
