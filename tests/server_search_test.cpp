@@ -115,9 +115,9 @@ TEST(ServerSearch, ASearchOutOfMemoryIsAnErrorAndTheServerGoesOn) {
   const auto streamed = server.post("/api/solve/stream", "BOOM");
   ASSERT_TRUE(streamed);
   EXPECT_EQ(streamed->status, 200);  // the stream began before the search failed
-  EXPECT_EQ(
-      streamed->body,
-      "event: error\ndata: {\"error\":\"there is not enough memory for this cryptogram\"}\n\n");
+  EXPECT_TRUE(streamed->body.ends_with(
+      "event: error\ndata: {\"error\":\"there is not enough memory for this cryptogram\"}\n\n"))
+      << streamed->body;
   // The slots were given back, and the next searches run.
   for (int i = 0; i < 3; ++i) {
     const auto next = server.post("/api/solve", "NEXT");

@@ -30,8 +30,16 @@ bool SearchJob::wait(uint64_t seen, std::chrono::milliseconds timeout) {
 }
 
 SearchJob::Snapshot SearchJob::snapshot() const {
-  std::lock_guard lock(mutex_);
-  return snapshot_;
+  Snapshot s;
+  {
+    std::lock_guard lock(mutex_);
+    s = snapshot_;
+  }
+  s.sofar.complete = false;
+  s.sofar.millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - started_)
+                       .count();
+  return s;
 }
 
 void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery) {
@@ -46,8 +54,6 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
       nextSnapshot = p.millis + every;
       SolveResult sofar;
       sofar.keys = p.keys;
-      sofar.millis = p.millis;
-      sofar.complete = false;
       if (p.ranker) {
         try {
           for (RankedDecoding& d : p.ranker->best()) {

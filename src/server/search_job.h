@@ -32,7 +32,9 @@ class SearchJob {
       std::function<SolveResult(std::string_view cryptogram, const SolveOptions& options)>;
 
   struct Snapshot {
-    SolveResult sofar;    // the likeliest so far, marked incomplete
+    // The likeliest so far, marked incomplete; the keys as last counted, the
+    // time up to now.
+    SolveResult sofar;
     uint64_t number = 0;  // snapshots taken before and with this one; 0: none yet
   };
 
@@ -63,6 +65,7 @@ class SearchJob {
   void run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery);
 
   const SolveRequest request_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::unique_ptr<SearchSlots::Slot> slot_;  // until the search ends

@@ -23,8 +23,9 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr std::string_view kJson = "application/json";
-// How long a stream may go without a word to its client: it learns that the
-// client has gone only when it writes. Progress is reported as often.
+// How long a stream may go without a word to its client: progress is
+// reported at least as often, and only a write tells that the client has
+// gone.
 constexpr std::chrono::milliseconds kStreamTick{250};
 // The most of a body over the limit that is read and dropped.
 constexpr size_t kMaxDrainBytes = 16 * kMaxBodyBytes;
@@ -235,20 +236,20 @@ void WebServer::Impl::solveStream(const Request&, Response& res, const std::stri
   if (!startSearch(body, res, true, &started)) return;
   // The provider outlives this handler, and the library copies it.
   std::shared_ptr<SearchJob> job = std::move(started);
-  auto sent = std::make_shared<uint64_t>(0);  // the last snapshot sent
+  auto seen = std::make_shared<uint64_t>(0);  // the last snapshot sent
   res.set_chunked_content_provider(
-      "text/event-stream", [job, sent](size_t /*offset*/, httplib::DataSink& sink) {
-        const bool ended = job->wait(*sent, kStreamTick);
+      "text/event-stream", [job, seen](size_t /*offset*/, httplib::DataSink& sink) {
+        // A new snapshot is sent at once; the time goes out at every tick.
+        const bool ended = job->wait(*seen, kStreamTick);
         std::string event;
         if (ended) {
           event = job->error().empty()
                       ? serverSentEvent("result", solveJson(job->cryptogram(), job->result()))
                       : serverSentEvent("error", {{"error", job->error()}});
-        } else if (const SearchJob::Snapshot s = job->snapshot(); s.number > *sent) {
-          *sent = s.number;
-          event = serverSentEvent("progress", solveJson(job->cryptogram(), s.sofar));
         } else {
-          event = ": searching\n\n";  // a comment, to learn whether the client is still there
+          const SearchJob::Snapshot s = job->snapshot();
+          *seen = s.number;
+          event = serverSentEvent("progress", solveJson(job->cryptogram(), s.sofar));
         }
         if (!sink.write(event.data(), event.size())) {
           job->cancel();

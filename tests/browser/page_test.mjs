@@ -1,7 +1,8 @@
 // Drives the program's web page in headless Chromium: starts the real
 // server on a free port, solves a cryptogram, pins a letter and sees the
-// page solve again with it, makes a puzzle on the Encrypt tab and solves it,
-// and saves a screenshot of the solved page.
+// page solve again with it, saves a screenshot of the solved page, makes a
+// puzzle on the Encrypt tab and solves it, watches a long search's progress
+// and stops it, and stops the server.
 //
 //   node page_test.mjs PROGRAM SCREENSHOT.png
 //
@@ -107,7 +108,7 @@ try {
   // The Encrypt tab makes a puzzle, and "Solve this" solves it.
   await page.getByRole("tab", { name: "Encrypt" }).click();
   await page.getByLabel("Sentence").fill(kSentence);
-  await page.getByRole("button", { name: "Encrypt", exact: true }).click();
+  await page.getByLabel("Sentence").press("Control+Enter");  // as good as the Encrypt button
   const made = page.locator("#made");
   await page.waitForFunction(() => document.getElementById("made").textContent.length > 0);
   const cryptogram = await made.textContent();
@@ -119,6 +120,19 @@ try {
                document.getElementById("status").textContent.includes(" keys in "),
     kSentence.toUpperCase());
   assert.equal(await page.locator("#pin-list li").count(), 0, "a new puzzle starts without pins");
+
+  // A long search shows its progress and likeliest decodings as it goes,
+  // until Stop.
+  const kLong = "ABCDE FGHIJ KLMNO PQRST";
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kLong);
+  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
+  await page.waitForFunction((length) =>
+    document.getElementById("status").textContent.startsWith("Searching… ") &&
+    document.getElementById("best")?.getAttribute("aria-label")?.length === length, kLong.length);
+  await page.getByRole("button", { name: "Stop" }).click();
+  await page.waitForFunction(() =>
+    document.getElementById("status").textContent.startsWith("Stopped. The likeliest so far: "));
+  assert.equal(await page.getByRole("button", { name: "Stop" }).isDisabled(), true);
 
   assert.deepEqual(problems, []);
   await context.close();
