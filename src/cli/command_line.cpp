@@ -8,6 +8,7 @@
 #include "cli/encrypt_command.h"
 #include "cli/solve_command.h"
 #include "rank/language_model.h"
+#include "server/serve.h"
 #include "version.h"
 
 namespace qb {
@@ -61,6 +62,24 @@ void addEncrypt(CLI::App& app, EncryptCommand& encrypt) {
   sub->add_flag("--json", encrypt.json, R"(Print {"text", "cryptogram", "key"} objects)");
 }
 
+void addServe(CLI::App& app, ServeCommand& serve) {
+  CLI::App* sub = app.add_subcommand(
+      "serve",
+      "Serve a web page on which cryptograms are solved, and its JSON API, until "
+      "Ctrl-C or SIGTERM");
+  sub->add_option("-p,--port", serve.port, "The port to listen on; 0 takes any free port")
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  sub->add_option("--host", serve.host,
+                  "The address to listen on; the default is this machine only")
+      ->type_name("ADDR")
+      ->capture_default_str();
+  sub->add_option("--model", serve.model, "The word model to rank with")
+      ->type_name("FILE")
+      ->capture_default_str();
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv) {
@@ -78,8 +97,11 @@ int runCommandLine(int argc, char** argv) {
   SolveCommand solve;
   solve.model = defaultModelPath();
   EncryptCommand encrypt;
+  ServeCommand serve;
+  serve.model = defaultModelPath();
   addSolve(app, solve);
   addEncrypt(app, encrypt);
+  addServe(app, serve);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -97,6 +119,7 @@ int runCommandLine(int argc, char** argv) {
     return kExitTrouble;
   }
 
+  if (app.got_subcommand("serve")) return runServe(serve, std::cout, std::cerr);
   FaceEnvironment environment;
   environment.errorIsTerminal = isatty(STDERR_FILENO) != 0;
   environment.catchInterrupts = true;

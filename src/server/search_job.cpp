@@ -1,0 +1,95 @@
+#include "server/search_job.h"
+
+#include <new>
+#include <utility>
+
+namespace qb {
+
+SearchJob::SearchJob(SolveRequest request, std::unique_ptr<SearchSlots::Slot> slot,
+                     SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery)
+    : request_(std::move(request)),
+      slot_(std::move(slot)),
+      thread_([this, solve = std::move(solve), snapshotEvery]() mutable {
+        run(std::move(solve), snapshotEvery);
+      }) {}
+
+SearchJob::~SearchJob() {
+  cancel();
+  thread_.join();
+}
+
+void SearchJob::cancel() {
+  std::lock_guard lock(mutex_);
+  if (slot_) slot_->cancel();
+}
+
+bool SearchJob::wait(uint64_t seen, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, timeout, [&] { return ended_ || snapshot_.number > seen; });
+  return ended_;
+}
+
+SearchJob::Snapshot SearchJob::snapshot() const {
+  Snapshot s;
+  {
+    std::lock_guard lock(mutex_);
+    s = snapshot_;
+  }
+  s.sofar.complete = false;
+  s.sofar.millis = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - started_)
+                       .count();
+  return s;
+}
+
+void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery) {
+  SolveOptions options = request_.options;
+  options.cancel = slot_->cancelFlag();
+  const int64_t every = snapshotEvery ? snapshotEvery->count() : 0;
+  int64_t nextSnapshot = every;
+  // On the searching thread, between steps of the search.
+  if (snapshotEvery) {
+    options.progress = [&](const SolveProgress& p) {
+      if (p.millis < nextSnapshot) return;
+      nextSnapshot = p.millis + every;
+      SolveResult sofar;
+      sofar.keys = p.keys;
+      if (p.ranker) {
+        try {
+          for (RankedDecoding& d : p.ranker->best()) {
+            sofar.solutions.push_back({std::move(d.text), std::move(d.key), d.score});
+          }
+        } catch (const std::bad_alloc&) {
+          // A snapshot is worth no failed search: this one goes without decodings.
+          sofar.solutions.clear();
+        }
+      }
+      {
+        std::lock_guard lock(mutex_);
+        snapshot_.sofar = std::move(sofar);
+        ++snapshot_.number;
+      }
+      changed_.notify_all();
+    };
+  }
+
+  SolveResult result;
+  std::string error;
+  try {
+    result = solve(request_.cryptogram, options);
+  } catch (const std::bad_alloc&) {
+    error = "there is not enough memory for this cryptogram";
+  } catch (const std::exception& e) {
+    error = std::string("the search failed: ") + e.what();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    slot_.reset();  // the search is over: another may start
+    result_ = std::move(result);
+    error_ = std::move(error);
+    ended_ = true;
+  }
+  changed_.notify_all();
+}
+
+}  // namespace qb

@@ -1,0 +1,81 @@
+// One search on a thread of its own, so that the thread answering its
+// request stays free to watch the client and to stream progress.
+//
+// The job holds its search slot until the search ends; cancelling the slot
+// (the client gone, the server stopping) stops the search soon after. When
+// asked, it keeps a snapshot of the search so far now and then: the keys,
+// the time and the likeliest decodings yet.
+#ifndef QB_SERVER_SEARCH_JOB_H_
+#define QB_SERVER_SEARCH_JOB_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "rank/solve.h"
+#include "server/requests.h"
+#include "server/search_slots.h"
+
+namespace qb {
+
+class SearchJob {
+ public:
+  // Runs one search; may throw std::bad_alloc.
+  using SolveFunction =
+      std::function<SolveResult(std::string_view cryptogram, const SolveOptions& options)>;
+
+  struct Snapshot {
+    // The likeliest so far, marked incomplete; the keys as last counted, the
+    // time up to now.
+    SolveResult sofar;
+    uint64_t number = 0;  // snapshots taken before and with this one; 0: none yet
+  };
+
+  // Starts the search at once, with the slot's cancel flag; with
+  // snapshotEvery, takes a snapshot that often. REQUIRES: slot is not null.
+  SearchJob(SolveRequest request, std::unique_ptr<SearchSlots::Slot> slot, SolveFunction solve,
+            std::optional<std::chrono::milliseconds> snapshotEvery);
+  // Cancels the search if it still runs, and waits for it.
+  ~SearchJob();
+  SearchJob(const SearchJob&) = delete;
+  SearchJob& operator=(const SearchJob&) = delete;
+
+  void cancel();
+
+  // Waits until the search has ended or a snapshot newer than `seen` is
+  // there, but no longer than `timeout`. Returns whether the search has
+  // ended.
+  bool wait(uint64_t seen, std::chrono::milliseconds timeout);
+  [[nodiscard]] Snapshot snapshot() const;
+
+  [[nodiscard]] const std::string& cryptogram() const { return request_.cryptogram; }
+  // Once the search has ended: its result, or why it failed (then the
+  // result is empty).
+  [[nodiscard]] const SolveResult& result() const { return result_; }
+  [[nodiscard]] const std::string& error() const { return error_; }
+
+ private:
+  void run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery);
+
+  const SolveRequest request_;
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<SearchSlots::Slot> slot_;  // until the search ends
+  Snapshot snapshot_;
+  bool ended_ = false;
+  SolveResult result_;
+  std::string error_;
+  std::thread thread_;  // last: it starts once the rest is ready
+};
+
+}  // namespace qb
+
+#endif  // QB_SERVER_SEARCH_JOB_H_

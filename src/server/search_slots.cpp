@@ -1,0 +1,42 @@
+#include "server/search_slots.h"
+
+namespace qb {
+
+SearchSlots::Slot::~Slot() { owner_.release(this); }
+
+std::unique_ptr<SearchSlots::Slot> SearchSlots::acquire() {
+  auto slot = std::make_unique<Slot>(*this);
+  {
+    std::lock_guard lock(mutex_);
+    if (!stopping_ && taken_.size() < limit_) {
+      taken_.insert(slot.get());
+      return slot;
+    }
+  }
+  // Refused: the slot goes away outside the lock, as it takes the lock to
+  // give itself back.
+  return nullptr;
+}
+
+void SearchSlots::stopAll() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  for (Slot* slot : taken_) slot->cancel();
+}
+
+bool SearchSlots::stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+size_t SearchSlots::running() const {
+  std::lock_guard lock(mutex_);
+  return taken_.size();
+}
+
+void SearchSlots::release(Slot* slot) {
+  std::lock_guard lock(mutex_);
+  taken_.erase(slot);
+}
+
+}  // namespace qb

@@ -1,0 +1,32 @@
+// `quillenbrooke serve`: the web page and its API, on this machine only
+// unless asked otherwise, until Ctrl-C or SIGTERM. Then it stops cleanly:
+// running searches are cancelled, the requests in hand answered and every
+// connection closed.
+#ifndef QB_SERVER_SERVE_H_
+#define QB_SERVER_SERVE_H_
+
+#include <ostream>
+#include <string>
+
+namespace qb {
+
+struct ServeCommand {
+  std::string host = "127.0.0.1";
+  int port = 8080;    // 0: any free port (the line printed names it)
+  std::string model;  // the word model's path
+};
+
+// At most this many searches run at once.
+inline constexpr size_t kMaxSearches = 2;
+
+// Prints "Serving on http://HOST:PORT/" on `out` once it listens, and
+// problems as one line on `err`. Returns the exit status: 0 after a stop by
+// signal, 2 when it cannot start.
+//
+// REQUIRES: no other thread of the process runs yet (the signals it waits
+// for are blocked in every thread it starts).
+int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err);
+
+}  // namespace qb
+
+#endif  // QB_SERVER_SERVE_H_

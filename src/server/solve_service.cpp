@@ -1,0 +1,55 @@
+#include "server/solve_service.h"
+
+#include <utility>
+
+namespace qb {
+
+SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches)
+    : SolveService(
+          [&tables](std::string_view cryptogram, const LanguageModel& model,
+                    const SolveOptions& options) {
+            return solve(cryptogram, tables, &model, options);
+          },
+          std::move(loadModel), maxSearches) {}
+
+SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches)
+    : solver_(std::move(solver)), loadModel_(std::move(loadModel)), slots_(maxSearches) {}
+
+const LanguageModel* SolveService::model(std::string* error) {
+  std::lock_guard lock(modelMutex_);
+  if (!model_) {
+    ModelLoad load = loadModel_();
+    if (!load.model) {
+      *error = load.error;
+      return nullptr;
+    }
+    model_ = std::move(load.model);
+  }
+  return model_.get();
+}
+
+SolveService::Started SolveService::start(SolveRequest request,
+                                          std::optional<std::chrono::milliseconds> snapshotEvery) {
+  Started started;
+  std::unique_ptr<SearchSlots::Slot> slot = slots_.acquire();
+  if (!slot) {
+    started.status = 503;
+    started.error = slots_.stopping() ? "the server is stopping"
+                                      : "the server is busy with other searches; try again soon";
+    return started;
+  }
+  const LanguageModel* model = this->model(&started.error);
+  if (!model) {
+    started.status = 500;
+    return started;
+  }
+  started.job = std::make_unique<SearchJob>(
+      std::move(request), std::move(slot),
+      [this, model](std::string_view cryptogram, const SolveOptions& options) {
+        return solver_(cryptogram, *model, options);
+      },
+      snapshotEvery);
+  return started;
+}
+
+}  // namespace qb

@@ -1,0 +1,71 @@
+// What the solving routes share: the word tables, the English model and the
+// search slots.
+//
+// The model is loaded at the first solve (it takes a while and much memory,
+// and a server that only encrypts never needs it), under a lock, and then
+// shared by every search. A load that fails is tried again at the next
+// solve, so that installing the model's package mends a running server.
+#ifndef QB_SERVER_SOLVE_SERVICE_H_
+#define QB_SERVER_SOLVE_SERVICE_H_
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rank/language_model.h"
+#include "rank/solve.h"
+#include "server/requests.h"
+#include "server/search_job.h"
+#include "server/search_slots.h"
+#include "words/word_lists.h"
+
+namespace qb {
+
+class SolveService {
+ public:
+  using ModelLoader = std::function<ModelLoad()>;
+  // Runs one search with the model; may throw std::bad_alloc.
+  using Solver = std::function<SolveResult(std::string_view cryptogram, const LanguageModel& model,
+                                           const SolveOptions& options)>;
+
+  // Searches with qb::solve over `tables`. REQUIRES: tables outlive the
+  // service.
+  SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches);
+  // Searches with `solver`: for tests.
+  SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches);
+  SolveService(const SolveService&) = delete;
+  SolveService& operator=(const SolveService&) = delete;
+
+  struct Started {
+    std::unique_ptr<SearchJob> job;  // null on failure
+    int status = 200;                // 503: no free slot; 500: no model
+    std::string error;
+  };
+  // Starts a search for a checked request; with snapshotEvery, it keeps a
+  // snapshot that often (see SearchJob).
+  [[nodiscard]] Started start(
+      SolveRequest request, std::optional<std::chrono::milliseconds> snapshotEvery = std::nullopt);
+
+  // Cancels every search and refuses later ones.
+  void stopAll() { slots_.stopAll(); }
+  [[nodiscard]] bool stopping() const { return slots_.stopping(); }
+
+ private:
+  // The shared model, loading it if need be; null with *error on failure.
+  const LanguageModel* model(std::string* error);
+
+  Solver solver_;
+  ModelLoader loadModel_;
+  std::mutex modelMutex_;
+  std::unique_ptr<LanguageModel> model_;
+  SearchSlots slots_;
+};
+
+}  // namespace qb
+
+#endif  // QB_SERVER_SOLVE_SERVICE_H_

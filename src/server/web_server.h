@@ -1,0 +1,56 @@
+// The web page and its JSON API over HTTP: a thin face over the solver. It
+// checks every request at the edge (the name it gives for the server, path,
+// method, size, fields), runs searches through the SolveService, and answers
+// with the command line's JSON shapes.
+//
+//   GET  /                   the page
+//   POST /api/solve          {"cryptogram", ...}: the command line's object
+//   POST /api/solve/stream   the same request: server-sent events, "progress"
+//                            now and then and "result" (or "error") last
+//   POST /api/encrypt        {"text", "seed"?}: {"text", "cryptogram", "key"}
+//
+// Refusals are {"error": "..."}: 400 a malformed request, 403 another host
+// or origin, 404 an unknown path, 405 a wrong method, 413 a body over 64 KB,
+// 500 no model or a failed search, 503 all search slots taken (with
+// Retry-After). No CORS headers are ever sent.
+//
+// Each connection carries one request, so that no idle connection holds a
+// thread.
+#ifndef QB_SERVER_WEB_SERVER_H_
+#define QB_SERVER_WEB_SERVER_H_
+
+#include <memory>
+#include <string>
+
+#include "server/solve_service.h"
+
+namespace qb {
+
+class WebServer {
+ public:
+  // REQUIRES: service outlives the server.
+  explicit WebServer(SolveService& service);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // Binds the address; port 0 takes a free port. Returns the port bound, or
+  // -1 with errno set by the failing call.
+  int bind(const std::string& host, int port);
+
+  // Serves until stop(). REQUIRES: bound. Returns false if it could not.
+  bool listen();
+
+  // Cancels every search, stops taking connections, and lets listen()
+  // return once the requests in hand are answered. Safe from any thread and
+  // more than once; a stop before listen() has begun must be repeated after.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qb
+
+#endif  // QB_SERVER_WEB_SERVER_H_

@@ -1,0 +1,153 @@
+// Drives the program's web page in headless Chromium: starts the real
+// server on a free port, solves a cryptogram, pins a letter and sees the
+// page solve again with it, saves a screenshot of the solved page, makes a
+// puzzle on the Encrypt tab and solves it, watches a long search's progress
+// and stops it, and stops the server.
+//
+//   node page_test.mjs PROGRAM SCREENSHOT.png
+//
+// Exits with status 1 on any failure, a missing browser or package
+// included: this test never skips.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { chromium } from "playwright-core";
+
+const [program, screenshot] = process.argv.slice(2);
+if (!program || !screenshot) {
+  console.error("usage: node page_test.mjs PROGRAM SCREENSHOT.png");
+  process.exit(2);
+}
+
+const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
+const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
+const kSentence = "Please remember to lock the door when you leave the house.";
+// A sanitized build loads and searches slowly; nothing here is timed.
+const kWait = 120_000;
+
+// Starts `quillenbrooke serve --port 0` and resolves with its address.
+function startServer(folder) {
+  const server = spawn(program, ["serve", "--port", "0"], {
+    cwd: folder,
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const exited = new Promise((resolve) => server.on("exit", (code, signal) => resolve({ code, signal })));
+  const address = new Promise((resolve, reject) => {
+    let out = "";
+    server.stdout.setEncoding("utf8");
+    server.stdout.on("data", (chunk) => {
+      out += chunk;
+      const match = out.match(/^Serving on (http:\/\/127\.0\.0\.1:\d+\/)$/m);
+      if (match) resolve(match[1]);
+    });
+    server.on("error", reject);
+    exited.then(({ code }) => reject(new Error("the server ended first, status " + code + ": " + out)));
+  });
+  return { server, exited, address };
+}
+
+const folder = mkdtempSync(join(tmpdir(), "qb-browser-"));
+const { server, exited, address } = startServer(folder);
+let context;
+try {
+  const url = await address;
+  context = await chromium.launchPersistentContext(join(folder, "profile"), {
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    ],
+    viewport: { width: 1000, height: 900 },
+  });
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.setDefaultTimeout(kWait);
+  const problems = [];
+  page.on("pageerror", (e) => problems.push("page error: " + e.message));
+  page.on("console", (m) => m.type() === "error" && problems.push("console: " + m.text()));
+
+  await page.goto(url);
+  assert.equal(await page.title(), "Quillenbrooke: solve cryptograms");
+
+  // Type the cryptogram, solve, and see the likeliest decoding first.
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kFail);
+  await page.getByRole("button", { name: "Solve", exact: true }).click();
+  const best = page.locator("#best");
+  await page.waitForFunction(
+    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
+               document.getElementById("status").textContent.includes(" keys in "),
+    kFailPlain);
+  const others = await page.locator("#others li").allTextContents();
+  assert.equal(others.length, 4, "top 5: the first and four more");
+  assert.ok(others.some((t) => t.includes("NEVER MAIL")), others.join("\n"));
+  const keyTable = await page.locator("#key").innerText();
+  assert.match(keyTable, /Cipher/);
+
+  // Pin the F of FAIL (cipher I): the page solves again, keeping it.
+  await best.getByRole("button", { name: "F, cipher I, pin it" }).click();
+  await page.waitForFunction(() =>
+    document.getElementById("results-title").textContent.endsWith("keeping I→F") &&
+    document.getElementById("status").textContent.includes(" keys in "));
+  assert.equal(await best.getAttribute("aria-label"), kFailPlain);
+  const pins = page.locator("#pin-list li");
+  assert.equal(await pins.count(), 1);
+  assert.match(await pins.first().innerText(), /^I → F/);
+  await pins.first().getByRole("button", { name: "Unpin I as F" }).waitFor();
+  const pinnedOthers = await page.locator("#others li").allTextContents();
+  // Every decoding keeps the pinned letter: MAIL and JAIL are gone.
+  const at = kFail.indexOf("I");
+  assert.ok(pinnedOthers.length > 0);
+  assert.ok(pinnedOthers.every((t) => t[at] === "F"), pinnedOthers.join("\n"));
+  await best.getByRole("button", { name: "F, cipher I, pinned" }).first().waitFor();
+
+  await page.mouse.move(0, 0);  // no hover left on the picture
+  await page.screenshot({ path: screenshot, fullPage: true });
+
+  // The Encrypt tab makes a puzzle, and "Solve this" solves it.
+  await page.getByRole("tab", { name: "Encrypt" }).click();
+  await page.getByLabel("Sentence").fill(kSentence);
+  await page.getByLabel("Sentence").press("Control+Enter");  // as good as the Encrypt button
+  const made = page.locator("#made");
+  await page.waitForFunction(() => document.getElementById("made").textContent.length > 0);
+  const cryptogram = await made.textContent();
+  assert.equal(cryptogram.length, kSentence.length);
+  assert.notEqual(cryptogram, kSentence.toUpperCase());
+  await page.getByRole("button", { name: "Solve this" }).click();
+  await page.waitForFunction(
+    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
+               document.getElementById("status").textContent.includes(" keys in "),
+    kSentence.toUpperCase());
+  assert.equal(await page.locator("#pin-list li").count(), 0, "a new puzzle starts without pins");
+
+  // A long search shows its progress and likeliest decodings as it goes,
+  // until Stop.
+  const kLong = "ABCDE FGHIJ KLMNO PQRST";
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kLong);
+  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
+  await page.waitForFunction((length) =>
+    document.getElementById("status").textContent.startsWith("Searching… ") &&
+    document.getElementById("best")?.getAttribute("aria-label")?.length === length, kLong.length);
+  await page.getByRole("button", { name: "Stop" }).click();
+  await page.waitForFunction(() =>
+    document.getElementById("status").textContent.startsWith("Stopped. The likeliest so far: "));
+  assert.equal(await page.getByRole("button", { name: "Stop" }).isDisabled(), true);
+
+  assert.deepEqual(problems, []);
+  await context.close();
+  context = undefined;
+
+  // A stop by SIGTERM is clean.
+  server.kill("SIGTERM");
+  const end = await exited;
+  assert.deepEqual(end, { code: 0, signal: null });
+  console.log("browser test passed; screenshot: " + screenshot);
+} catch (e) {
+  console.error(e);
+  process.exitCode = 1;
+} finally {
+  if (context) await context.close().catch(() => {});
+  if (server.exitCode === null && server.signalCode === null) server.kill("SIGKILL");
+  rmSync(folder, { recursive: true, force: true });
+}
