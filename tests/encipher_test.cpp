@@ -33,6 +33,8 @@ TEST(Encipher, ReplacesLettersAndKeepsEverythingElse) {
   std::array<char, 26> key;
   for (int c = 0; c < 26; ++c) key[c] = static_cast<char>('A' + (c + 1) % 26);
   EXPECT_EQ(encipher("Hello, World! 42 'z' \xe9", key), "IFMMP, XPSME! 42 'A' \xe9");
+  // The other way round: cipher B stands for plain A, cipher A for plain Z.
+  EXPECT_EQ(plainLetters(key), "ZABCDEFGHIJKLMNOPQRSTUVWXY");
 }
 
 }  // namespace

@@ -21,12 +21,7 @@ class Encrypter {
     const std::array<char, 26> cipherOf = randomCipherKey(random_);
     const std::string cryptogram = encipher(text, cipherOf);
     if (json_) {
-      // The key as solving gives it back: the plain letter of each cipher letter.
-      std::string key(26, '*');
-      for (size_t plain = 0; plain < cipherOf.size(); ++plain) {
-        key[static_cast<size_t>(cipherOf[plain] - 'A')] = static_cast<char>('A' + plain);
-      }
-      out_ << jsonLine(encryptJson(text, cryptogram, key)) << '\n';
+      out_ << jsonLine(encryptJson(text, cryptogram, plainLetters(cipherOf))) << '\n';
     } else {
       out_ << cryptogram << '\n';
     }

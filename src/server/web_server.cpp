@@ -269,12 +269,8 @@ void WebServer::Impl::encrypt(const Request&, Response& res, const std::string& 
   const EncryptRequest& request = *checked.request;
   std::mt19937_64 random(request.seed ? *request.seed : std::random_device{}());
   const std::array<char, 26> cipherOf = randomCipherKey(random);
-  // The key as solving gives it back: the plain letter of each cipher letter.
-  std::string key(26, '*');
-  for (size_t plain = 0; plain < cipherOf.size(); ++plain) {
-    key[static_cast<size_t>(cipherOf[plain] - 'A')] = static_cast<char>('A' + plain);
-  }
-  answerJson(res, 200, encryptJson(request.text, encipher(request.text, cipherOf), key));
+  answerJson(res, 200,
+             encryptJson(request.text, encipher(request.text, cipherOf), plainLetters(cipherOf)));
 }
 
 WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(service)) {

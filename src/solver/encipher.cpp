@@ -31,4 +31,12 @@ std::string encipher(std::string_view text, const std::array<char, 26>& cipherOf
   return out;
 }
 
+std::string plainLetters(const std::array<char, 26>& cipherOf) {
+  std::string key(cipherOf.size(), '*');
+  for (size_t plain = 0; plain < cipherOf.size(); ++plain) {
+    key[static_cast<size_t>(cipherOf[plain] - 'A')] = static_cast<char>('A' + plain);
+  }
+  return key;
+}
+
 }  // namespace qb

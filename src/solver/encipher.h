@@ -18,6 +18,10 @@ std::array<char, 26> randomCipherKey(std::mt19937_64& random);
 // is kept.
 std::string encipher(std::string_view text, const std::array<char, 26>& cipherOf);
 
+// The same key the way round that solving gives it: for cipher letters A to
+// Z, the plain letter of each.
+std::string plainLetters(const std::array<char, 26>& cipherOf);
+
 }  // namespace qb
 
 #endif  // QB_SOLVER_ENCIPHER_H_
