@@ -2,6 +2,7 @@
 
 #include "rank/language_model.h"
 #include "rank/text_scorer.h"
+#include "solver/cracking_run.h"
 #include "tests/rank_fake_model.h"
 
 namespace qb {
@@ -9,16 +10,6 @@ namespace {
 
 using testing::FakeModel;
 using testing::keyFor;
-
-std::string decoded(std::string_view cipher, const Key::Table& key) {
-  std::string text(cipher);
-  for (char& c : text) {
-    if (c < 'A' || c > 'Z') continue;
-    const char p = key[static_cast<size_t>(c - 'A')];
-    c = isDecided(p) ? p : '*';
-  }
-  return text;
-}
 
 TEST(TextScorer, SumsWordsInContextAndSentenceEnds) {
   const FakeModel model({{"GOOD", -3}, {"FOR", -2}, {"NOTHING", -4}, {"NO", -1}},
@@ -54,7 +45,7 @@ TEST(TextScorer, FillsAnUndecidedLetterWhereThatIsLikelier) {
     TextScorer scorer(model, c.cipher);
     const Key::Table key = keyFor(c.cipher, c.partial);
     const TextScorer::Filled filled = scorer.fill(key);
-    EXPECT_EQ(decoded(c.cipher, filled.key), c.filled) << c.partial;
+    EXPECT_EQ(solutionText(c.cipher, filled.key), c.filled) << c.partial;
     EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, c.cipher).score(filled.key)) << c.partial;
     EXPECT_GE(filled.score, scorer.score(key)) << c.partial;
   }
@@ -66,7 +57,7 @@ TEST(TextScorer, FillsHonourUnderTheEnglishModel) {
   const std::string cipher = "XCZCBM HY JMIOG";
   TextScorer scorer(*load.model, cipher);
   const TextScorer::Filled filled = scorer.fill(keyFor(cipher, "HONO*R IS GREAT"));
-  EXPECT_EQ(decoded(cipher, filled.key), "HONOUR IS GREAT");
+  EXPECT_EQ(solutionText(cipher, filled.key), "HONOUR IS GREAT");
 }
 
 TEST(TextScorer, QuotationMarksAroundAWordAreNotPartOfIt) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "solver/cracking_run.h"
 #include "solver/search_word.h"
 
 namespace qb {
@@ -209,15 +210,9 @@ std::vector<RankedDecoding> Ranker::best() const {
   for (const auto& [entry, filled] : scored) {
     if (out.size() == top_) break;
     RankedDecoding d;
-    d.text = std::string(upper_);
-    for (char& c : d.text) {
-      if (c < 'A' || c > 'Z') continue;
-      const char plain = filled->key[static_cast<size_t>(c - 'A')];
-      c = isDecided(plain) ? plain : '*';
-    }
+    d.text = solutionText(upper_, filled->key);
     if (!seen.insert(d.text).second) continue;
-    d.key.resize(26);
-    for (size_t c = 0; c < 26; ++c) d.key[c] = isDecided(filled->key[c]) ? filled->key[c] : '*';
+    d.key = keyText(filled->key);
     d.score = filled->score;
     out.push_back(std::move(d));
   }

@@ -1,11 +1,11 @@
 #include "rank/solve.h"
 
-#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "solver/best_keys.h"
 #include "solver/cracking_run.h"
 #include "solver/decryption.h"
 #include "timing/watch.h"
@@ -31,23 +31,13 @@ class Counting : public KeySink {
   uint64_t keys_ = 0;
 };
 
-// The first keys of the best score, as the console would list them: the
-// score of a key is the share of the text's characters it decides.
+// The first keys of the best score, as the console would list them.
 class FewestUndecided : public KeySink {
  public:
-  FewestUndecided(std::string_view upper, size_t top) : textLength_(upper.size()), top_(top) {
-    for (char c : upper) {
-      if (c >= 'A' && c <= 'Z') ++letterCounts_[static_cast<size_t>(c - 'A')];
-    }
-  }
+  FewestUndecided(std::string_view upper, size_t top) : scorer_(upper), top_(top) {}
 
   void take(const KeyBatch& batch) override {
-    const uint32_t decided = batch.decidedLetters();
-    uint64_t unresolved = 0;
-    for (size_t c = 0; c < letterCounts_.size(); ++c) {
-      if (!(decided & (1u << c))) unresolved += letterCounts_[c];
-    }
-    const int score = solutionScore(unresolved, textLength_);
+    const int score = scorer_.scoreOf(batch);
     if (score < best_) return;
     if (score > best_) {
       best_ = score;
@@ -61,8 +51,7 @@ class FewestUndecided : public KeySink {
   [[nodiscard]] const std::vector<Key::Table>& keys() const { return keys_; }
 
  private:
-  std::array<uint64_t, 26> letterCounts_{};
-  const size_t textLength_;
+  const KeyScorer scorer_;
   const size_t top_;
   int best_ = -1;
   std::vector<Key::Table> keys_;
@@ -110,12 +99,12 @@ class Stopper {
 
 }  // namespace
 
-std::string keyText(const Key::Table& key) {
-  std::string text(key.size(), '*');
-  for (size_t c = 0; c < key.size(); ++c) {
-    if (isDecided(key[c])) text[c] = key[c];
+std::vector<Solution> rankedSolutions(const Ranker& ranker) {
+  std::vector<Solution> solutions;
+  for (RankedDecoding& d : ranker.best()) {
+    solutions.push_back({std::move(d.text), std::move(d.key), d.score});
   }
-  return text;
+  return solutions;
 }
 
 SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
@@ -166,9 +155,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   result.complete = searched != SearchResult::kCancelled;
   result.cancelled = !result.complete && options.cancel && options.cancel->load();
   if (ranker) {
-    for (RankedDecoding& d : ranker->best()) {
-      result.solutions.push_back({std::move(d.text), std::move(d.key), d.score});
-    }
+    result.solutions = rankedSolutions(*ranker);
   } else {
     for (const Key::Table& key : fewest->keys()) {
       result.solutions.push_back({solutionText(parsed->upper, key), keyText(key), std::nullopt});

@@ -71,8 +71,8 @@ struct SolveResult {
 SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
                   const SolveOptions& options);
 
-// A key table as 26 characters, '*' where undecided.
-std::string keyText(const Key::Table& key);
+// The ranker's likeliest decodings so far, as solutions.
+std::vector<Solution> rankedSolutions(const Ranker& ranker);
 
 }  // namespace qb
 

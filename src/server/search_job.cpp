@@ -56,9 +56,7 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
       sofar.keys = p.keys;
       if (p.ranker) {
         try {
-          for (RankedDecoding& d : p.ranker->best()) {
-            sofar.solutions.push_back({std::move(d.text), std::move(d.key), d.score});
-          }
+          sofar.solutions = rankedSolutions(*p.ranker);
         } catch (const std::bad_alloc&) {
           // A snapshot is worth no failed search: this one goes without decodings.
           sofar.solutions.clear();

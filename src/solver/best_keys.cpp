@@ -27,7 +27,13 @@ void BestKeys::take(const KeyBatch& batch) {
   }
 }
 
-int BestKeys::scoreOf(const KeyBatch& batch) const {
+KeyScorer::KeyScorer(std::string_view upper) : textLength_(upper.size()) {
+  for (char c : upper) {
+    if (c >= 'A' && c <= 'Z') ++letterCounts_[static_cast<size_t>(c - 'A')];
+  }
+}
+
+int KeyScorer::scoreOf(const KeyBatch& batch) const {
   const uint32_t decided = batch.decidedLetters();
   uint64_t unresolved = 0;
   for (int c = 0; c < 26; ++c) {

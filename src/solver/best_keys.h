@@ -17,17 +17,31 @@
 
 namespace qb {
 
+// The score of a key, by which the report picks the keys it shows: how few
+// of the text's characters it leaves undecided (see solutionScore). The keys
+// of a batch share it.
+class KeyScorer {
+ public:
+  // REQUIRES: upper is the upper text of the cryptogram searched.
+  explicit KeyScorer(std::string_view upper);
+  [[nodiscard]] int scoreOf(const KeyBatch& batch) const;
+
+ private:
+  std::array<uint64_t, 26> letterCounts_{};  // of each cipher letter in the text
+  size_t textLength_;
+};
+
 // Scores keys as the search finds them and keeps what the report needs: the
 // count, the best score, and the batches that reach it (while they fit).
 class BestKeys : public KeySink {
  public:
-  // REQUIRES: letterCounts (of the text's cipher letters) outlives this.
-  BestKeys(const std::array<uint64_t, 26>& letterCounts, size_t textLength, size_t memoryLimit)
-      : letterCounts_(letterCounts), textLength_(textLength), memoryLimit_(memoryLimit) {}
+  // REQUIRES: upper is the upper text of the cryptogram searched.
+  BestKeys(std::string_view upper, size_t memoryLimit)
+      : scorer_(upper), memoryLimit_(memoryLimit) {}
 
   void take(const KeyBatch& batch) override;
   // The score the batch's keys share.
-  [[nodiscard]] int scoreOf(const KeyBatch& batch) const;
+  [[nodiscard]] int scoreOf(const KeyBatch& batch) const { return scorer_.scoreOf(batch); }
 
   [[nodiscard]] uint64_t count() const { return count_; }
   [[nodiscard]] int best() const { return best_; }
@@ -43,8 +57,7 @@ class BestKeys : public KeySink {
   }
 
  private:
-  const std::array<uint64_t, 26>& letterCounts_;
-  const size_t textLength_;
+  const KeyScorer scorer_;
   const size_t memoryLimit_;
   uint64_t count_ = 0;
   int best_ = -1;

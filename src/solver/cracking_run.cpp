@@ -1,7 +1,6 @@
 #include "solver/cracking_run.h"
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -99,11 +98,7 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
   listener.phaseCompleted(Phase::kParsing);
   listener.phaseStarted(Phase::kCracking);
 
-  std::array<uint64_t, 26> letterCounts{};
-  for (char c : upper) {
-    if (c >= 'A' && c <= 'Z') ++letterCounts[static_cast<size_t>(c - 'A')];
-  }
-  BestKeys best(letterCounts, upper.size(), settings.bestKeysMemory);
+  BestKeys best(upper, settings.bestKeysMemory);
   // A text without any word has nothing to search; it ends as a search
   // without a key does.
   std::unique_ptr<Decryption> decryption;

@@ -11,6 +11,14 @@ void Key::addInfo(std::string_view cipher, std::string_view plain, const Key& ba
   addInfo(cipher, plain);
 }
 
+std::string keyText(const Key::Table& key) {
+  std::string text(key.size(), '*');
+  for (size_t c = 0; c < key.size(); ++c) {
+    if (isDecided(key[c])) text[c] = key[c];
+  }
+  return text;
+}
+
 void Key::addInfo(std::string_view cipher, std::string_view plain) {
   const size_t n = std::min(cipher.size(), plain.size());
   for (size_t i = 0; i < n; ++i) {

@@ -8,6 +8,7 @@
 #define QB_SOLVER_KEY_H_
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace qb {
@@ -42,6 +43,10 @@ class Key {
 
 // Whether a table entry is a decided letter.
 inline bool isDecided(char entry) { return entry >= 'A' && entry <= 'Z'; }
+
+// A key table as 26 characters, the plain letter of cipher A..Z, '*' where
+// undecided.
+std::string keyText(const Key::Table& key);
 
 }  // namespace qb
 
