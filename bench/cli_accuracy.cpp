@@ -2,11 +2,13 @@
 // prints is the plain text: the whole corpus through the real program, as a
 // user would run it.
 //
-// Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N]
+// Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
 //   PROGRAM      the quillenbrooke executable
 //   CORPUS       cipher TAB plain lines (bench/quotes.tsv by default)
 //   --plain FILE plain quotations, one a line, enciphered here with random
 //                keys (seeded by --seed, 1 by default), as qb_rank_eval does
+//   --misses     also prints every quotation not right first: its cipher,
+//                its plain text and the first decoding, if any
 #include <unistd.h>
 
 #include <chrono>
@@ -21,16 +23,20 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N]\n");
+    std::fprintf(stderr,
+                 "usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]\n");
     return 2;
   }
   const std::string program = argv[1];
   std::string corpus = QB_CORPUS_PATH, plainFile;
   uint64_t seed = 1;
+  bool misses = false;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--plain" && i + 1 < argc) {
       plainFile = argv[++i];
+    } else if (arg == "--misses") {
+      misses = true;
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::stoull(argv[++i]);
     } else {
@@ -78,7 +84,14 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < quotations.size(); ++i) {
     const auto& solutions = answers[i]["solutions"];
     searchMillis += answers[i]["millis"].get<int64_t>();
-    if (!solutions.empty() && solutions[0]["text"] == qb::upperCase(quotations[i].plain)) ++right;
+    const std::string plain = qb::upperCase(quotations[i].plain);
+    if (!solutions.empty() && solutions[0]["text"] == plain) {
+      ++right;
+    } else if (misses) {
+      std::printf("cipher %s\nplain  %s\nfirst  %s\n\n", quotations[i].cipher.c_str(),
+                  plain.c_str(),
+                  solutions.empty() ? "(none)" : solutions[0]["text"].get<std::string>().c_str());
+    }
   }
   std::printf(
       "solve --json --top 1: right first for %zu of %zu quotations (%.1f%%); "

@@ -35,6 +35,7 @@ class FakeModel : public LanguageModel {
     for (const auto& [word, score] : words) {
       names_.push_back(word);
       alone_.push_back(score);
+      if (isLetters(word)) vocabulary_.add(word);
     }
   }
 
@@ -59,7 +60,11 @@ class FakeModel : public LanguageModel {
     return score;
   }
 
+  double listedWordScore() const override { return kListedWord; }
+  const WordTable& vocabulary() const override { return vocabulary_; }
+
   static constexpr double kEndScore = -0.5;
+  static constexpr double kListedWord = -7;
   static constexpr double kUnknownWord = -6;
   static constexpr double kLetter = -2;
   static constexpr double kUndecided = -1.4;
@@ -74,6 +79,7 @@ class FakeModel : public LanguageModel {
   std::vector<std::string> names_;
   std::vector<double> alone_;
   std::map<std::pair<std::string, std::string>, double> pairs_;
+  WordTable vocabulary_{40, false};
 };
 
 }  // namespace qb::testing

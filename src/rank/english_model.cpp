@@ -28,6 +28,15 @@ constexpr double kUnknownWordScore = -4.0;
 constexpr double kLogBase = 1.0001;
 const double kLog10OfBase = std::log10(kLogBase);
 
+// Of the words that the word model does not know, in running text, the share
+// that the dictionary lists (6.6% of such words in the SUBTLEX subtitle
+// counts; the rest are names, slang and misspellings), spread evenly over
+// the 10,122 words of the dictionary that the model does not know.
+const double kListedWordScore = kUnknownWordScore + std::log10(0.066 / 10122);
+
+// Words of the word model this long or longer are not looked up by pattern.
+constexpr size_t kVocabularySlots = 40;
+
 // One letter of 26 that is not known.
 const double kUndecidedLetterScore = -std::log10(26.0);
 
@@ -92,6 +101,19 @@ class EnglishModel : public LanguageModel {
       const char name[2] = {static_cast<char>('a' + c), 0};
       letterIds_[static_cast<size_t>(c)] = ngram_wid(letters_.get(), name);
     }
+    const int32 count = static_cast<int32>(ngram_model_get_counts(words_.get())[0]);
+    for (int32 id = 0; id < count; ++id) {
+      const char* name = ngram_word(words_.get(), id);
+      if (name == nullptr) continue;
+      std::string word = name;
+      if (word.empty() || word.size() >= vocabulary_.slotCount()) continue;
+      bool letters = true;
+      for (char& c : word) {
+        letters = letters && c >= 'a' && c <= 'z';
+        c = static_cast<char>(c - 'a' + 'A');
+      }
+      if (letters) vocabulary_.add(std::move(word));
+    }
   }
 
   WordId wordId(std::string_view word) const override {
@@ -143,12 +165,17 @@ class EnglishModel : public LanguageModel {
     return total;
   }
 
+  double listedWordScore() const override { return kListedWordScore; }
+
+  const WordTable& vocabulary() const override { return vocabulary_; }
+
  private:
   ModelPtr words_;
   ModelPtr letters_;
   WordId start_, end_;
   int32 letterStart_ = 0, letterEnd_ = 0;
   std::array<int32, 26> letterIds_{};
+  WordTable vocabulary_{kVocabularySlots, false};
   // sphinxbase keeps scratch state inside a model while it scores.
   mutable std::mutex mutex_;
 };

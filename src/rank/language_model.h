@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "words/word_table.h"
+
 namespace qb {
 
 class LanguageModel {
@@ -42,6 +44,15 @@ class LanguageModel {
   // likelihood (1/26), so that a letter likelier than that in its place
   // makes the word likelier.
   [[nodiscard]] virtual double spellingScore(std::string_view word) const = 0;
+
+  // log10 of the probability of a word that the word model does not know
+  // but the program's dictionary lists: a real word, only a rare one, so
+  // far likelier than the spelling of an arbitrary string of letters.
+  [[nodiscard]] virtual double listedWordScore() const = 0;
+
+  // The words of the word model made of A-Z alone, upper case, one list per
+  // length: where a half-decided word looks for the words it may be.
+  [[nodiscard]] virtual const WordTable& vocabulary() const = 0;
 };
 
 // The English model: CMU's US English word 3-gram model, read by sphinxbase,

@@ -37,11 +37,12 @@ bool better(double roughA, uint64_t orderA, double roughB, uint64_t orderB) {
 
 }  // namespace
 
-Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t top)
+Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t top,
+               const WordTable* dictionary)
     : upper_(upperText),
       top_(top),
       poolSize_(std::max(kPoolMinimum, top * kPoolPerDecoding)),
-      scorer_(model, upperText) {
+      scorer_(model, upperText, dictionary) {
   std::map<std::string, size_t> groups;
   for (const TextScorer::Token& token : scorer_.tokens()) {
     Word w;
@@ -95,12 +96,27 @@ void Ranker::offer(double rough, uint64_t order, const Key::Table& key) {
   if (pool_.size() == poolSize_) {
     const Entry& worst = pool_.front();
     if (!better(rough, order, worst.rough, worst.order)) return;
+  }
+  // Another search may hand in a key again.
+  std::string text(key.data(), key.size());
+  if (inPool_.contains(text)) return;
+  if (pool_.size() == poolSize_) {
     std::pop_heap(pool_.begin(), pool_.end(), worse);
     full_.erase(pool_.back().order);
+    inPool_.erase(std::string(pool_.back().key.data(), pool_.back().key.size()));
     pool_.pop_back();
   }
+  inPool_.insert(std::move(text));
   pool_.push_back({rough, order, key});
   std::push_heap(pool_.begin(), pool_.end(), worse);
+}
+
+void Ranker::startSearch() {
+  byCandidate_.clear();
+  for (Word& word : words_) {
+    word.memoFor = nullptr;
+    word.memo = nullptr;
+  }
 }
 
 void Ranker::take(const KeyBatch& batch) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,13 +46,19 @@ struct RankedDecoding {
 
 class Ranker : public KeySink {
  public:
-  // REQUIRES: model and upperText outlive the ranker; upperText is the
-  // upper text of the cryptogram whose keys will be handed in; top > 0.
-  Ranker(const LanguageModel& model, std::string_view upperText, size_t top);
+  // REQUIRES: model, upperText and dictionary (when given) outlive the
+  // ranker; upperText is the upper text of the cryptogram whose keys will be
+  // handed in; top > 0. See TextScorer for the dictionary.
+  Ranker(const LanguageModel& model, std::string_view upperText, size_t top,
+         const WordTable* dictionary = nullptr);
   Ranker(const Ranker&) = delete;
   Ranker& operator=(const Ranker&) = delete;
 
   void take(const KeyBatch& batch) override;
+
+  // Keys of another search follow: what was memoised for the words of the
+  // last one is dropped.
+  void startSearch();
 
   // The `top` likeliest decodings so far, most likely first (ties: the
   // earlier key first). May be called between take() calls.
@@ -97,7 +104,8 @@ class Ranker : public KeySink {
   size_t top_;
   size_t poolSize_;
   uint64_t order_ = 0;
-  std::vector<Entry> pool_;  // a heap, the worst on top
+  std::vector<Entry> pool_;                 // a heap, the worst on top
+  std::unordered_set<std::string> inPool_;  // the keys of the pool
   mutable TextScorer scorer_;
   std::vector<Word> words_;
   std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group

@@ -1,10 +1,9 @@
 #include "rank/solve.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
+#include "rank/stopper.h"
+#include "rank/wider_search.h"
 #include "solver/best_keys.h"
 #include "solver/cracking_run.h"
 #include "solver/decryption.h"
@@ -57,45 +56,9 @@ class FewestUndecided : public KeySink {
   std::vector<Key::Table> keys_;
 };
 
-// Raises `stop` once the deadline has passed or `cancel` is raised. A
-// thread of its own does it: the searching thread may be waiting on its
-// helper, and must still be stopped on time.
-class Stopper {
- public:
-  Stopper(std::atomic<bool>& stop, const std::atomic<bool>* cancel, Clock::time_point deadline)
-      : stop_(stop), cancel_(cancel), deadline_(deadline), thread_([this] { watch(); }) {}
-  ~Stopper() {
-    {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  Stopper(const Stopper&) = delete;
-  Stopper& operator=(const Stopper&) = delete;
-
- private:
-  void watch() {
-    std::unique_lock lock(mutex_);
-    while (!finished_) {
-      if (Clock::now() >= deadline_ || (cancel_ && cancel_->load(std::memory_order_relaxed))) {
-        stop_ = true;
-        return;
-      }
-      // Often enough to notice a cancel flag that nothing signals.
-      changed_.wait_until(lock, std::min(deadline_, Clock::now() + std::chrono::milliseconds(10)));
-    }
-  }
-
-  std::atomic<bool>& stop_;
-  const std::atomic<bool>* cancel_;
-  const Clock::time_point deadline_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool finished_ = false;
-  std::thread thread_;  // last: it starts once the rest is ready
-};
+// The wider searches for ranking are left out after a search that found
+// this many keys: there is plenty to rank, and they would take long.
+constexpr uint64_t kEnoughKeys = 1'000'000;
 
 }  // namespace
 
@@ -122,7 +85,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   std::unique_ptr<FewestUndecided> fewest;
   KeySink* sink;
   if (options.order == SolveOrder::kLikely) {
-    ranker = std::make_unique<Ranker>(*model, parsed->upper, options.top);
+    ranker = std::make_unique<Ranker>(*model, parsed->upper, options.top, &tables.words);
     sink = ranker.get();
   } else {
     fewest = std::make_unique<FewestUndecided>(parsed->upper, options.top);
@@ -132,27 +95,33 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   SearchControl control;
   control.helperThread = options.helperThread;
-  control.cancel = options.cancel;
-  std::atomic<bool> stop{false};
-  std::optional<Stopper> stopper;
-  if (options.timeLimit) {
-    control.cancel = &stop;
-    stopper.emplace(stop, options.cancel, start + *options.timeLimit);
-  }
   if (options.progress) {
-    control.progress = [&](const SearchProgress& p) {
+    control.progress = [&](const SearchProgress&) {
       const auto millis =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      options.progress(SolveProgress{p.keysFound, millis, ranker.get()});
+      options.progress(SolveProgress{counting.keys(), millis, ranker.get()});
     };
   }
-  const SearchResult searched = decryption.decrypt(counting, control);
-  stopper.reset();
+  const Clock::time_point deadline =
+      options.timeLimit ? start + *options.timeLimit : Clock::time_point::max();
+  Stopper stopper(options.cancel, deadline);
+  bool stopped;
+  {
+    std::atomic<bool> stop{false};
+    const Stopper::Target target(stopper, &stop);
+    control.cancel = &stop;
+    stopped = decryption.decrypt(counting, control) == SearchResult::kCancelled;
+  }
+  if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
+      decryption.skipBudget() >= 0) {
+    stopped = !searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0, options.known,
+                            counting, *ranker, stopper, control});
+  }
   watch.stop();
 
   result.millis = watch.getTime();
   result.keys = counting.keys();
-  result.complete = searched != SearchResult::kCancelled;
+  result.complete = !stopped;
   result.cancelled = !result.complete && options.cancel && options.cancel->load();
   if (ranker) {
     result.solutions = rankedSolutions(*ranker);

@@ -10,9 +10,22 @@ bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 using WordId = LanguageModel::WordId;
 
+// Whether the dictionary lists the word.
+bool listed(const WordTable& dictionary, std::string_view word) {
+  if (!isLetters(word)) return false;
+  const WordList* list = dictionary.list(word.size());
+  if (list == nullptr) return false;
+  for (uint32_t position : list->withPatternOf(word)) {
+    if ((*list)[position] == word) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText) : model_(model) {
+TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
+                       const WordTable* dictionary)
+    : model_(model), dictionary_(dictionary) {
   // Words end at any character other than a letter or an apostrophe: the
   // parts of GOOD-FOR-NOTHING are words of their own to the model.
   Token token{{}, 0, false};
@@ -60,9 +73,13 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
       info.id = model_.wordId(bare);
     }
   }
-  info.alone = info.id != LanguageModel::kNoWord
-                   ? model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord)
-                   : model_.spellingScore(bare);
+  if (info.id != LanguageModel::kNoWord) {
+    info.alone = model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord);
+  } else if (dictionary_ != nullptr && listed(*dictionary_, bare)) {
+    info.alone = model_.listedWordScore();
+  } else {
+    info.alone = model_.spellingScore(bare);
+  }
   return known_.emplace(std::string(text), info).first->second;
 }
 
@@ -126,12 +143,38 @@ double TextScorer::score(const Key::Table& key) {
   return total(words_);
 }
 
+void TextScorer::prepareChange(uint32_t letters) {
+  holding_.clear();
+  affected_.clear();
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    if (!(tokens_[i].letters & letters)) continue;
+    holding_.push_back(i);
+    for (size_t j = i; j < tokens_.size() && j <= i + 2; ++j) {
+      if (affected_.empty() || affected_.back() < j) affected_.push_back(j);
+    }
+  }
+  before_ = 0;
+  for (size_t j : affected_) before_ += contribution(j, words_);
+  saved_.clear();
+  for (size_t i : holding_) saved_.push_back(words_[i]);
+}
+
+double TextScorer::changeGain(const Key::Table& trial) {
+  for (size_t i : holding_) {
+    decode(tokens_[i], trial, &scratch_);
+    words_[i] = &word(scratch_);
+  }
+  double after = 0;
+  for (size_t j : affected_) after += contribution(j, words_);
+  for (size_t k = 0; k < holding_.size(); ++k) words_[holding_[k]] = saved_[k];
+  return after - before_;
+}
+
 TextScorer::Filled TextScorer::fill(const Key::Table& key) {
   Filled best{key, 0};
   wordsOf(key, &words_);
   best.score = total(words_);
-  std::vector<size_t> holding, affected;
-  std::vector<const WordInfo*> saved;
+  Key::Table trial, bestTrial;
   for (;;) {
     uint32_t used = 0, undecided = 0;
     for (int c = 0; c < 26; ++c) {
@@ -142,46 +185,67 @@ TextScorer::Filled TextScorer::fill(const Key::Table& key) {
         undecided |= 1u << c;
       }
     }
-    int bestLetter = -1;
-    char bestPlain = 0;
     double bestGain = 0;
+    // One letter: only the words that hold it change, and with them the
+    // scores of the two words after each.
     for (uint32_t u = undecided; u; u &= u - 1) {
       const int c = std::countr_zero(u);
-      // Only the words that hold the letter change, and with them the
-      // scores of the two words after each.
-      holding.clear();
-      affected.clear();
-      for (size_t i = 0; i < tokens_.size(); ++i) {
-        if (!(tokens_[i].letters & (1u << c))) continue;
-        holding.push_back(i);
-        for (size_t j = i; j < tokens_.size() && j <= i + 2; ++j) {
-          if (affected.empty() || affected.back() < j) affected.push_back(j);
-        }
-      }
-      double before = 0;
-      for (size_t j : affected) before += contribution(j, words_);
-      saved.clear();
-      for (size_t i : holding) saved.push_back(words_[i]);
-      Key::Table trial = best.key;
+      prepareChange(1u << c);
+      trial = best.key;
       for (int p = 0; p < 26; ++p) {
         if (used & (1u << p)) continue;
         trial[static_cast<size_t>(c)] = static_cast<char>('A' + p);
-        for (size_t i : holding) {
-          decode(tokens_[i], trial, &scratch_);
-          words_[i] = &word(scratch_);
-        }
-        double after = 0;
-        for (size_t j : affected) after += contribution(j, words_);
-        if (after - before > bestGain) {
-          bestGain = after - before;
-          bestLetter = c;
-          bestPlain = static_cast<char>('A' + p);
+        const double gain = changeGain(trial);
+        if (gain > bestGain) {
+          bestGain = gain;
+          bestTrial = trial;
         }
       }
-      for (size_t k = 0; k < holding.size(); ++k) words_[holding[k]] = saved[k];
     }
-    if (bestLetter < 0) return best;
-    best.key[static_cast<size_t>(bestLetter)] = bestPlain;
+    // A whole word: a part of a word between apostrophes with two or more
+    // undecided letters, completed to a word of the word model or of the
+    // dictionary (one letter at a time would rarely get there).
+    for (const Token& token : tokens_) {
+      if (std::popcount(token.letters & undecided) < 2) continue;
+      for (size_t from = 0; from < token.cipher.size();) {
+        size_t to = token.cipher.find('\'', from);
+        if (to == std::string::npos) to = token.cipher.size();
+        const std::string_view part = std::string_view(token.cipher).substr(from, to - from);
+        from = to + 1;
+        uint32_t open = 0;
+        for (char c : part) open |= undecided & (1u << (c - 'A'));
+        if (std::popcount(open) < 2) continue;
+        prepareChange(open);
+        auto tryWords = [&](const WordTable& table) {
+          const WordList* list = table.list(part.size());
+          if (list == nullptr) return;
+          for (uint32_t position : list->withPatternOf(part)) {
+            const std::string& entry = (*list)[position];
+            trial = best.key;
+            bool fits = true;
+            for (size_t j = 0; j < part.size() && fits; ++j) {
+              char& plain = trial[static_cast<size_t>(part[j] - 'A')];
+              if (isDecided(plain)) {
+                fits = plain == entry[j];
+              } else {
+                fits = !(used & (1u << (entry[j] - 'A')));
+                plain = entry[j];
+              }
+            }
+            if (!fits) continue;
+            const double gain = changeGain(trial);
+            if (gain > bestGain) {
+              bestGain = gain;
+              bestTrial = trial;
+            }
+          }
+        };
+        tryWords(model_.vocabulary());
+        if (dictionary_ != nullptr) tryWords(*dictionary_);
+      }
+    }
+    if (bestGain <= 0) return best;
+    best.key = bestTrial;
     wordsOf(best.key, &words_);
     best.score = total(words_);
   }

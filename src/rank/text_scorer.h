@@ -21,13 +21,17 @@
 
 #include "rank/language_model.h"
 #include "solver/key.h"
+#include "words/word_table.h"
 
 namespace qb {
 
 class TextScorer {
  public:
-  // REQUIRES: model outlives the scorer.
-  TextScorer(const LanguageModel& model, std::string_view upperText);
+  // REQUIRES: model and dictionary (when given) outlive the scorer. A word
+  // that the word model does not know but the dictionary lists scores as
+  // such (LanguageModel::listedWordScore), not by its spelling.
+  TextScorer(const LanguageModel& model, std::string_view upperText,
+             const WordTable* dictionary = nullptr);
 
   struct Token {
     std::string cipher;  // letters and apostrophes
@@ -50,10 +54,13 @@ class TextScorer {
   // The score of the text decoded by the key ('*' where it decides nothing).
   double score(const Key::Table& key);
 
-  // The key with the undecided letters of the text filled one at a time,
-  // each time with the cipher and plain letter (one the key does not use
-  // yet) that raise the score most, as long as one does; and the score of
-  // its decoding.
+  // The key with the undecided letters of the text filled step by step,
+  // keeping it one-to-one, as long as a step raises the score; and the
+  // score of its decoding. A step is the one that raises it most of: one
+  // cipher letter given one plain letter the key does not use yet, or the
+  // undecided letters of a part of a word (between apostrophes) with two or
+  // more of them given those of a word of the word model or the dictionary
+  // that agrees with it.
   struct Filled {
     Key::Table key;
     double score;
@@ -70,14 +77,23 @@ class TextScorer {
   // Word i's score after its history, and its sentence's end if it ends one.
   double contribution(size_t i, const std::vector<const WordInfo*>& words);
   double total(const std::vector<const WordInfo*>& words);
+  // For fill(): the words that hold any of `letters`, and the score of
+  // them and the two words after each as the text stands; then the gain in
+  // that score when the letters are decoded by `trial` instead.
+  void prepareChange(uint32_t letters);
+  double changeGain(const Key::Table& trial);
 
   const LanguageModel& model_;
+  const WordTable* dictionary_;
   std::vector<Token> tokens_;
   uint32_t letters_ = 0;
   std::unordered_map<std::string, WordInfo> known_;
   std::vector<const WordInfo*> words_;
   std::unordered_map<uint64_t, double> triples_;
   std::string scratch_;
+  std::vector<size_t> holding_, affected_;
+  std::vector<const WordInfo*> saved_;
+  double before_ = 0;
 };
 
 }  // namespace qb
