@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "bench/corpus.h"
@@ -40,6 +42,27 @@ std::vector<Key::Table> allKeys(const Decryption& decryption) {
     }
   } collect;
   decryption.decrypt(collect);
+  return collect.keys;
+}
+
+// Every key of a search, or nothing once there are more than `limit`.
+std::vector<Key::Table> fewKeys(const Decryption& decryption, size_t limit) {
+  struct Collect : KeySink {
+    size_t limit;
+    std::atomic<bool> tooMany{false};
+    std::vector<Key::Table> keys;
+    void take(const KeyBatch& batch) override {
+      for (size_t i = 0; i < batch.size() && !tooMany; ++i) {
+        keys.push_back(batch.key(i).getKey());
+        tooMany = keys.size() > limit;
+      }
+    }
+  } collect;
+  collect.limit = limit;
+  SearchControl control;
+  control.cancel = &collect.tooMany;
+  decryption.decrypt(collect, control);
+  if (collect.tooMany) collect.keys.clear();
   return collect.keys;
 }
 
@@ -152,6 +175,45 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
     ++compared;
   }
   EXPECT_GE(compared, 20u);
+}
+
+// Keys of several searches, one after another, ranked together (as a
+// ranked solve does): the first is the best of all their keys, each scored
+// afresh.
+TEST(Ranker, RanksTheKeysOfSeveralSearchesTogether) {
+  const auto quotations = bench::readCorpus(QB_CORPUS_PATH);
+  ASSERT_FALSE(quotations.empty()) << QB_CORPUS_PATH;
+  const LanguageModel& model = englishModel();
+  size_t compared = 0;
+  for (const auto& q : quotations) {
+    const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
+                                       testing::shippedTables().contractionWords);
+    if (words->order.size() < 3) continue;
+    Ranker ranker(model, words->upper, 1);
+    std::vector<Key::Table> keys;
+    bool few = true;
+    for (size_t out = 0; out < 3; ++out) {
+      std::vector<const Word*> rest = words->order;
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(out));
+      const Decryption decryption(rest, 0.2);
+      const std::vector<Key::Table> these = fewKeys(decryption, 64);
+      few = !these.empty();
+      if (!few) break;
+      keys.insert(keys.end(), these.begin(), these.end());
+      ranker.startSearch();
+      decryption.decrypt(ranker);
+    }
+    if (!few || keys.size() > 64) continue;
+    double best = -std::numeric_limits<double>::infinity();
+    for (const Key::Table& key : keys) {
+      best = std::max(best, TextScorer(model, words->upper).fill(key).score);
+    }
+    const std::vector<RankedDecoding> ranked = ranker.best();
+    ASSERT_EQ(ranked.size(), 1u) << q.cipher;
+    EXPECT_NEAR(ranked[0].score, best, 1e-9) << q.cipher;
+    ++compared;
+  }
+  EXPECT_GE(compared, 10u);
 }
 
 TEST(Ranker, SharesOneModelBetweenThreads) {

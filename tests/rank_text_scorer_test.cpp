@@ -4,6 +4,7 @@
 #include "rank/text_scorer.h"
 #include "solver/cracking_run.h"
 #include "tests/rank_fake_model.h"
+#include "words/word_table.h"
 
 namespace qb {
 namespace {
@@ -37,10 +38,17 @@ TEST(TextScorer, FillsAnUndecidedLetterWhereThatIsLikelier) {
       {"ABCBDE FG", "HONO*R UP", "HONO*R UP"},
       // No letter makes a known word: every letter is unlikelier than '*'.
       {"ABCD", "WO*D", "WO*D"},
-      // Two undecided letters of one word: each alone makes no word.
+      // Two undecided letters of one word: each alone makes no word, so
+      // the word is completed as a whole.
+      {"ABCBDE", "HO*O*R", "HONOUR"},
+      // ... unless a letter it needs is taken: N stands for F here.
+      {"ABCBDE F", "HO*O*R N", "HO*O*R N"},
+      // ... or no word the model knows has its pattern.
       {"ABCDEF", "HON**R", "HON**R"},
+      // The part of a word before an apostrophe is completed alone.
+      {"ABCBDE'F", "HO*O*R'S", "HONOUR'S"},
   };
-  const FakeModel model({{"HONOUR", -5}, {"UP", -2}, {"WORD", -40}});
+  const FakeModel model({{"HONOUR", -5}, {"HONOUR'S", -6}, {"UP", -2}, {"WORD", -40}});
   for (const Case& c : cases) {
     TextScorer scorer(model, c.cipher);
     const Key::Table key = keyFor(c.cipher, c.partial);
@@ -49,6 +57,25 @@ TEST(TextScorer, FillsAnUndecidedLetterWhereThatIsLikelier) {
     EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, c.cipher).score(filled.key)) << c.partial;
     EXPECT_GE(filled.score, scorer.score(key)) << c.partial;
   }
+}
+
+// A word the model does not know but the dictionary lists is a real word:
+// it scores as such, far above a string of letters of its pattern, and a
+// fill makes it where it can.
+TEST(TextScorer, ScoresAWordTheDictionaryListsAsAWord) {
+  const FakeModel model({{"IS", -1}});
+  WordTable dictionary(40, false);
+  dictionary.add("RIPEST");
+  const std::string cipher = "ABCDEF";
+  TextScorer plain(model, cipher);
+  TextScorer listed(model, cipher, &dictionary);
+  const Key::Table ripest = keyFor(cipher, "RIPEST");
+  EXPECT_DOUBLE_EQ(plain.score(ripest),
+                   FakeModel::kUnknownWord + 6 * FakeModel::kLetter + FakeModel::kEndScore);
+  EXPECT_DOUBLE_EQ(listed.score(ripest), FakeModel::kListedWord + FakeModel::kEndScore);
+  EXPECT_EQ(solutionText(cipher, listed.fill(keyFor(cipher, "RI*EST")).key), "RIPEST");
+  EXPECT_EQ(solutionText(cipher, listed.fill(keyFor(cipher, "R**EST")).key), "RIPEST");
+  EXPECT_EQ(solutionText(cipher, plain.fill(keyFor(cipher, "RI*EST")).key), "RI*EST");
 }
 
 TEST(TextScorer, FillsHonourUnderTheEnglishModel) {
