@@ -114,6 +114,26 @@ TEST(CommandLine, SearchOrderShowsWhatTheConsoleShows) {
   EXPECT_TRUE(jsonLines(json.out).at(0)["solutions"].at(0)["score"].is_null());
 }
 
+// The search fills every word it can, and lets only the share go unmatched:
+// in a short text, nothing. The likely order looks further.
+TEST(CommandLine, LikelyOrderLooksPastWordsTheDictionaryLacks) {
+  struct Case {
+    std::string cipher, likely, search;
+  } cases[] = {
+      // HATH is not in the dictionary, but ONTO fits it.
+      {"OLQ LKVL NQDV VLQ LBHOQ.", "SHE HATH LEFT THE HOUSE.", "DOE ONTO LEFT TOE OXIDE."},
+      // Neither SHAKESPEARE nor HAMLET is: no key leaves them unmatched.
+      {"OLKMQOUQKXQ SXBVQ LKTNQV KWF TKWZ BVLQX UNKZO.",
+       "SHAKESPEARE WROTE HAMLET AND MANY OTHER PLAYS.", ""},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun likely = quillenbrooke({"solve", "--top", "1", c.cipher});
+    EXPECT_EQ(likely.out, c.likely + "\n") << c.cipher;
+    const ProgramRun search = quillenbrooke({"solve", "--order", "search", "--top", "1", c.cipher});
+    EXPECT_EQ(search.out, c.search.empty() ? "" : c.search + "\n") << c.cipher;
+  }
+}
+
 TEST(CommandLine, EncryptIsRepeatableWithASeedAndSolvesBack) {
   const std::string sentence = "Please remember to lock the door when you leave the house.";
   const ProgramRun first = quillenbrooke({"encrypt", "--seed", "7", sentence});
