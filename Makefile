@@ -66,6 +66,7 @@ bench: deps-bench
 	./$(BENCH_BUILD)/qb_corpus_run --quiet
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt
+	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout-modern.txt
 	./$(BENCH_BUILD)/qb_bench
 	bench/session.sh $(BENCH_BUILD)/quillenbrooke
 
