@@ -2,6 +2,8 @@
 // with its keys only counted and with them ranked (the difference is the
 // ranking's cost; the ranked run also counts how often the first decoding
 // is the plain text), and the same for one cryptogram with 42 million keys.
+// Then whole solves of the corpus as the command line runs them: in the
+// search's order, and ranked, with the wider searches for the ranking.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "bench/corpus.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
+#include "rank/solve.h"
 #include "solver/cracking_run.h"
 #include "words/word_lists.h"
 
@@ -37,7 +40,7 @@ struct Counter : qb::KeySink {
 struct Prepared {
   std::unique_ptr<qb::CipherWords> words;
   std::unique_ptr<qb::Decryption> decryption;
-  std::string plain;
+  std::string cipher, plain;
 };
 
 std::vector<Prepared> prepare(const std::vector<qb::bench::Quotation>& quotations) {
@@ -47,6 +50,7 @@ std::vector<Prepared> prepare(const std::vector<qb::bench::Quotation>& quotation
     p.words = qb::parseCryptogram(q.cipher, tables().words, tables().contractionWords);
     if (p.words->order.empty()) continue;
     p.decryption = std::make_unique<qb::Decryption>(p.words->order, 0.1);
+    p.cipher = q.cipher;
     p.plain = qb::upperCase(q.plain);
     out.push_back(std::move(p));
   }
@@ -103,7 +107,7 @@ void rankAll(benchmark::State& state, const std::vector<Prepared>& cryptograms) 
   size_t right = 0, runs = 0;
   for (auto _ : state) {
     for (const Prepared& p : cryptograms) {
-      qb::Ranker ranker(*model(), p.words->upper, 1);
+      qb::Ranker ranker(*model(), p.words->upper, 1, &tables().words);
       p.decryption->decrypt(ranker);
       const auto best = ranker.best();
       keys += ranker.keys();
@@ -123,9 +127,39 @@ void BM_SearchCorpus(benchmark::State& state) { searchAll(state, corpus()); }
 void BM_RankCorpus(benchmark::State& state) { rankAll(state, corpus()); }
 void BM_SearchManyKeys(benchmark::State& state) { searchAll(state, manyKeys()); }
 void BM_RankManyKeys(benchmark::State& state) { rankAll(state, manyKeys()); }
+void solveAll(benchmark::State& state, qb::SolveOrder order) {
+  if (!model()) {
+    state.SkipWithError("the English model cannot be read");
+    return;
+  }
+  qb::SolveOptions options;
+  options.top = 1;
+  options.order = order;
+  uint64_t keys = 0;
+  size_t right = 0, runs = 0;
+  for (auto _ : state) {
+    for (const Prepared& p : corpus()) {
+      const qb::SolveResult result = qb::solve(p.cipher, tables(), model(), options);
+      keys += result.keys;
+      right += !result.solutions.empty() && result.solutions.front().text == p.plain;
+      ++runs;
+    }
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(keys));
+  state.counters["right_first_%"] = 100.0 * static_cast<double>(right) / static_cast<double>(runs);
+  state.counters["peak_MB"] = peakMegabytes();
+}
+
+void BM_SolveCorpusSearchOrder(benchmark::State& state) {
+  solveAll(state, qb::SolveOrder::kSearch);
+}
+void BM_SolveCorpusLikely(benchmark::State& state) { solveAll(state, qb::SolveOrder::kLikely); }
+
 BENCHMARK(BM_SearchCorpus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RankCorpus)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchManyKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RankManyKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SolveCorpusSearchOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SolveCorpusLikely)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

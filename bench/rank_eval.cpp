@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     keys += counter.keys;
 
     start = Clock::now();
-    qb::Ranker ranker(*load.model, words->upper, 1);
+    qb::Ranker ranker(*load.model, words->upper, 1, &tables.words);
     decryption.decrypt(ranker);
     const auto best = ranker.best();
     rankedSeconds += secondsSince(start);
