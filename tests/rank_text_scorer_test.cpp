@@ -78,13 +78,22 @@ TEST(TextScorer, ScoresAWordTheDictionaryListsAsAWord) {
   EXPECT_EQ(solutionText(cipher, plain.fill(keyFor(cipher, "RI*EST")).key), "RI*EST");
 }
 
-TEST(TextScorer, FillsHonourUnderTheEnglishModel) {
+TEST(TextScorer, FillsUnderTheEnglishModel) {
   const ModelLoad load = loadEnglishModel();
   ASSERT_NE(load.model, nullptr) << load.error;
-  const std::string cipher = "XCZCBM HY JMIOG";
-  TextScorer scorer(*load.model, cipher);
-  const TextScorer::Filled filled = scorer.fill(keyFor(cipher, "HONO*R IS GREAT"));
-  EXPECT_EQ(solutionText(cipher, filled.key), "HONOUR IS GREAT");
+  struct Case {
+    const char* cipher;
+    const char* partial;
+    const char* filled;
+  } cases[] = {
+      {"XCZCBM HY JMIOG", "HONO*R IS GREAT", "HONOUR IS GREAT"},
+      {"QBXAQZKJHQZ", "A**HANISTAN", "AFGHANISTAN"},
+  };
+  for (const Case& c : cases) {
+    TextScorer scorer(*load.model, c.cipher);
+    const TextScorer::Filled filled = scorer.fill(keyFor(c.cipher, c.partial));
+    EXPECT_EQ(solutionText(c.cipher, filled.key), c.filled);
+  }
 }
 
 TEST(TextScorer, QuotationMarksAroundAWordAreNotPartOfIt) {
