@@ -108,6 +108,17 @@ TEST(WordLists, DictionaryKeepsEntriesAsReadInFileOrder) {
   EXPECT_EQ(t.words.slotCount(), 500u);
 }
 
+TEST(WordLists, KnowWhichEntriesTheyHold) {
+  const WordTables t = loadWordTables("AB\nCAN'T\nCD\nAB\n", "");
+  const WordList& two = *t.words.list(2);
+  EXPECT_TRUE(two.contains("AB"));
+  EXPECT_TRUE(two.contains("CD"));
+  EXPECT_FALSE(two.contains("BA"));
+  EXPECT_FALSE(two.contains("ab"));
+  EXPECT_TRUE(t.words.list(5)->contains("CAN'T"));
+  EXPECT_FALSE(t.words.list(5)->contains("CANT'"));
+}
+
 TEST(WordLists, ContractionsAreUpperCasedAndEverySlotHasAList) {
   const WordTables t = loadWordTables("", "Ive\r\nhm\r\nyouve");
   EXPECT_EQ(slot(t.contractionWords, 3), (std::vector<std::string>{"IVE"}));

@@ -12,13 +12,8 @@ using WordId = LanguageModel::WordId;
 
 // Whether the dictionary lists the word.
 bool listed(const WordTable& dictionary, std::string_view word) {
-  if (!isLetters(word)) return false;
   const WordList* list = dictionary.list(word.size());
-  if (list == nullptr) return false;
-  for (uint32_t position : list->withPatternOf(word)) {
-    if ((*list)[position] == word) return true;
-  }
-  return false;
+  return list != nullptr && list->contains(word);
 }
 
 }  // namespace

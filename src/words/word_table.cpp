@@ -81,6 +81,11 @@ void WordList::addToIndex(uint32_t position) const {
   table_[at] = static_cast<uint32_t>(patternHash_.size());
 }
 
+bool WordList::contains(std::string_view word) const {
+  std::call_once(*setOnce_, [this] { set_.insert(entries_.begin(), entries_.end()); });
+  return set_.contains(word);
+}
+
 std::span<const uint32_t> WordList::withPatternOf(std::string_view word) const {
   std::call_once(*indexOnce_, [this] { buildIndex(); });
   std::string form;

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace qb {
@@ -25,9 +26,11 @@ bool isLetters(std::string_view text);
 
 class WordList {
  public:
-  WordList() : indexOnce_(std::make_unique<std::once_flag>()) {}
+  WordList()
+      : indexOnce_(std::make_unique<std::once_flag>()),
+        setOnce_(std::make_unique<std::once_flag>()) {}
 
-  // REQUIRES: withPatternOf has not been called yet.
+  // REQUIRES: neither withPatternOf nor contains has been called yet.
   void append(std::string entry) { entries_.push_back(std::move(entry)); }
 
   [[nodiscard]] const std::vector<std::string>& entries() const { return entries_; }
@@ -39,6 +42,10 @@ class WordList {
   // The first call indexes the list by pattern (each entry's pattern is
   // computed once); it is safe from several threads.
   [[nodiscard]] std::span<const uint32_t> withPatternOf(std::string_view word) const;
+
+  // Whether `word` is an entry. The first call puts the entries in a hash
+  // set; it is safe from several threads.
+  [[nodiscard]] bool contains(std::string_view word) const;
 
  private:
   void buildIndex() const;
@@ -59,6 +66,8 @@ class WordList {
   mutable std::vector<std::string> patternForm_;
   mutable std::vector<std::vector<uint32_t>> patternEntries_;
   mutable std::vector<uint32_t> table_;
+  std::unique_ptr<std::once_flag> setOnce_;
+  mutable std::unordered_set<std::string_view> set_;
 };
 
 class WordTable {
