@@ -33,18 +33,6 @@ const LanguageModel& englishModel() {
   return *load.model;
 }
 
-// Every key of a search, in order.
-std::vector<Key::Table> allKeys(const Decryption& decryption) {
-  struct Collect : KeySink {
-    std::vector<Key::Table> keys;
-    void take(const KeyBatch& batch) override {
-      for (size_t i = 0; i < batch.size(); ++i) keys.push_back(batch.key(i).getKey());
-    }
-  } collect;
-  decryption.decrypt(collect);
-  return collect.keys;
-}
-
 // Every key of a search, or nothing once there are more than `limit`.
 std::vector<Key::Table> fewKeys(const Decryption& decryption, size_t limit) {
   struct Collect : KeySink {
@@ -139,8 +127,8 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
                                        testing::shippedTables().contractionWords);
     if (words->order.empty()) continue;
     const Decryption decryption(words->order, 0.1);
-    const std::vector<Key::Table> keys = allKeys(decryption);
-    if (keys.empty() || keys.size() > 64) continue;
+    const std::vector<Key::Table> keys = fewKeys(decryption, 64);
+    if (keys.empty()) continue;
     Ranker ranker(model, words->upper, 3);
     decryption.decrypt(ranker);
     const std::vector<RankedDecoding> best = ranker.best();

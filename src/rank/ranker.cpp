@@ -98,15 +98,13 @@ void Ranker::offer(double rough, uint64_t order, const Key::Table& key) {
     if (!better(rough, order, worst.rough, worst.order)) return;
   }
   // Another search may hand in a key again.
-  std::string text(key.data(), key.size());
-  if (inPool_.contains(text)) return;
+  if (!inPool_.insert(key).second) return;
   if (pool_.size() == poolSize_) {
     std::pop_heap(pool_.begin(), pool_.end(), worse);
     full_.erase(pool_.back().order);
-    inPool_.erase(std::string(pool_.back().key.data(), pool_.back().key.size()));
+    inPool_.erase(pool_.back().key);
     pool_.pop_back();
   }
-  inPool_.insert(std::move(text));
   pool_.push_back({rough, order, key});
   std::push_heap(pool_.begin(), pool_.end(), worse);
 }

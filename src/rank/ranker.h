@@ -19,10 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,8 +104,8 @@ class Ranker : public KeySink {
   size_t top_;
   size_t poolSize_;
   uint64_t order_ = 0;
-  std::vector<Entry> pool_;                 // a heap, the worst on top
-  std::unordered_set<std::string> inPool_;  // the keys of the pool
+  std::vector<Entry> pool_;      // a heap, the worst on top
+  std::set<Key::Table> inPool_;  // the keys of the pool
   mutable TextScorer scorer_;
   std::vector<Word> words_;
   std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group

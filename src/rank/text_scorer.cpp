@@ -1,6 +1,10 @@
 #include "rank/text_scorer.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+
+#include "solver/decryption.h"
 
 namespace qb {
 
@@ -165,84 +169,80 @@ double TextScorer::changeGain(const Key::Table& trial) {
   return after - before_;
 }
 
+void TextScorer::tryLetters(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best) {
+  // Only the words that hold the letter change, and with them the scores of
+  // the two words after each.
+  for (uint32_t u = undecided; u; u &= u - 1) {
+    const int c = std::countr_zero(u);
+    prepareChange(1u << c);
+    Key::Table trial = key;
+    for (int p = 0; p < 26; ++p) {
+      if (used & (1u << p)) continue;
+      trial[static_cast<size_t>(c)] = static_cast<char>('A' + p);
+      const double gain = changeGain(trial);
+      if (gain > best->gain) *best = {gain, trial};
+    }
+  }
+}
+
+void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best) {
+  // One letter at a time would rarely get to a word with several letters
+  // undecided: such a part of a word (between apostrophes) is completed
+  // to each word of the word model or the dictionary that agrees with it.
+  std::array<bool, 26> usedLetters{};
+  for (int p = 0; p < 26; ++p) usedLetters[static_cast<size_t>(p)] = used & (1u << p);
+  for (const Token& token : tokens_) {
+    if (std::popcount(token.letters & undecided) < 2) continue;
+    for (size_t from = 0; from < token.cipher.size();) {
+      const size_t to = std::min(token.cipher.find('\'', from), token.cipher.size());
+      const std::string_view part = std::string_view(token.cipher).substr(from, to - from);
+      from = to + 1;
+      uint32_t open = 0;
+      for (char c : part) open |= undecided & (1u << (c - 'A'));
+      if (std::popcount(open) < 2) continue;
+      prepareChange(open);
+      const std::string partial = Decryption::replace(part, key);
+      auto complete = [&](const WordTable& table) {
+        const WordList* list = table.list(part.size());
+        if (list == nullptr) return;
+        for (uint32_t position : list->withPatternOf(part)) {
+          const std::string& entry = (*list)[position];
+          if (!Decryption::isPossibility(entry, partial, usedLetters)) continue;
+          Key::Table trial = key;
+          for (size_t j = 0; j < part.size(); ++j) {
+            trial[static_cast<size_t>(part[j] - 'A')] = entry[j];
+          }
+          const double gain = changeGain(trial);
+          if (gain > best->gain) *best = {gain, trial};
+        }
+      };
+      complete(model_.vocabulary());
+      if (dictionary_ != nullptr) complete(*dictionary_);
+    }
+  }
+}
+
 TextScorer::Filled TextScorer::fill(const Key::Table& key) {
-  Filled best{key, 0};
+  Filled filled{key, 0};
   wordsOf(key, &words_);
-  best.score = total(words_);
-  Key::Table trial, bestTrial;
+  filled.score = total(words_);
   for (;;) {
     uint32_t used = 0, undecided = 0;
     for (int c = 0; c < 26; ++c) {
-      const char plain = best.key[static_cast<size_t>(c)];
+      const char plain = filled.key[static_cast<size_t>(c)];
       if (isDecided(plain)) {
         used |= 1u << (plain - 'A');
       } else if (letters_ & (1u << c)) {
         undecided |= 1u << c;
       }
     }
-    double bestGain = 0;
-    // One letter: only the words that hold it change, and with them the
-    // scores of the two words after each.
-    for (uint32_t u = undecided; u; u &= u - 1) {
-      const int c = std::countr_zero(u);
-      prepareChange(1u << c);
-      trial = best.key;
-      for (int p = 0; p < 26; ++p) {
-        if (used & (1u << p)) continue;
-        trial[static_cast<size_t>(c)] = static_cast<char>('A' + p);
-        const double gain = changeGain(trial);
-        if (gain > bestGain) {
-          bestGain = gain;
-          bestTrial = trial;
-        }
-      }
-    }
-    // A whole word: a part of a word between apostrophes with two or more
-    // undecided letters, completed to a word of the word model or of the
-    // dictionary (one letter at a time would rarely get there).
-    for (const Token& token : tokens_) {
-      if (std::popcount(token.letters & undecided) < 2) continue;
-      for (size_t from = 0; from < token.cipher.size();) {
-        size_t to = token.cipher.find('\'', from);
-        if (to == std::string::npos) to = token.cipher.size();
-        const std::string_view part = std::string_view(token.cipher).substr(from, to - from);
-        from = to + 1;
-        uint32_t open = 0;
-        for (char c : part) open |= undecided & (1u << (c - 'A'));
-        if (std::popcount(open) < 2) continue;
-        prepareChange(open);
-        auto tryWords = [&](const WordTable& table) {
-          const WordList* list = table.list(part.size());
-          if (list == nullptr) return;
-          for (uint32_t position : list->withPatternOf(part)) {
-            const std::string& entry = (*list)[position];
-            trial = best.key;
-            bool fits = true;
-            for (size_t j = 0; j < part.size() && fits; ++j) {
-              char& plain = trial[static_cast<size_t>(part[j] - 'A')];
-              if (isDecided(plain)) {
-                fits = plain == entry[j];
-              } else {
-                fits = !(used & (1u << (entry[j] - 'A')));
-                plain = entry[j];
-              }
-            }
-            if (!fits) continue;
-            const double gain = changeGain(trial);
-            if (gain > bestGain) {
-              bestGain = gain;
-              bestTrial = trial;
-            }
-          }
-        };
-        tryWords(model_.vocabulary());
-        if (dictionary_ != nullptr) tryWords(*dictionary_);
-      }
-    }
-    if (bestGain <= 0) return best;
-    best.key = bestTrial;
-    wordsOf(best.key, &words_);
-    best.score = total(words_);
+    Step step;
+    tryLetters(filled.key, undecided, used, &step);
+    tryWords(filled.key, undecided, used, &step);
+    if (step.gain <= 0) return filled;
+    filled.key = step.key;
+    wordsOf(filled.key, &words_);
+    filled.score = total(words_);
   }
 }
 

@@ -82,6 +82,16 @@ class TextScorer {
   // that score when the letters are decoded by `trial` instead.
   void prepareChange(uint32_t letters);
   double changeGain(const Key::Table& trial);
+  // A step of fill(): the key after it, and how much it raises the score.
+  struct Step {
+    double gain = 0;
+    Key::Table key;
+  };
+  // Keeps in *best the better of it and each step that decides one letter
+  // of `undecided` (with a letter not `used`), or that completes a part of a
+  // word holding two or more of them.
+  void tryLetters(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best);
+  void tryWords(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best);
 
   const LanguageModel& model_;
   const WordTable* dictionary_;
