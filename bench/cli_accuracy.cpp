@@ -1,16 +1,26 @@
 // How often the first decoding that `quillenbrooke solve --json --top 1`
-// prints is the plain text: the whole corpus through the real program, as a
-// user would run it.
+// prints is the plain text, and what ranking costs: the whole set through
+// the real program, as a user would run it, once ranked and once in the
+// search's order.
 //
 // Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
+//                        [--pangram] [--slowest N]
 //   PROGRAM      the quillenbrooke executable
 //   CORPUS       cipher TAB plain lines (bench/quotes.tsv by default)
 //   --plain FILE plain quotations, one a line, enciphered here with random
 //                keys (seeded by --seed, 1 by default), as qb_rank_eval does
 //   --misses     also prints every quotation not right first: its cipher,
 //                its plain text and the first decoding, if any
+//   --pangram    also times the pangram solved ranked on its own (the best
+//                of three runs)
+//   --slowest N  lists the N slowest cryptograms ranked (1 by default)
+//
+// Each batch is one run of the program over the whole set; its wall-clock
+// time includes starting the program and loading the model. The time of
+// each cryptogram is the one its JSON answer gives (the search's).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -21,24 +31,68 @@
 #include "bench/corpus.h"
 #include "words/word_lists.h"
 
+namespace {
+
+struct Batch {
+  std::vector<nlohmann::json> answers;
+  double seconds = 0;
+};
+
+std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs `arguments` of the program, one JSON answer a line.
+bool runBatch(const std::string& program, const std::string& arguments, Batch* batch) {
+  const std::string command = quoted(program) + " " + arguments;
+  const auto start = std::chrono::steady_clock::now();
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return false;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    batch->answers.push_back(nlohmann::json::parse(line));
+    line.clear();
+  }
+  pclose(pipe);
+  batch->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return true;
+}
+
+const char kPangram[] = "MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.";
+const char kPangramPlain[] = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]\n");
+                 "usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses] "
+                 "[--pangram] [--slowest N]\n");
     return 2;
   }
   const std::string program = argv[1];
   std::string corpus = QB_CORPUS_PATH, plainFile;
   uint64_t seed = 1;
-  bool misses = false;
+  bool misses = false, pangram = false;
+  size_t slowest = 1;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--plain" && i + 1 < argc) {
       plainFile = argv[++i];
     } else if (arg == "--misses") {
       misses = true;
+    } else if (arg == "--pangram") {
+      pangram = true;
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::stoull(argv[++i]);
+    } else if (arg == "--slowest" && i + 1 < argc) {
+      slowest = std::stoull(argv[++i]);
     } else {
       corpus = arg;
     }
@@ -57,33 +111,24 @@ int main(int argc, char** argv) {
     std::ofstream input(inputName);
     for (const auto& q : quotations) input << q.cipher << '\n';
   }
-  const std::string command = "'" + program + "' solve --json --top 1 --file " + inputName;
-  const auto start = std::chrono::steady_clock::now();
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return 1;
-  std::vector<nlohmann::json> answers;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line.push_back(static_cast<char>(c));
-      continue;
-    }
-    answers.push_back(nlohmann::json::parse(line));
-    line.clear();
-  }
-  pclose(pipe);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::string file = std::string(" --file ") + inputName;
+  Batch ranked, searched;
+  const bool ran = runBatch(program, "solve --json --top 1" + file, &ranked) &&
+                   runBatch(program, "solve --json --top 1 --order search" + file, &searched);
   unlink(inputName);
-  if (answers.size() != quotations.size()) {
-    std::fprintf(stderr, "%zu answers for %zu quotations\n", answers.size(), quotations.size());
-    return 1;
+  if (!ran) return 1;
+  for (const Batch* b : {&ranked, &searched}) {
+    if (b->answers.size() != quotations.size()) {
+      std::fprintf(stderr, "%zu answers for %zu quotations\n", b->answers.size(),
+                   quotations.size());
+      return 1;
+    }
   }
   size_t right = 0;
-  int64_t searchMillis = 0;
+  std::vector<std::pair<int64_t, size_t>> times;  // (millis, quotation)
   for (size_t i = 0; i < quotations.size(); ++i) {
-    const auto& solutions = answers[i]["solutions"];
-    searchMillis += answers[i]["millis"].get<int64_t>();
+    const auto& solutions = ranked.answers[i]["solutions"];
+    times.emplace_back(ranked.answers[i]["millis"].get<int64_t>(), i);
     const std::string plain = qb::upperCase(quotations[i].plain);
     if (!solutions.empty() && solutions[0]["text"] == plain) {
       ++right;
@@ -93,11 +138,32 @@ int main(int argc, char** argv) {
                   solutions.empty() ? "(none)" : solutions[0]["text"].get<std::string>().c_str());
     }
   }
+  std::sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a > b; });
   std::printf(
       "solve --json --top 1: right first for %zu of %zu quotations (%.1f%%); "
-      "%.2f s in all, %.2f s of it searching\n",
+      "batch %.2f s ranked, %.2f s in the search's order (%.2fx)\n",
       right, quotations.size(),
-      100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), seconds,
-      static_cast<double>(searchMillis) / 1000);
+      100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), ranked.seconds,
+      searched.seconds, ranked.seconds / searched.seconds);
+  for (size_t k = 0; k < std::min(slowest, times.size()); ++k) {
+    std::printf("  slowest ranked: %.3f s  %s\n", static_cast<double>(times[k].first) / 1000,
+                quotations[times[k].second].cipher.c_str());
+  }
+  if (pangram) {
+    double best = 1e9;
+    bool rightFirst = false;
+    for (int run = 0; run < 3; ++run) {
+      Batch one;
+      if (!runBatch(program, std::string("solve --json --top 1 ") + quoted(kPangram), &one) ||
+          one.answers.size() != 1) {
+        return 1;
+      }
+      const auto& solutions = one.answers[0]["solutions"];
+      rightFirst = !solutions.empty() && solutions[0]["text"] == kPangramPlain;
+      best = std::min(best, one.seconds);
+    }
+    std::printf("the pangram %s ranked: %.3f s (best of 3 runs, wall clock), %s\n", kPangram, best,
+                rightFirst ? "right first" : "NOT right first");
+  }
   return 0;
 }

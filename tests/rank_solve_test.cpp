@@ -9,6 +9,9 @@
 
 #include "rank/solve.h"
 #include "rank/stopper.h"
+#include "rank/wider_search.h"
+#include "solver/cracking_run.h"
+#include "solver/decryption.h"
 #include "tests/rank_fake_model.h"
 
 namespace qb {
@@ -34,7 +37,7 @@ SolveResult solveWith(const std::string& cryptogram, const WordTables& tables,
 // its place, and gives no key that leaves DOTH's letters open.
 TEST(RankedSolve, LeavesAWordUnmatchedThatFitsTheWrongWord) {
   const WordTables tables = loadWordTables("WE\nGO\nMOTH\n", "");
-  const FakeModel model({{"WE", -1}, {"GO", -1}, {"DOTH", -2}, {"MOTH", -8}});
+  const FakeModel model({{"WE", -1}, {"GO", -1}, {"DOTH", -2}, {"MOTH", -12}});
   const std::string cipher = "XF AMHQ PM";  // WE DOTH GO
 
   EXPECT_EQ(texts(solveWith(cipher, tables, model, false)), std::vector<std::string>{"WE MOTH GO"});
@@ -44,6 +47,80 @@ TEST(RankedSolve, LeavesAWordUnmatchedThatFitsTheWrongWord) {
   ASSERT_FALSE(wide.solutions.empty());
   EXPECT_EQ(wide.solutions[0].text, "WE DOTH GO");
   EXPECT_TRUE(wide.complete);
+}
+
+// The search's likeliest decoding is looked past only when it is doubtful:
+// it holds a word that is not a real one, or reads unlikely (MOTH rare
+// enough to pull three words under the score per word that English has).
+TEST(RankedSolve, SearchesWiderOnlyWhenTheSearchsDecodingIsDoubtful) {
+  const WordTables tables = loadWordTables("WE\nGO\nMOTH\n", "");
+  const std::string cipher = "XF AMHQ PM";
+  struct Case {
+    double moth;
+    std::string first;
+  };
+  for (const Case& c : {Case{-12, "WE DOTH GO"}, Case{-3, "WE MOTH GO"}}) {
+    const FakeModel model({{"WE", -1}, {"GO", -1}, {"DOTH", -2}, {"MOTH", c.moth}});
+    const SolveResult wide = solveWith(cipher, tables, model, true);
+    ASSERT_FALSE(wide.solutions.empty()) << c.moth;
+    EXPECT_EQ(wide.solutions[0].text, c.first) << c.moth;
+  }
+}
+
+// Twenty letters decided by one long word, and ten two-letter words that
+// each could be any of thirteen: with the long word the search is over at
+// once; without it, the ten words alone have some 10^9 keys, which a search
+// finds a few at a step. The wider search without the long word is cut
+// short by its steps.
+TEST(RankedSolve, AWiderSearchStopsAtItsBoundOfSteps) {
+  std::string dictionary = "ABCDEFGHIJKLMNOPQRST\n";
+  for (char c = 'A'; c < 'Z'; c += 2) {
+    dictionary.push_back(c);
+    dictionary.push_back(static_cast<char>(c + 1));
+    dictionary.push_back('\n');
+  }
+  const WordTables tables = loadWordTables(dictionary, "");
+  const FakeModel model({});  // every word scores as a rare listed one: doubtful
+  const std::string hub = "BCDEFGHIJKLMNOPQRSTU";
+  std::string cipher = hub;
+  for (size_t i = 0; i < hub.size(); i += 2) cipher.append(" ").append(hub, i, 2);
+
+  SolveOptions options;
+  options.top = 1;
+  options.skipFraction = 0;
+  options.helperThread = false;  // the steps of one thread are all the work
+  const SolveResult result = solve(cipher, tables, &model, options);
+  ASSERT_FALSE(result.solutions.empty());
+  EXPECT_EQ(result.solutions[0].text, "ABCDEFGHIJKLMNOPQRST AB CD EF GH IJ KL MN OP QR ST");
+  EXPECT_TRUE(result.complete);
+  // A search stops at the first report of its steps past its bound, and
+  // reports every 256 steps.
+  EXPECT_GT(result.widerSteps, 0u);
+  EXPECT_LE(result.widerSteps, 2 * result.searchSteps + kWiderStepsInAll + 256);
+
+  // The search without the long word, unbounded, goes on far longer.
+  const auto parsed = parseCryptogram(cipher, tables.words, tables.contractionWords);
+  std::vector<const Word*> rest;
+  for (const Word* w : parsed->order) {
+    if (w->getEncWord() != hub) rest.push_back(w);
+  }
+  const Decryption without(rest, 0);
+  struct Count : KeySink {
+    uint64_t keys = 0;
+    void take(const KeyBatch& batch) override { keys += batch.size(); }
+  } count;
+  std::atomic<bool> stop{false};
+  SearchControl control;
+  control.helperThread = false;
+  control.cancel = &stop;
+  uint64_t steps = 0;
+  const uint64_t far = 10 * (kWiderSteps + kWiderStepsInAll);
+  control.progress = [&](const SearchProgress& p) {
+    steps = p.steps;
+    if (steps >= far) stop = true;
+  };
+  EXPECT_EQ(without.decrypt(count, control), SearchResult::kCancelled);
+  EXPECT_GE(steps, far);
 }
 
 // Two of six words are missing from the dictionary, and the share allows

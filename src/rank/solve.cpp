@@ -95,13 +95,16 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   SearchControl control;
   control.helperThread = options.helperThread;
-  if (options.progress) {
-    control.progress = [&](const SearchProgress&) {
-      const auto millis =
-          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-      options.progress(SolveProgress{counting.keys(), millis, ranker.get()});
-    };
-  }
+  auto report = [&](bool searched) {
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    options.progress(SolveProgress{counting.keys(), millis, ranker.get(), searched});
+  };
+  uint64_t steps = 0;  // walked by the search, as far as it has told
+  control.progress = [&](const SearchProgress& p) {
+    steps = p.steps;
+    if (options.progress) report(false);
+  };
   const Clock::time_point deadline =
       options.timeLimit ? start + *options.timeLimit : Clock::time_point::max();
   Stopper stopper(options.cancel, deadline);
@@ -112,10 +115,16 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     control.cancel = &stop;
     stopped = decryption.decrypt(counting, control) == SearchResult::kCancelled;
   }
+  result.searchSteps = steps;
   if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
       decryption.skipBudget() >= 0) {
-    stopped = !searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0, options.known,
-                            counting, *ranker, stopper, control});
+    std::function<void()> starting;
+    if (options.progress) starting = [&] { report(true); };
+    const WiderOutcome wider =
+        searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0, steps, options.known,
+                     counting, *ranker, *model, &tables.words, stopper, control, starting});
+    stopped = wider.stopped;
+    result.widerSteps = wider.steps;
   }
   watch.stop();
 

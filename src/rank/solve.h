@@ -35,6 +35,10 @@ struct SolveProgress {
   uint64_t keys = 0;     // keys found so far
   int64_t millis = 0;    // since the solve began
   const Ranker* ranker;  // the likeliest so far (best()), or null
+  // The key search is over and more searches for the ranking follow: the
+  // ranker now holds the likeliest decodings of the search itself, worth
+  // showing at once.
+  bool searched = false;
 };
 
 struct SolveOptions {
@@ -65,6 +69,10 @@ struct SolveResult {
   bool complete = true;             // false when stopped early
   bool cancelled = false;           // stopped by the cancel flag (not the clock)
   int64_t millis = 0;               // from parsing to the end of the search
+  // The work done, in steps of the searching thread (SearchProgress::steps):
+  // the key search's and that of the wider searches for the ranking.
+  uint64_t searchSteps = 0;
+  uint64_t widerSteps = 0;
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model

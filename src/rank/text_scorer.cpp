@@ -65,7 +65,7 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
   std::string_view bare = text;
   while (!bare.empty() && bare.front() == '\'') bare.remove_prefix(1);
   while (!bare.empty() && bare.back() == '\'') bare.remove_suffix(1);
-  WordInfo info{LanguageModel::kNoWord, 0};
+  WordInfo info{LanguageModel::kNoWord, 0, true};
   if (bare.find('*') == std::string_view::npos) {
     info.id = model_.wordId(text);
     if (info.id == LanguageModel::kNoWord && bare.size() != text.size()) {
@@ -78,6 +78,7 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
     info.alone = model_.listedWordScore();
   } else {
     info.alone = model_.spellingScore(bare);
+    info.real = false;
   }
   return known_.emplace(std::string(text), info).first->second;
 }

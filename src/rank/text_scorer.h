@@ -43,10 +43,12 @@ class TextScorer {
   [[nodiscard]] uint32_t letters() const { return letters_; }
 
   // A word as scored: its id in the word model (kNoWord for a word it does
-  // not know or that holds a '*') and its score without history.
+  // not know or that holds a '*'), its score without history, and whether
+  // it is a real word: one the word model knows or the dictionary lists.
   struct WordInfo {
     LanguageModel::WordId id;
     double alone;
+    bool real;
   };
   // REQUIRES: word is upper-case letters, apostrophes and '*'.
   const WordInfo& word(std::string_view word);

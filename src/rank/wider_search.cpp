@@ -1,9 +1,12 @@
 #include "rank/wider_search.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <string_view>
 #include <vector>
+
+#include "rank/reading_doubt.h"
 
 namespace qb {
 
@@ -31,25 +34,54 @@ class Capped : public KeySink {
 
 class Searches {
  public:
-  explicit Searches(const WiderSearch& s) : s_(s), found_(s.found) {}
+  explicit Searches(const WiderSearch& s)
+      : s_(s),
+        found_(s.found),
+        eachSteps_(s.steps + kWiderSteps),
+        allSteps_(2 * s.steps + kWiderStepsInAll) {}
 
-  bool run() {
+  WiderOutcome run() {
+    if (!worthIt()) return outcome_;
+    if (s_.starting) s_.starting();
     const size_t n = s_.words.order.size();
     for (int budget = s_.budget;; ++budget) {
-      if (budget > s_.budget && !search(s_.words.order, budget)) return false;
-      if (!withoutEachWord(budget)) return false;
-      if (found_ || static_cast<size_t>(budget + 1) * 3 > n) return true;
+      if (budget > s_.budget && !search(s_.words.order, budget)) break;
+      if (!withoutEachWord(budget)) break;
+      if (found_ || static_cast<size_t>(budget + 1) * 3 > n) break;
     }
+    return outcome_;
   }
 
  private:
+  // Whether the search's decodings leave room for better; orders the
+  // cipher words to leave out, the most doubtful first.
+  bool worthIt() {
+    std::vector<const Word*> distinct;
+    std::set<std::string_view> seen;
+    for (const Word* w : s_.words.order) {
+      if (seen.insert(w->getEncWord()).second) distinct.push_back(w);
+    }
+    const std::vector<RankedDecoding> best = s_.ranker.best();
+    if (!found_ || best.empty()) {
+      out_ = std::move(distinct);
+      return true;
+    }
+    TextScorer scorer(s_.model, s_.words.upper, s_.dictionary);
+    ReadingDoubt doubt(scorer, best.front());
+    if (!doubt.doubtful()) return false;
+    std::vector<std::pair<double, const Word*>> scored;
+    for (const Word* w : distinct) scored.emplace_back(doubt.wordScore(w->getEncWord()), w);
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [score, w] : scored) out_.push_back(w);
+    return true;
+  }
+
   bool withoutEachWord(int budget) {
     const int left = std::max(budget, 1) - 1;
-    std::set<std::string_view> done;
     std::vector<const Word*> rest;
-    for (const Word* out : s_.words.order) {
+    for (const Word* out : out_) {
       const std::string_view cipher = out->getEncWord();
-      if (!done.insert(cipher).second) continue;
       rest.clear();
       for (const Word* w : s_.words.order) {
         if (w->getEncWord() != cipher) rest.push_back(w);
@@ -59,8 +91,11 @@ class Searches {
     return true;
   }
 
-  // One search of `words` that leaves at most `budget` of them unmatched.
+  // One search of `words` that leaves at most `budget` of them unmatched;
+  // false when no more are to be run.
   bool search(const std::vector<const Word*>& words, int budget) {
+    if (outcome_.steps >= allSteps_) return false;
+    const uint64_t cap = std::min(eachSteps_, allSteps_ - outcome_.steps);
     // The share that allows exactly `budget` words: the search computes
     // the same quotient.
     const double share = static_cast<double>(budget) / static_cast<double>(words.size());
@@ -70,18 +105,30 @@ class Searches {
     Capped capped(s_.sink, kWiderKeys, stop);
     SearchControl control = s_.control;
     control.cancel = &stop;
+    uint64_t steps = 0;
+    control.progress = [&](const SearchProgress& p) {
+      steps = p.steps;
+      if (steps >= cap) stop = true;
+      if (s_.control.progress) s_.control.progress(p);
+    };
     s_.ranker.startSearch();
+    ++outcome_.searches;
     decryption.decrypt(capped, control);
+    outcome_.steps += steps;
     found_ = found_ || capped.taken() > 0;
-    return !s_.stopper.fired();
+    outcome_.stopped = s_.stopper.fired();
+    return !outcome_.stopped;
   }
 
   const WiderSearch& s_;
   bool found_;
+  const uint64_t eachSteps_, allSteps_;
+  std::vector<const Word*> out_;  // the words to leave out, in turn
+  WiderOutcome outcome_;
 };
 
 }  // namespace
 
-bool searchWider(const WiderSearch& search) { return Searches(search).run(); }
+WiderOutcome searchWider(const WiderSearch& search) { return Searches(search).run(); }
 
 }  // namespace qb

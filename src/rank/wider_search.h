@@ -5,20 +5,33 @@
 // none. So a name or a rare word that happens to fit some dictionary word
 // holds its place with a wrong one, and a short text with one word that the
 // dictionary lacks has no decoding at all. After the search, the ranked
-// solve therefore also searches:
+// solve therefore may also search:
 //  - without each cipher word in turn (every occurrence of it), as if
 //    nothing fitted it, with at least one word left unmatched allowed in
-//    all, whatever the share;
+//    all, whatever the share; the word whose decoding scores worst first;
 //  - when still no key has been found, allowing one more unmatched word at
 //    a time, up to a third of the words, each time as above.
 // The ranking sorts the right decoding from the rest.
 //
-// Each of these searches stops after kWiderKeys keys.
+// A search without one word may be far larger than the search with it
+// (without a short word, little ties the rest together), and adds only
+// what the search's own decodings lack. So these searches are bounded by
+// what they can add:
+//  - they run only when the search found no key or its likeliest decoding
+//    is doubtful (reading_doubt.h);
+//  - each stops after kWiderKeys keys, or after walking as many steps as the
+//    search did and kWiderSteps more; all of them together stop after twice
+//    the search's steps and kWiderStepsInAll more. (A step is one candidate
+//    tried or one word skipped; a search that cannot tell its steps, too
+//    short to report progress, counts none.)
+// A search cut short still hands on the keys it found.
 #ifndef QB_RANK_WIDER_SEARCH_H_
 #define QB_RANK_WIDER_SEARCH_H_
 
 #include <cstdint>
+#include <functional>
 
+#include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "rank/stopper.h"
 #include "solver/cracking_run.h"
@@ -27,20 +40,34 @@
 namespace qb {
 
 inline constexpr uint64_t kWiderKeys = 100'000;
+inline constexpr uint64_t kWiderSteps = 5'000;
+inline constexpr uint64_t kWiderStepsInAll = 20'000;
 
 struct WiderSearch {
   const CipherWords& words;
-  int budget;  // words the search was allowed to leave unmatched; >= 0
-  bool found;  // whether it found a key
+  int budget;      // words the search was allowed to leave unmatched; >= 0
+  bool found;      // whether it found a key
+  uint64_t steps;  // the steps it walked (SearchProgress::steps)
   Key::Table known;
   KeySink& sink;  // where the keys go, on to `ranker`
   Ranker& ranker;
+  const LanguageModel& model;  // the ranker's, and its dictionary
+  const WordTable* dictionary;
   Stopper& stopper;
   SearchControl control;  // its cancel flag is replaced
+  // Called once the wider searches are about to start: the ranker then
+  // holds the likeliest decodings of the search. May be empty.
+  std::function<void()> starting;
 };
 
-// Runs the searches above. Returns false when the stopper fired.
-bool searchWider(const WiderSearch& search);
+struct WiderOutcome {
+  bool stopped = false;  // the stopper fired
+  uint64_t steps = 0;    // steps walked by the wider searches, in all
+  int searches = 0;      // wider searches run (or begun)
+};
+
+// Runs the searches above, as far as their bounds allow.
+WiderOutcome searchWider(const WiderSearch& search);
 
 }  // namespace qb
 

@@ -50,7 +50,9 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
   // On the searching thread, between steps of the search.
   if (snapshotEvery) {
     options.progress = [&](const SolveProgress& p) {
-      if (p.millis < nextSnapshot) return;
+      // The search's own likeliest decodings are shown as soon as they are
+      // known; later ones at the pace asked for.
+      if (p.millis < nextSnapshot && !p.searched) return;
       nextSnapshot = p.millis + every;
       SolveResult sofar;
       sofar.keys = p.keys;

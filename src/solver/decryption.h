@@ -103,6 +103,10 @@ struct SearchProgress {
   size_t firstDone = 0;   // candidates of the first searched word tried so far
   size_t firstTotal = 0;  // its agreeing candidates
   uint64_t keysFound = 0;
+  // Steps the searching thread has walked (candidates tried, words
+  // skipped): a measure of the work done that does not depend on the
+  // machine. A second thread's steps are not counted.
+  uint64_t steps = 0;
 };
 
 struct SearchControl {

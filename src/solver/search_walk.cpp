@@ -100,6 +100,7 @@ bool SearchWalk::checkIn() {
     p.firstDone = root.tried;
     p.firstTotal = arena_.candidatesIn(arena_[root.setBase]);
     p.keysFound = keysFound_;
+    p.steps = steps_;
     control_.progress(p);
   }
   return true;
