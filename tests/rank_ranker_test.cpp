@@ -9,9 +9,10 @@
 #include "bench/corpus.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
-#include "solver/cracking_run.h"
+#include "solver/decryption.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
+#include "words/cipher_words.h"
 
 namespace qb {
 namespace {

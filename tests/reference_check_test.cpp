@@ -8,10 +8,10 @@
 #include <memory>
 #include <random>
 
-#include "solver/cracking_run.h"
 #include "solver/decryption.h"
 #include "tests/reference_search.h"
 #include "tests/test_support.h"
+#include "words/cipher_words.h"
 
 namespace qb::testing {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "console/first_line.h"
 #include "console/number_text.h"
-#include "console/platform.h"
 #include "console/report_printer.h"
 #include "console/screens.h"
 #include "solver/cracking_run.h"
 #include "solver/encipher.h"
+#include "terminal/interrupt_scope.h"
 #include "words/word_lists.h"
 
 namespace qb {

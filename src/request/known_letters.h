@@ -1,7 +1,7 @@
 // Letters a user already knows, written CIPHER=PLAIN pairs separated by
 // commas ("Q=E,X=T"), from the command line and the web page.
-#ifndef QB_CLI_KNOWN_LETTERS_H_
-#define QB_CLI_KNOWN_LETTERS_H_
+#ifndef QB_REQUEST_KNOWN_LETTERS_H_
+#define QB_REQUEST_KNOWN_LETTERS_H_
 
 #include <string>
 #include <string_view>
@@ -19,4 +19,4 @@ bool addKnownLetters(std::string_view text, Key::Table* known, std::string* erro
 
 }  // namespace qb
 
-#endif  // QB_CLI_KNOWN_LETTERS_H_
+#endif  // QB_REQUEST_KNOWN_LETTERS_H_

@@ -1,5 +1,7 @@
 // The ranked solve on small fixtures: a tiny dictionary and a fake model,
 // so that each case shows the one thing it is about.
+#include "solve/solve.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "rank/solve.h"
 #include "rank/stopper.h"
 #include "tests/rank_fake_model.h"
 
