@@ -239,22 +239,7 @@ int SolveRun::run(std::istream& in) {
   return anyWithout_ ? kExitNone : kExitFound;
 }
 
-// The options' names, as the arguments spell them.
-std::string optionName(SolveField field) {
-  switch (field) {
-    case SolveField::kTop:
-      return "--top";
-    case SolveField::kOrder:
-      return "--order";
-    case SolveField::kSkip:
-      return "--skip";
-    case SolveField::kKnown:
-      return "--known";
-    case SolveField::kTimeLimit:
-      return "--time-limit";
-  }
-  return "";
-}
+constexpr SolveFieldNames kOptionNames{"--top", "--order", "--skip", "--known", "--time-limit"};
 
 }  // namespace
 
@@ -264,12 +249,9 @@ CheckedSolve checkSolveCommand(const SolveCommand& command) {
     checked.error = "give the cryptograms as arguments or with --file, not both";
     return checked;
   }
-  CheckedOptions options = checkSolveFields(command.fields, kCommandLineLimits);
-  if (!options.options) {
-    checked.error = optionName(options.field) + options.problem;
-    return checked;
-  }
+  CheckedOptions options = checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
   checked.options = std::move(options.options);
+  checked.error = std::move(options.error);
   return checked;
 }
 

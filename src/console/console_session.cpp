@@ -6,8 +6,8 @@
 #include "console/number_text.h"
 #include "console/report_printer.h"
 #include "console/screens.h"
+#include "request/encryption.h"
 #include "solver/cracking_run.h"
-#include "solver/encipher.h"
 #include "terminal/interrupt_scope.h"
 #include "words/word_lists.h"
 
@@ -29,7 +29,7 @@ ConsoleSession::ConsoleSession(std::istream& in, std::ostream& out, const WordTa
       contractionWords_(contractionWords),
       percentCanSkip_(percentCanSkip),
       environment_(std::move(environment)),
-      random_(environment_.seed ? *environment_.seed : std::random_device{}()) {}
+      encrypter_(environment_.seed) {}
 
 std::optional<ConsoleSession::Answer> ConsoleSession::readLine() {
   out_.flush();
@@ -194,10 +194,10 @@ bool ConsoleSession::encryptSentence() {
     showTooLong();
     return pauseThenMenu();
   }
-  const std::array<char, 26> key = randomCipherKey(random_);
-  showLine("\nEncrypted sentence: " + encipher(sentence->text, key) + "\n");
+  const Encryption made = encrypter_.encrypt(sentence->text);
+  showLine("\nEncrypted sentence: " + made.cryptogram + "\n");
   showLine("Key: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  showLine("     " + std::string(key.begin(), key.end()));
+  showLine("     " + made.cipherOf);
   return pauseThenMenu();
 }
 

@@ -11,7 +11,8 @@ Encrypter::Encrypter(std::optional<uint64_t> seed)
 
 Encryption Encrypter::encrypt(std::string_view text) {
   const std::array<char, 26> cipherOf = randomCipherKey(random_);
-  return {encipher(text, cipherOf), plainLetters(cipherOf)};
+  return {encipher(text, cipherOf), plainLetters(cipherOf),
+          std::string(cipherOf.begin(), cipherOf.end())};
 }
 
 Encryption encryptText(std::string_view text, std::optional<uint64_t> seed) {

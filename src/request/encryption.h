@@ -14,7 +14,8 @@ namespace qb {
 
 struct Encryption {
   std::string cryptogram;
-  std::string key;  // the plain letter of cipher A..Z, as a solved key gives it
+  std::string key;       // the plain letter of cipher A..Z, as a solved key gives it
+  std::string cipherOf;  // the same key the way round: the cipher letter of plain A..Z
 };
 
 // Draws the keys of several sentences in turn from one generator.

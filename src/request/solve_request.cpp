@@ -19,10 +19,9 @@ std::string shown(double v) {
   return s;
 }
 
-CheckedOptions refused(SolveField field, std::string problem) {
+CheckedOptions refused(std::string_view name, const std::string& problem) {
   CheckedOptions checked;
-  checked.field = field;
-  checked.problem = std::move(problem);
+  checked.error = std::string(name) + problem;
   return checked;
 }
 
@@ -32,30 +31,30 @@ constexpr double kLongestSeconds = 1e9;
 
 }  // namespace
 
-CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits) {
+CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
+                                const SolveFieldNames& names) {
   SolveOptions options;
   const double top = fields.top.value_or(static_cast<double>(limits.defaultTop));
   if (!(top >= 1 && top <= static_cast<double>(limits.maxTop) && top == std::floor(top))) {
-    return refused(SolveField::kTop,
-                   " must be a whole number from 1 to " + std::to_string(limits.maxTop));
+    return refused(names.top, " must be a whole number from 1 to " + std::to_string(limits.maxTop));
   }
   options.top = static_cast<size_t>(top);
 
   if (fields.order != "likely" && fields.order != "search") {
-    return refused(SolveField::kOrder, " must be likely or search");
+    return refused(names.order, " must be likely or search");
   }
   options.order = fields.order == "search" ? SolveOrder::kSearch : SolveOrder::kLikely;
 
   const double skip = fields.skipPercent.value_or(kDefaultSkipPercent);
   if (!(skip >= 0 && skip <= 100)) {
-    return refused(SolveField::kSkip, " must be a number from 0 to 100 (a percentage)");
+    return refused(names.skip, " must be a number from 0 to 100 (a percentage)");
   }
   options.skipFraction = skip / 100;
 
   for (const std::string& pairs : fields.known) {
     std::string error;
     if (!addKnownLetters(pairs, &options.known, &error)) {
-      return refused(SolveField::kKnown, ": " + error);
+      return refused(names.known, ": " + error);
     }
   }
 
@@ -64,7 +63,7 @@ CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& li
   if (seconds) {
     const double most = limits.maxSeconds.value_or(HUGE_VAL);
     if (!(*seconds > 0 && *seconds <= most && std::isfinite(*seconds))) {
-      return refused(SolveField::kTimeLimit,
+      return refused(names.timeLimit,
                      limits.maxSeconds
                          ? " must be a number above 0 and at most " + shown(most) + " seconds"
                          : std::string(" must be a number of seconds above 0"));

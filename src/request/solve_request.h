@@ -41,21 +41,23 @@ struct SolveFields {
   std::optional<double> timeLimitSeconds;
 };
 
-enum class SolveField { kTop, kOrder, kSkip, kKnown, kTimeLimit };
+// How a face spells the fields, for its messages: "--top", "\"top\"".
+struct SolveFieldNames {
+  std::string_view top, order, skip, known, timeLimit;
+};
 
-// Options that passed the check, or the field that failed and what is
-// wrong with it, written to follow the field's name as the face spells it:
-// " must be a whole number from 1 to 100", ": the cipher letter Q is given
-// as both E and T".
+// Options that passed the check, or what is wrong, in one line that names
+// the field: "--top must be a whole number from 1 to 10000", "\"known\": the
+// cipher letter Q is given as both E and T".
 struct CheckedOptions {
   std::optional<SolveOptions> options;  // top, order, skipFraction, known, timeLimit
-  SolveField field = SolveField::kTop;
-  std::string problem;
+  std::string error;                    // set when options is empty
 };
 
 // A time limit becomes whole milliseconds, rounded, and at least one: a
 // limit too short to see is still a limit, never none.
-[[nodiscard]] CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits);
+[[nodiscard]] CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
+                                              const SolveFieldNames& names);
 
 // A checked cryptogram and what to solve it with.
 struct SolveRequest {

@@ -111,22 +111,8 @@ void checkText(const std::string& text, const char* what, Fields& fields) {
   if (!problem.empty()) fields.fail(problem);
 }
 
-// The names of a solve request's fields in a body.
-std::string fieldName(SolveField field) {
-  switch (field) {
-    case SolveField::kTop:
-      return "\"top\"";
-    case SolveField::kOrder:
-      return "\"order\"";
-    case SolveField::kSkip:
-      return "\"skip\"";
-    case SolveField::kKnown:
-      return "\"known\"";
-    case SolveField::kTimeLimit:
-      return "\"timeLimit\"";
-  }
-  return "";
-}
+constexpr SolveFieldNames kFieldNames{"\"top\"", "\"order\"", "\"skip\"", "\"known\"",
+                                      "\"timeLimit\""};
 
 }  // namespace
 
@@ -150,9 +136,9 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
     checked.error = fields.error();
     return checked;
   }
-  CheckedOptions options = checkSolveFields(solve, kWebLimits);
+  CheckedOptions options = checkSolveFields(solve, kWebLimits, kFieldNames);
   if (!options.options) {
-    checked.error = fieldName(options.field) + options.problem;
+    checked.error = std::move(options.error);
     return checked;
   }
   request.options = std::move(*options.options);
