@@ -68,7 +68,7 @@ std::vector<std::string> argumentsFor(const Case& c) {
 }
 
 // The command line's translation: its grammar, then its check.
-CheckedSolve fromArguments(const Case& c) {
+CheckedOptions fromArguments(const Case& c) {
   std::vector<std::string> arguments = argumentsFor(c);
   arguments.insert(arguments.begin(), "quillenbrooke");
   std::vector<char*> argv;
@@ -93,7 +93,7 @@ TEST(RequestFaces, TakeAndRefuseTheSameValues) {
   size_t taken = 0;
   for (const Case& c : kCases) {
     const std::string shown = std::string(c.field) + " " + c.value;
-    const CheckedSolve cli = fromArguments(c);
+    const CheckedOptions cli = fromArguments(c);
     const Checked<SolveRequest> server = fromBody(c);
     EXPECT_EQ(cli.options.has_value(),
               c.outcome == Outcome::kTaken || c.outcome == Outcome::kRefusedByServer)
@@ -124,7 +124,7 @@ TEST(RequestFaces, TakeAndRefuseTheSameValues) {
 // A time limit too short to see is still a limit: the shortest there is.
 TEST(RequestFaces, ATinyTimeLimitIsOneMillisecond) {
   const Case tiny{"timeLimit", "0.0001", false, Outcome::kTaken};
-  const CheckedSolve cli = fromArguments(tiny);
+  const CheckedOptions cli = fromArguments(tiny);
   ASSERT_TRUE(cli.options) << cli.error;
   EXPECT_EQ(cli.options->timeLimit, std::chrono::milliseconds(1));
   const Checked<SolveRequest> server = fromBody(tiny);
@@ -138,7 +138,7 @@ TEST(RequestFaces, RefusalsSayTheSame) {
   for (const Case& c : kCases) {
     if (c.outcome != Outcome::kRefused || c.quoted) continue;
     const std::string shown = std::string(c.field) + " " + c.value;
-    const CheckedSolve cli = fromArguments(c);
+    const CheckedOptions cli = fromArguments(c);
     const Checked<SolveRequest> server = fromBody(c);
     ASSERT_FALSE(cli.options) << shown;
     ASSERT_FALSE(server.request) << shown;

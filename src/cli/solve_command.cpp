@@ -115,7 +115,7 @@ class SolveRun {
 };
 
 bool SolveRun::prepare() {
-  CheckedSolve checked = checkSolveCommand(command_);
+  CheckedOptions checked = checkSolveCommand(command_);
   if (!checked.options) {
     problem(checked.error);
     return false;
@@ -162,8 +162,8 @@ bool SolveRun::solveOne(const Item& item) {
     without(lineTooLongReason());
     return true;
   }
-  if (const std::string empty = textProblem(item.text, "cryptogram", SIZE_MAX); !empty.empty()) {
-    without(empty);
+  if (const std::string wrong = textProblem(item.text, "cryptogram", SIZE_MAX); !wrong.empty()) {
+    without(wrong);
     return true;
   }
   if (options_.order == SolveOrder::kLikely && !loadModel()) return false;
@@ -243,16 +243,11 @@ constexpr SolveFieldNames kOptionNames{"--top", "--order", "--skip", "--known", 
 
 }  // namespace
 
-CheckedSolve checkSolveCommand(const SolveCommand& command) {
-  CheckedSolve checked;
+CheckedOptions checkSolveCommand(const SolveCommand& command) {
   if (!command.cryptograms.empty() && !command.file.empty()) {
-    checked.error = "give the cryptograms as arguments or with --file, not both";
-    return checked;
+    return {std::nullopt, "give the cryptograms as arguments or with --file, not both"};
   }
-  CheckedOptions options = checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
-  checked.options = std::move(options.options);
-  checked.error = std::move(options.error);
-  return checked;
+  return checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
 }
 
 int runSolve(const SolveCommand& command, std::istream& in, std::ostream& out, std::ostream& err,

@@ -35,11 +35,7 @@ struct FaceEnvironment {
 
 // The options to solve with, or why the command is refused: one line, as
 // the command line prints it after "quillenbrooke: ".
-struct CheckedSolve {
-  std::optional<SolveOptions> options;
-  std::string error;
-};
-[[nodiscard]] CheckedSolve checkSolveCommand(const SolveCommand& command);
+[[nodiscard]] CheckedOptions checkSolveCommand(const SolveCommand& command);
 
 // Reads standard input from `in` when neither cryptograms nor a file are
 // given. Writes results to `out` and messages to `err`. Returns the exit

@@ -7,6 +7,7 @@
 #include "console/report_printer.h"
 #include "console/screens.h"
 #include "request/encryption.h"
+#include "solve/solve.h"
 #include "solver/cracking_run.h"
 #include "terminal/interrupt_scope.h"
 #include "words/word_lists.h"
@@ -134,7 +135,7 @@ void ConsoleSession::doCryptogram(std::string_view text) {
     crackCryptogram(text, words_, contractionWords_, settings, printer);
   } catch (const std::bad_alloc&) {
     // The run's memory is all given back by now; the session goes on.
-    printer.stopped("Error: there is not enough memory for this cryptogram.");
+    printer.stopped("Error: " + std::string(kNotEnoughMemory) + ".");
   }
 }
 

@@ -11,10 +11,11 @@
 namespace qb {
 
 // Adds the pairs of `text` to *known. Letters may be in either case; blanks
-// around a pair are ignored, and an empty text adds nothing. On a malformed
-// pair, or a pair that contradicts one already there (a cipher letter given
-// two plain letters, or a plain letter given to two cipher letters), returns
-// false with *error saying which; *known is then unspecified.
+// (see isBlank) around a pair are ignored, and an empty text adds nothing.
+// On a malformed pair, or a pair that contradicts one already there (a
+// cipher letter given two plain letters, or a plain letter given to two
+// cipher letters), returns false with *error saying which; *known is then
+// unspecified.
 bool addKnownLetters(std::string_view text, Key::Table* known, std::string* error);
 
 }  // namespace qb
