@@ -11,7 +11,7 @@ ReadingDoubt::ReadingDoubt(TextScorer& scorer, const RankedDecoding& decoding) :
   const auto& tokens = scorer_.tokens();
   std::string text;
   for (const TextScorer::Token& token : tokens) {
-    TextScorer::decode(token, key_, &text);
+    decodeInto(token.cipher, key_, &text);
     if (!scorer_.word(text).real) doubtful_ = true;
   }
   if (!tokens.empty() && decoding.score < kDoubtfulWordScore * static_cast<double>(tokens.size())) {
@@ -20,9 +20,8 @@ ReadingDoubt::ReadingDoubt(TextScorer& scorer, const RankedDecoding& decoding) :
 }
 
 double ReadingDoubt::wordScore(std::string_view cipher) {
-  const TextScorer::Token token{std::string(cipher), 0, false};
   std::string text;
-  TextScorer::decode(token, key_, &text);
+  decodeInto(cipher, key_, &text);
   return scorer_.word(text).alone;
 }
 
