@@ -173,7 +173,10 @@ TEST(ServerAttack, EachRequestGetsItsStatus) {
       "--b\r\nContent-Disposition: form-data; name=\"cryptogram\"\r\n\r\nABC\r\n--b--\r\n";
   const std::string formType = "Content-Type: multipart/form-data; boundary=b\r\n";
   std::string ranges = "Range: bytes=0-0";
-  for (int i = 1; i < 1000; ++i) ranges += "," + std::to_string(i) + "-" + std::to_string(i);
+  for (int i = 1; i < 1000; ++i) {
+    const std::string at = std::to_string(i);
+    ranges.append(",").append(at).append("-").append(at);
+  }
   struct Case {
     std::string name;
     std::string request;
