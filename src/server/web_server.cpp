@@ -3,16 +3,15 @@
 #include <array>
 #include <boost/beast/http/field.hpp>
 #include <optional>
-#include <random>
 #include <string_view>
 
-#include "cli/solve_json.h"
+#include "request/encryption.h"
+#include "request/solve_json.h"
 #include "server/connection_watch.h"
 #include "server/host_check.h"
 #include "server/http_server.h"
 #include "server/page.h"
 #include "server/requests.h"
-#include "solver/encipher.h"
 
 namespace qb {
 
@@ -256,10 +255,8 @@ void WebServer::Impl::encrypt(const Connection& c, const HttpRequest& request) {
   const Checked<EncryptRequest> checked = parseEncryptRequest(request.body());
   if (!checked.request) return c->answer(errorAnswer(400, checked.error));
   const EncryptRequest& parsed = *checked.request;
-  std::mt19937_64 random(parsed.seed ? *parsed.seed : std::random_device{}());
-  const std::array<char, 26> cipherOf = randomCipherKey(random);
-  c->answer(jsonAnswer(
-      200, encryptJson(parsed.text, encipher(parsed.text, cipherOf), plainLetters(cipherOf))));
+  const Encryption made = encryptText(parsed.text, parsed.seed);
+  c->answer(jsonAnswer(200, encryptJson(parsed.text, made.cryptogram, made.key)));
 }
 
 WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(service)) {}
