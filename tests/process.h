@@ -52,6 +52,7 @@ class Child {
   // Waits for the child to end; its exit status as in ProgramRun.
   int wait(int timeoutMillis);
   const std::string& output() const { return out_; }
+  pid_t pid() const { return pid_; }
 
  private:
   Child() = default;

@@ -52,9 +52,14 @@ TEST(HostCheck, Origins) {
   EXPECT_TRUE(check.allowsOrigin("http://localhost:8080", "127.0.0.1"));
   for (const char* origin :
        {"http://evil.example", "http://evil.example:8080", "null", "https://127.0.0.1:8080",
-        "http://127.0.0.1:8080/x", "http://", "file://", "http://127.0.0.1:9090"}) {
+        "http://127.0.0.1:8080/x", "http://", "file://", "http://127.0.0.1:9090",
+        // An origin names its port; only port 80 goes without.
+        "http://127.0.0.1", "http://localhost", "http://[::1]"}) {
     EXPECT_FALSE(check.allowsOrigin(origin, "127.0.0.1")) << origin;
   }
+  const HostCheck onPort80("127.0.0.1", 80);
+  EXPECT_TRUE(onPort80.allowsOrigin("http://localhost", "127.0.0.1"));
+  EXPECT_TRUE(onPort80.allowsOrigin("http://127.0.0.1:80", "127.0.0.1"));
 }
 
 }  // namespace

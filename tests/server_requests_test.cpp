@@ -77,6 +77,11 @@ TEST(SolveRequest, MessagesNameTheProblem) {
       {R"("A")", "the body must be a JSON object"},
       {"{\"cryptogram\": \"A\xff\"}", "malformed JSON: "},
       {R"({"cryptogram": "A",})", "malformed JSON: parse error at line 1, column 20: syntax error"},
+      // Numbers no double holds: the field is named.
+      {R"({"cryptogram": "ABC", "top": 1e400})", R"("top": number overflow parsing '1e400')"},
+      {R"({"cryptogram": "A", "timeLimit": -1E999, "top": 1})", R"("timeLimit": number overflow)"},
+      {R"({"cryptogram": "A", "skip": 1e309})", R"("skip": number overflow)"},
+      {R"([1e400])", "malformed JSON: number overflow"},
   };
   for (const auto& c : cases) {
     const Checked<SolveRequest> checked = parseSolveRequest(c.body);

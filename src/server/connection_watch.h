@@ -1,36 +1,31 @@
-// Whether the client of a request has hung up, for a handler that works a
-// long while before it answers.
+// Whether the client of a request has gone, for a request that works a long
+// while before it answers.
 //
-// cpp-httplib gives a handler no access to its connection, so the watch
-// finds the connection's socket among the process's open files by its two
-// addresses (one TCP connection has that pair), and asks the kernel whether
-// the other side has closed. The socket stays open while the handler runs:
-// the library closes it only after the handler has returned.
-//
-// Linux only (/proc/self/fd, POLLRDHUP). Where the socket cannot be found,
-// the watch never reports the client gone, and the search runs to its time
-// limit.
+// A client that has only shut its sending side (as `nc -N` does once the
+// request is sent) still waits for the answer; one that has closed its
+// socket has gone. The two look alike until the server sends something: a
+// closed socket answers with a reset. So once the client's side is shut,
+// the watch sends an interim "100 Continue", which every HTTP/1.1 client
+// passes over before the answer, and the next look sees the reset if there
+// was one.
 #ifndef QB_SERVER_CONNECTION_WATCH_H_
 #define QB_SERVER_CONNECTION_WATCH_H_
-
-#include <string>
 
 namespace qb {
 
 class ConnectionWatch {
  public:
-  // The addresses are numeric, as the library gives them.
-  ConnectionWatch(const std::string& localAddress, int localPort, const std::string& remoteAddress,
-                  int remotePort);
+  // REQUIRES: `socket` stays open while the watch is used, and nothing else
+  // writes to it meanwhile.
+  explicit ConnectionWatch(int socket) : socket_(socket) {}
 
-  // Whether the client has closed its side of the connection, or the
-  // connection failed. Never blocks.
-  [[nodiscard]] bool clientGone() const;
-
-  [[nodiscard]] bool found() const { return socket_ >= 0; }
+  // Whether the client has closed its socket, or the connection failed.
+  // Never blocks.
+  [[nodiscard]] bool clientGone();
 
  private:
-  int socket_ = -1;
+  int socket_;
+  bool probed_ = false;
 };
 
 }  // namespace qb

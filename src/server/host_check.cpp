@@ -61,6 +61,12 @@ bool HostCheck::allowsOrigin(std::string_view origin, std::string_view localAddr
   if (!origin.starts_with(kScheme)) return false;  // "null", https://..., other schemes
   origin.remove_prefix(kScheme.size());
   if (origin.empty() || origin.find('/') != std::string_view::npos) return false;
+  // An origin is scheme, host and port: a page on another port of this
+  // machine is another site. A browser leaves out only port 80.
+  const size_t colon = origin.rfind(':');
+  const bool hasPort =
+      colon != std::string_view::npos && origin.find(']', colon) == std::string_view::npos;
+  if (!hasPort && port_ != "80") return false;
   return allowsHost(origin, localAddress);
 }
 

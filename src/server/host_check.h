@@ -25,8 +25,9 @@ class HostCheck {
   // `localAddress` the numeric address the request came in on.
   [[nodiscard]] bool allowsHost(std::string_view host, std::string_view localAddress) const;
 
-  // `origin` is an Origin header ("http://name:port"); a request without one
-  // is not checked for it.
+  // `origin` is an Origin header ("http://name:port"), which must name the
+  // server's port (left out only when it is 80); a request without one is
+  // not checked for it.
   [[nodiscard]] bool allowsOrigin(std::string_view origin, std::string_view localAddress) const;
 
  private:

@@ -81,20 +81,33 @@ class Fields {
   std::string error_;
 };
 
+// The library's message without its own tag ("[json.exception.parse_error.
+// 101] "), which tells the user nothing; what is left names the place and
+// the fault.
+std::string untagged(const json::exception& e) {
+  std::string what = e.what();
+  const size_t tagEnd = what.find("] ");
+  if (what.starts_with("[json.exception") && tagEnd != std::string::npos) what.erase(0, tagEnd + 2);
+  return what;
+}
+
 // The body as a JSON object, or why it is not one.
 std::optional<json> parseObject(std::string_view body, std::string* error) {
   json value;
+  // The field being read, to name it when its value cannot be held (a
+  // number past the range of a double, say).
+  std::string field;
   try {
-    value = json::parse(body);
+    value = json::parse(body, [&field](int depth, json::parse_event_t event, json& parsed) {
+      if (event == json::parse_event_t::key && depth == 1) field = parsed.get<std::string>();
+      return true;
+    });
   } catch (const json::parse_error& e) {
-    // The library's message names the place and the fault; its own tag
-    // ("[json.exception.parse_error.101] ") tells the user nothing.
-    std::string what = e.what();
-    const size_t tagEnd = what.find("] ");
-    if (what.starts_with("[json.exception") && tagEnd != std::string::npos) {
-      what.erase(0, tagEnd + 2);
-    }
-    *error = "malformed JSON: " + what;
+    *error = "malformed JSON: " + untagged(e);
+    return std::nullopt;
+  } catch (const json::exception& e) {
+    *error =
+        (field.empty() ? std::string("malformed JSON") : "\"" + field + "\"") + ": " + untagged(e);
     return std::nullopt;
   }
   if (!value.is_object()) {

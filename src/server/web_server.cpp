@@ -1,9 +1,7 @@
 #include "server/web_server.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <array>
+#include <boost/beast/http/field.hpp>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +9,7 @@
 #include "request/solve_json.h"
 #include "server/connection_watch.h"
 #include "server/host_check.h"
+#include "server/http_server.h"
 #include "server/page.h"
 #include "server/requests.h"
 
@@ -18,18 +17,20 @@ namespace qb {
 
 namespace {
 
-using httplib::Request;
-using httplib::Response;
+namespace http = boost::beast::http;
+using Connection = std::shared_ptr<HttpConnection>;
 
 constexpr std::string_view kJson = "application/json";
-// How long a stream may go without a word to its client: progress is
-// reported at least as often, and only a write tells that the client has
-// gone.
+// How often a stream tells its client the time and the likeliest so far;
+// the search takes a snapshot as often. Only a write tells that the client
+// has gone.
 constexpr std::chrono::milliseconds kStreamTick{250};
-// The most of a body over the limit that is read and dropped.
-constexpr size_t kMaxDrainBytes = 16 * kMaxBodyBytes;
-// How often a plain solve looks whether its client is still there.
-constexpr std::chrono::milliseconds kWatchTick{100};
+// How often a search's connection looks whether the search has ended (and
+// whether its client is still there).
+constexpr std::chrono::milliseconds kPollTick{20};
+constexpr std::chrono::milliseconds kNoWait{0};
+// The methods some route takes, for a 405 on a path no route has.
+constexpr std::string_view kAnyRoutesMethods = "GET, HEAD, POST";
 
 bool listed(std::string_view methods, std::string_view method) {
   for (size_t start = 0; start < methods.size();) {
@@ -40,31 +41,36 @@ bool listed(std::string_view methods, std::string_view method) {
   return false;
 }
 
-void answerJson(Response& res, int status, const nlohmann::ordered_json& body) {
-  res.status = status;
-  res.set_content(jsonLine(body) + "\n", std::string(kJson));
+template <typename Body>
+void setCommonHeaders(http::response<Body>& response, std::string_view contentType) {
+  response.set(http::field::content_type, contentType);
+  response.set("X-Content-Type-Options", "nosniff");
+  response.set(http::field::cache_control, "no-store");
 }
 
-void answerError(Response& res, int status, const std::string& message) {
-  answerJson(res, status, {{"error", message}});
+HttpResponse answerOf(int status, std::string_view contentType, std::string body) {
+  HttpResponse response{static_cast<http::status>(status), 11};
+  setCommonHeaders(response, contentType);
+  response.body() = std::move(body);
+  return response;
 }
 
-// For refusals the library makes itself, which come without a body.
-std::string reasonFor(int status) {
-  switch (status) {
-    case 400:
-      return "the request could not be read";
-    case 413:
-      return "the request body is over " + std::to_string(kMaxBodyBytes / 1024) + " KB";
-    case 414:
-      return "the request's address is too long";
-    default:
-      return "HTTP status " + std::to_string(status);
-  }
+HttpResponse jsonAnswer(int status, const nlohmann::ordered_json& body) {
+  return answerOf(status, kJson, jsonLine(body) + "\n");
+}
+
+HttpResponse errorAnswer(int status, const std::string& message) {
+  return jsonAnswer(status, {{"error", message}});
 }
 
 std::string serverSentEvent(std::string_view name, const nlohmann::ordered_json& data) {
   return "event: " + std::string(name) + "\ndata: " + jsonLine(data) + "\n\n";
+}
+
+// The final event of a search that has ended.
+std::string lastEvent(const SearchJob& job) {
+  return job.error().empty() ? serverSentEvent("result", solveJson(job.cryptogram(), job.result()))
+                             : serverSentEvent("error", {{"error", job.error()}});
 }
 
 // The page may only talk to this server, and may not be framed.
@@ -76,9 +82,14 @@ constexpr const char* kPagePolicy =
 }  // namespace
 
 struct WebServer::Impl {
-  explicit Impl(SolveService& s) : service(s) {}
+  explicit Impl(SolveService& s)
+      : service(s),
+        http(HttpHandlers{
+            kMaxBodyBytes,
+            [this](const Connection& c, HttpRequest& request) { dispatch(c, request); },
+            [](int status, const std::string& problem) { return errorAnswer(status, problem); }}) {}
 
-  using Handle = void (Impl::*)(const Request&, Response&, const std::string& body);
+  using Handle = void (Impl::*)(const Connection&, const HttpRequest&);
   struct Route {
     std::string_view path;
     std::string_view methods;  // as the Allow header lists them
@@ -86,20 +97,19 @@ struct WebServer::Impl {
   };
   static const std::array<Route, 4> kRoutes;
 
-  void setUp();
-  void dispatch(const Request& req, Response& res, const std::string& body);
-  void page(const Request& req, Response& res, const std::string& body);
-  void solve(const Request& req, Response& res, const std::string& body);
-  void solveStream(const Request& req, Response& res, const std::string& body);
-  void encrypt(const Request& req, Response& res, const std::string& body);
-  // Starts a search for the body, taking snapshots for a stream; false
-  // after answering with a refusal.
-  bool startSearch(const std::string& body, Response& res, bool stream,
-                   std::unique_ptr<SearchJob>* job);
+  void dispatch(const Connection& c, const HttpRequest& request);
+  void route(const Connection& c, const HttpRequest& request);
+  void page(const Connection& c, const HttpRequest& request);
+  void solve(const Connection& c, const HttpRequest& request);
+  void solveStream(const Connection& c, const HttpRequest& request);
+  void encrypt(const Connection& c, const HttpRequest& request);
+  // Starts a search for the body, taking snapshots for a stream; null after
+  // answering with a refusal.
+  std::shared_ptr<SearchJob> startSearch(const Connection& c, const std::string& body, bool stream);
 
   SolveService& service;
-  httplib::Server server;
   std::optional<HostCheck> hosts;  // once bound
+  HttpServer http;
 };
 
 const std::array<WebServer::Impl::Route, 4> WebServer::Impl::kRoutes = {{
@@ -109,198 +119,168 @@ const std::array<WebServer::Impl::Route, 4> WebServer::Impl::kRoutes = {{
     {"/api/encrypt", "POST", &Impl::encrypt},
 }};
 
-void WebServer::Impl::setUp() {
-  server.set_keep_alive_max_count(1);
-  server.set_payload_max_length(kMaxBodyBytes);
-  server.set_error_handler([](const Request&, Response& res) {
-    if (res.body.empty()) answerError(res, res.status, reasonFor(res.status));
-  });
-  server.set_exception_handler([](const Request&, Response& res, std::exception_ptr e) {
-    std::string what = "unknown";
-    try {
-      std::rethrow_exception(e);
-    } catch (const std::bad_alloc&) {
-      what = "not enough memory";
-    } catch (const std::exception& x) {
-      what = x.what();
-    } catch (...) {
-    }
-    answerError(res, 500, "internal error: " + what);
-  });
-  server.set_post_routing_handler([](const Request&, Response& res) {
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-store");
-  });
-  // Every request is routed here, after its body is read: a refusal given
-  // before would leave the body unread, and the connection might then be
-  // reset before the client reads the answer.
-  const auto withoutBody = [this](const Request& req, Response& res) { dispatch(req, res, ""); };
-  const auto withBody = [this](const Request& req, Response& res,
-                               const httplib::ContentReader& reader) {
-    // The library holds only a stated length to the limit; a chunked or
-    // compressed body is held to it here, as it comes. Past the limit the
-    // rest is read and dropped, up to a point, so that the client is not cut
-    // off before it reads the answer.
-    std::string body;
-    size_t seen = 0;
-    const bool read = reader([&](const char* data, size_t size) {
-      seen += size;
-      if (seen <= kMaxBodyBytes) body.append(data, size);
-      return seen <= kMaxDrainBytes;
-    });
-    const bool tooLarge = seen > kMaxBodyBytes;
-    if (tooLarge || res.status == 413) {
-      answerError(res, 413, reasonFor(413));
-    } else if (!read) {
-      answerError(res, 400, "the request body could not be read");
-    } else {
-      dispatch(req, res, body);
-    }
-  };
-  const std::string any = ".*";
-  server.Get(any, withoutBody);  // and HEAD
-  server.Options(any, withoutBody);
-  server.Post(any, withBody);
-  server.Put(any, withBody);
-  server.Patch(any, withBody);
-  server.Delete(any, withBody);
+void WebServer::Impl::dispatch(const Connection& c, const HttpRequest& request) {
+  try {
+    route(c, request);
+  } catch (const std::bad_alloc&) {
+    c->answer(errorAnswer(500, "internal error: not enough memory"));
+  } catch (const std::exception& e) {
+    c->answer(errorAnswer(500, std::string("internal error: ") + e.what()));
+  }
 }
 
-// Checks who the request is for, and whether its path and method exist.
-void WebServer::Impl::dispatch(const Request& req, Response& res, const std::string& body) {
-  if (!hosts->allowsHost(req.get_header_value("Host"), req.local_addr)) {
-    answerError(res, 403, "this server answers only to localhost, 127.0.0.1 and its own address");
-    return;
+// Checks who the request is for, whether its path and method exist, and
+// that its body is one the routes can read.
+void WebServer::Impl::route(const Connection& c, const HttpRequest& request) {
+  if (!hosts->allowsHost(request[http::field::host], c->localAddress())) {
+    return c->answer(
+        errorAnswer(403, "this server answers only to localhost, 127.0.0.1 and its own address"));
   }
-  if (req.has_header("Origin") &&
-      !hosts->allowsOrigin(req.get_header_value("Origin"), req.local_addr)) {
-    answerError(res, 403, "requests from other sites are not taken");
-    return;
+  if (request.count(http::field::origin) != 0 &&
+      !hosts->allowsOrigin(request[http::field::origin], c->localAddress())) {
+    return c->answer(errorAnswer(403, "requests from other sites are not taken"));
   }
-  for (const Route& route : kRoutes) {
-    if (req.path != route.path) continue;
-    if (!listed(route.methods, req.method)) {
-      res.set_header("Allow", std::string(route.methods));
-      answerError(res, 405,
-                  req.path + " takes " + std::string(route.methods) + ", not " + req.method);
-      return;
+  const std::string_view target = request.target();
+  const std::string path(target.substr(0, target.find('?')));
+  const std::string method(request.method_string());
+  const Route* found = nullptr;
+  for (const Route& r : kRoutes) {
+    if (path == r.path) found = &r;
+  }
+  // Tracing and tunnelling are never taken, whatever the path.
+  if (!found && method != "TRACE" && method != "CONNECT") {
+    return c->answer(errorAnswer(404, "no such page: " + path));
+  }
+  const std::string_view methods = found ? found->methods : kAnyRoutesMethods;
+  if (!found || !listed(methods, method)) {
+    HttpResponse refusal =
+        errorAnswer(405, path + " takes " + std::string(methods) + ", not " + method);
+    refusal.set(http::field::allow, methods);
+    return c->answer(std::move(refusal));
+  }
+  if (method == "POST") {
+    // The bodies are JSON, read as sent: a form or a compressed body is not.
+    const std::string_view type = request[http::field::content_type];
+    const std::string_view encoding = request[http::field::content_encoding];
+    if (type.starts_with("multipart/")) {
+      return c->answer(errorAnswer(
+          415, "the body must be JSON, not " + std::string(type.substr(0, type.find(';')))));
     }
-    (this->*route.handle)(req, res, body);
-    return;
+    if (!encoding.empty() && encoding != "identity") {
+      return c->answer(
+          errorAnswer(415, "the body must be sent uncompressed, not as " + std::string(encoding)));
+    }
   }
-  answerError(res, 404, "no such page: " + req.path);
+  (this->*found->handle)(c, request);
 }
 
-void WebServer::Impl::page(const Request&, Response& res, const std::string&) {
-  const std::string_view html = pageHtml();
-  res.set_content(html.data(), html.size(), "text/html; charset=utf-8");
-  res.set_header("Content-Security-Policy", kPagePolicy);
-  res.set_header("Referrer-Policy", "no-referrer");
+void WebServer::Impl::page(const Connection& c, const HttpRequest&) {
+  HttpResponse response = answerOf(200, "text/html; charset=utf-8", std::string(pageHtml()));
+  response.set("Content-Security-Policy", kPagePolicy);
+  response.set("Referrer-Policy", "no-referrer");
+  c->answer(std::move(response));
 }
 
-bool WebServer::Impl::startSearch(const std::string& body, Response& res, bool stream,
-                                  std::unique_ptr<SearchJob>* job) {
+std::shared_ptr<SearchJob> WebServer::Impl::startSearch(const Connection& c,
+                                                        const std::string& body, bool stream) {
   Checked<SolveRequest> checked = parseSolveRequest(body);
   if (!checked.request) {
-    answerError(res, 400, checked.error);
-    return false;
+    c->answer(errorAnswer(400, checked.error));
+    return nullptr;
   }
   SolveService::Started started = service.start(std::move(*checked.request),
                                                 stream ? std::optional(kStreamTick) : std::nullopt);
   if (!started.job) {
-    if (started.status == 503) res.set_header("Retry-After", "5");
-    answerError(res, started.status, started.error);
-    return false;
+    HttpResponse refusal = errorAnswer(started.status, started.error);
+    if (started.status == 503) refusal.set(http::field::retry_after, "5");
+    c->answer(std::move(refusal));
+    return nullptr;
   }
-  *job = std::move(started.job);
-  return true;
+  return std::move(started.job);
 }
 
-void WebServer::Impl::solve(const Request& req, Response& res, const std::string& body) {
-  std::unique_ptr<SearchJob> job;
-  if (!startSearch(body, res, false, &job)) return;
-  const ConnectionWatch watch(req.local_addr, req.local_port, req.remote_addr, req.remote_port);
-  while (!job->wait(UINT64_MAX, kWatchTick)) {
-    if (watch.clientGone()) job->cancel();
-  }
-  if (!job->error().empty()) {
-    answerError(res, 500, job->error());
-    return;
-  }
-  answerJson(res, 200, solveJson(job->cryptogram(), job->result()));
+void WebServer::Impl::solve(const Connection& c, const HttpRequest& request) {
+  const std::shared_ptr<SearchJob> job = startSearch(c, request.body(), false);
+  if (!job) return;
+  // The connection runs the ticks and outlives them.
+  c->every(kPollTick,
+           [connection = c.get(), job, watch = ConnectionWatch(c->nativeSocket())]() mutable {
+             if (!job->wait(UINT64_MAX, kNoWait)) {
+               if (watch.clientGone()) job->cancel();
+               return true;
+             }
+             connection->answer(job->error().empty()
+                                    ? jsonAnswer(200, solveJson(job->cryptogram(), job->result()))
+                                    : errorAnswer(500, job->error()));
+             return false;
+           });
 }
 
-void WebServer::Impl::solveStream(const Request&, Response& res, const std::string& body) {
-  std::unique_ptr<SearchJob> started;
-  if (!startSearch(body, res, true, &started)) return;
-  // The provider outlives this handler, and the library copies it.
-  std::shared_ptr<SearchJob> job = std::move(started);
-  auto seen = std::make_shared<uint64_t>(0);  // the last snapshot sent
-  res.set_chunked_content_provider(
-      "text/event-stream", [job, seen](size_t /*offset*/, httplib::DataSink& sink) {
-        // A new snapshot is sent at once; the time goes out at every tick.
-        const bool ended = job->wait(*seen, kStreamTick);
-        std::string event;
-        if (ended) {
-          event = job->error().empty()
-                      ? serverSentEvent("result", solveJson(job->cryptogram(), job->result()))
-                      : serverSentEvent("error", {{"error", job->error()}});
-        } else {
-          const SearchJob::Snapshot s = job->snapshot();
-          *seen = s.number;
-          event = serverSentEvent("progress", solveJson(job->cryptogram(), s.sofar));
-        }
-        if (!sink.write(event.data(), event.size())) {
-          job->cancel();
-          return false;
-        }
-        if (ended) sink.done();
-        return true;
+void WebServer::Impl::solveStream(const Connection& c, const HttpRequest& request) {
+  const std::shared_ptr<SearchJob> job = startSearch(c, request.body(), true);
+  if (!job) return;
+  struct Progress {
+    bool writing = true;  // the next write waits for this one
+    std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
+  };
+  const auto progress = std::make_shared<Progress>();
+  // A write that fails closes the connection; the search is cancelled.
+  const auto written = [job, progress](bool ok) {
+    progress->writing = false;
+    if (!ok) job->cancel();
+  };
+  http::response<http::empty_body> header{http::status::ok, 11};
+  setCommonHeaders(header, "text/event-stream");
+  c->beginStream(std::move(header), written);
+  c->every(kPollTick, [connection = c.get(), job, progress, written] {
+    if (progress->writing) return true;
+    if (job->wait(UINT64_MAX, kNoWait)) {
+      progress->writing = true;
+      connection->sendChunk(lastEvent(*job), [connection](bool ok) {
+        if (ok) connection->endStream();
       });
+      return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - progress->sent < kStreamTick) return true;
+    progress->sent = now;
+    progress->writing = true;
+    connection->sendChunk(
+        serverSentEvent("progress", solveJson(job->cryptogram(), job->snapshot().sofar)), written);
+    return true;
+  });
 }
 
-void WebServer::Impl::encrypt(const Request&, Response& res, const std::string& body) {
-  const Checked<EncryptRequest> checked = parseEncryptRequest(body);
-  if (!checked.request) {
-    answerError(res, 400, checked.error);
-    return;
-  }
-  const EncryptRequest& request = *checked.request;
-  const Encryption made = encryptText(request.text, request.seed);
-  answerJson(res, 200, encryptJson(request.text, made.cryptogram, made.key));
+void WebServer::Impl::encrypt(const Connection& c, const HttpRequest& request) {
+  const Checked<EncryptRequest> checked = parseEncryptRequest(request.body());
+  if (!checked.request) return c->answer(errorAnswer(400, checked.error));
+  const EncryptRequest& parsed = *checked.request;
+  const Encryption made = encryptText(parsed.text, parsed.seed);
+  c->answer(jsonAnswer(200, encryptJson(parsed.text, made.cryptogram, made.key)));
 }
 
-WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(service)) {
-  impl_->setUp();
-}
+WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(service)) {}
 
 WebServer::~WebServer() = default;
 
 int WebServer::bind(const std::string& host, int port) {
-  // The library's own options would let a second server take the same port
-  // (SO_REUSEPORT), and share its connections; only a quick restart after a
-  // stop is wanted.
-  int listening = -1;
-  impl_->server.set_socket_options([&listening](int socket) {
-    const int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listening = socket;
-  });
-  const int bound = port == 0 ? impl_->server.bind_to_any_port(host)
-                              : (impl_->server.bind_to_port(host, port) ? port : -1);
-  if (bound <= 0) return -1;
-  // The library listens with a backlog of 5: a burst of connections on a
-  // busy machine would overflow it, and some would be reset unanswered.
-  ::listen(listening, SOMAXCONN);
-  impl_->hosts.emplace(host, bound);
+  const int bound = impl_->http.bind(host, port);
+  if (bound > 0) impl_->hosts.emplace(host, bound);
   return bound;
 }
 
-bool WebServer::listen() { return impl_->server.listen_after_bind(); }
+bool WebServer::listen() {
+  try {
+    impl_->http.run();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 void WebServer::stop() {
   impl_->service.stopAll();
-  impl_->server.stop();
+  impl_->http.stop();
 }
 
 }  // namespace qb

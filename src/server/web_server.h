@@ -10,12 +10,15 @@
 //   POST /api/encrypt        {"text", "seed"?}: {"text", "cryptogram", "key"}
 //
 // Refusals are {"error": "..."}: 400 a malformed request, 403 another host
-// or origin, 404 an unknown path, 405 a wrong method, 413 a body over 64 KB,
-// 500 no model or a failed search, 503 all search slots taken (with
-// Retry-After). No CORS headers are ever sent.
+// or origin, 404 an unknown path, 405 a wrong method (TRACE and CONNECT
+// anywhere), 413 a body over 64 KB, 415 a form or a compressed body, 431
+// headers over 16 KB, 500 no model or a search out of memory, 503 all
+// search slots taken (with Retry-After). No CORS headers are ever sent, and
+// Range headers are not honoured.
 //
-// Each connection carries one request, so that no idle connection holds a
-// thread.
+// Each connection carries one request. The network side (HttpServer) runs
+// on the thread that calls listen(); searches run on threads of their own,
+// and their connections look at them now and then.
 #ifndef QB_SERVER_WEB_SERVER_H_
 #define QB_SERVER_WEB_SERVER_H_
 

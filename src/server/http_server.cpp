@@ -1,0 +1,102 @@
+#include "server/http_server.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <cerrno>
+
+namespace qb {
+
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// Out of descriptors or memory, accepting again at once would only fail
+// again: the server waits this long, while its connections end.
+constexpr std::chrono::milliseconds kAcceptPause{50};
+
+}  // namespace
+
+HttpServer::HttpServer(HttpHandlers handlers) : handlers_(std::move(handlers)) {}
+
+int HttpServer::bind(const std::string& host, int port) {
+  boost::system::error_code error;
+  tcp::resolver resolver(io_);
+  const auto found = resolver.resolve(
+      host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, error);
+  if (error || found.empty()) {
+    errno = 0;
+    return -1;
+  }
+  const tcp::endpoint endpoint = found.begin()->endpoint();
+  // SO_REUSEADDR lets the server start again at once after a stop; the port
+  // is still not shared with a second server while this one listens.
+  if (!acceptor_.open(endpoint.protocol(), error)) {
+    acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
+  }
+  if (!error) acceptor_.bind(endpoint, error);
+  if (!error) acceptor_.listen(SOMAXCONN, error);
+  if (error) {
+    errno = error.category() == boost::system::system_category() ? error.value() : 0;
+    return -1;
+  }
+  const int bound = acceptor_.local_endpoint(error).port();
+  accept();
+  return bound;
+}
+
+void HttpServer::run() { io_.run(); }
+
+void HttpServer::stop() {
+  net::post(io_, [this] {
+    if (stopping_) return;
+    stopping_ = true;
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    pause_.cancel();
+    const auto all = open_;
+    for (const auto& connection : all) connection->finish();
+    if (open_.empty()) return;
+    deadline_.expires_after(kStopGrace);
+    deadline_.async_wait([this](boost::system::error_code error) {
+      if (error) return;  // every connection closed in time
+      const auto left = open_;
+      for (const auto& connection : left) connection->close();
+      io_.stop();
+    });
+  });
+}
+
+void HttpServer::accept() {
+  acceptor_.async_accept(io_, [this](boost::system::error_code error, tcp::socket socket) {
+    if (!acceptor_.is_open()) return;
+    if (!error) {
+      admit(std::move(socket));
+      return accept();
+    }
+    pause_.expires_after(kAcceptPause);
+    pause_.async_wait([this](boost::system::error_code waited) {
+      if (!waited) accept();
+    });
+  });
+}
+
+void HttpServer::admit(tcp::socket socket) {
+  if (open_.size() >= kMaxConnections) {
+    const auto oldestIdle =
+        std::find_if(open_.begin(), open_.end(), [](const auto& c) { return c->idle(); });
+    if (oldestIdle == open_.end()) return;  // the socket closes as it goes
+    (*oldestIdle)->close();
+  }
+  auto connection = std::make_shared<HttpConnection>(
+      std::move(socket), handlers_, [this](HttpConnection* closed) {
+        open_.remove_if([closed](const auto& c) { return c.get() == closed; });
+        if (stopping_ && open_.empty()) deadline_.cancel();
+      });
+  open_.push_back(connection);
+  connection->start();
+}
+
+}  // namespace qb
