@@ -31,10 +31,19 @@ enum class SolveOrder {
   kSearch,  // the fewest undecided letters, in the search's order
 };
 
+struct Solution {
+  std::string text;             // the decoded upper text, '*' where undecided
+  std::string key;              // plain letter for cipher A..Z, '*' where undecided
+  std::optional<double> score;  // log10 probability; only when ranked
+};
+
 struct SolveProgress {
   uint64_t keys = 0;     // keys found so far
   int64_t millis = 0;    // since the solve began
   const Ranker* ranker;  // the likeliest so far (best()), or null
+  // The likeliest so far, when the solve has them as solutions (then
+  // ranker is null).
+  const std::vector<Solution>* solutions = nullptr;
 };
 
 struct SolveOptions {
@@ -53,18 +62,13 @@ struct SolveOptions {
   bool widen = true;
 };
 
-struct Solution {
-  std::string text;             // the decoded upper text, '*' where undecided
-  std::string key;              // plain letter for cipher A..Z, '*' where undecided
-  std::optional<double> score;  // log10 probability; only when ranked
-};
-
 struct SolveResult {
   std::vector<Solution> solutions;  // best first; empty when there is none
   uint64_t keys = 0;                // keys the search found
   bool complete = true;             // false when stopped early
   bool cancelled = false;           // stopped by the cancel flag (not the clock)
   int64_t millis = 0;               // from parsing to the end of the search
+  bool breaksKept = true;           // false when read as a text without word breaks
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model

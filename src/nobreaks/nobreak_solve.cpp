@@ -1,0 +1,102 @@
+#include "nobreaks/nobreak_solve.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "nobreaks/letter_run.h"
+#include "nobreaks/nobreak_search.h"
+#include "rank/text_scorer.h"
+#include "solver/key.h"
+#include "timing/watch.h"
+
+namespace qb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How much the climbs weigh the split into words against the letters.
+constexpr double kWordWeight = 1.0;
+// Climbs from random keys that must end at the same best decoding.
+constexpr int kAgreeing = 3;
+// Decodings kept by the search and scored word by word.
+constexpr size_t kKept = 16;
+
+Key::Table keyTable(const PlainOf& key, const std::vector<uint8_t>& cipher) {
+  Key::Table table{};
+  for (uint8_t c : cipher) table[c] = static_cast<char>('A' + key[c]);
+  return table;
+}
+
+// A decoding split into words and scored by the English model.
+Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                  const NoBreakCandidate& candidate, const LanguageModel* model) {
+  const std::vector<size_t> parts =
+      WordSegmenter::builtin().split(candidate.plain.data(), candidate.plain.size());
+  const Key::Table table = keyTable(candidate.key, cipher);
+  Solution solution{withBreaks(cryptogram, parts, &candidate.key), keyText(table), std::nullopt};
+  if (model) {
+    TextScorer scorer(*model, withBreaks(cryptogram, parts, nullptr));
+    solution.score = scorer.score(table);
+  }
+  return solution;
+}
+
+}  // namespace
+
+SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel& model,
+                               const SolveOptions& options) {
+  const Clock::time_point start = Clock::now();
+  Watch watch;
+  watch.start();
+  SolveResult result;
+  result.breaksKept = false;
+  const std::vector<uint8_t> cipher = letterCodes(cryptogram);
+  if (cipher.empty()) return result;
+
+  NoBreakSearchSettings settings;
+  for (size_t c = 0; c < 26; ++c) {
+    settings.known[c] = isDecided(options.known[c]) ? options.known[c] - 'A' : -1;
+  }
+  settings.wordWeight = kWordWeight;
+  settings.threads = options.helperThread ? 2 : 1;
+  settings.keep = std::max(kKept, options.top);
+  settings.agreeing = kAgreeing;
+  std::chrono::milliseconds budget = kNoBreakBudget;
+  if (options.timeLimit) budget = std::min(budget, *options.timeLimit);
+  settings.deadline = start + budget;
+  settings.cancel = options.cancel;
+  settings.seed = std::hash<std::string_view>{}(cryptogram);
+  if (options.progress) {
+    settings.progress = [&](const NoBreakProgress& p) {
+      std::vector<Solution> sofar;
+      for (size_t i = 0; i < p.best->size() && i < options.top; ++i) {
+        sofar.push_back(wordPass(cryptogram, cipher, (*p.best)[i], nullptr));
+      }
+      const auto millis =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      SolveProgress progress{p.climbs, millis, nullptr};
+      progress.solutions = &sofar;
+      options.progress(progress);
+    };
+  }
+  const NoBreakSearchOutcome outcome =
+      searchWithoutBreaks(LetterQuadgrams::builtin(), WordSegmenter::builtin(), cipher, settings);
+
+  for (const NoBreakCandidate& candidate : outcome.best) {
+    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, &model));
+  }
+  std::stable_sort(result.solutions.begin(), result.solutions.end(),
+                   [](const Solution& a, const Solution& b) { return *a.score > *b.score; });
+  if (result.solutions.size() > options.top) result.solutions.resize(options.top);
+  watch.stop();
+  result.millis = watch.getTime();
+  result.keys = outcome.climbs;
+  result.cancelled = options.cancel && options.cancel->load();
+  result.complete = outcome.converged && !result.cancelled && cipher.size() >= kFewLetters;
+  return result;
+}
+
+}  // namespace qb
