@@ -67,6 +67,9 @@ bench: deps-bench
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout-modern.txt
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout.txt
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout-modern.txt
 	./$(BENCH_BUILD)/qb_bench
 	bench/session.sh $(BENCH_BUILD)/quillenbrooke
 

@@ -16,7 +16,9 @@
 //
 // WORDS1: one line per word of the program's dictionary and contractions
 // (apostrophes dropped), "WORD log10p", its unigram log10 probability in the
-// word model; words the model lacks get the score of its rarest word.
+// word model; a word the model lacks gets kUnknownScore: a real word, being
+// listed, but a rare one (the model's rarest words score about -9.5, which
+// would make a split into two common words always likelier).
 //
 // Usage: make_nobreak_stats MODEL LETTERS FINAL CONTRACTIONS LETTERS4 WORDS1
 #include <sphinxbase/err.h>
@@ -40,6 +42,7 @@ namespace {
 constexpr size_t kVocabulary = 40000;  // most probable words sampled from
 constexpr size_t kHistories = 400;     // words before with a bigram table
 constexpr uint32_t kSeed = 20261214;
+constexpr double kUnknownScore = -7.0;
 
 struct Word {
   int32 id;
@@ -156,7 +159,6 @@ int main(int argc, char** argv) {
 
   // The dictionary's words with their unigram scores.
   std::map<std::string, double> scores;
-  double rarest = 0;
   for (const char* path : {argv[3], argv[4]}) {
     std::ifstream list(path);
     std::string line;
@@ -187,7 +189,6 @@ int main(int argc, char** argv) {
             std::log10(logmath_exp(logmath, ngram_ng_score(model, id, nullptr, 0, &used)));
         score = score > 0 ? s : std::max(score, s);
       }
-      if (score <= 0) rarest = std::min(rarest, score);
       auto [it, added] = scores.emplace(upper, score);
       if (!added && score <= 0) it->second = it->second > 0 ? score : std::max(it->second, score);
     }
@@ -195,7 +196,7 @@ int main(int argc, char** argv) {
   out = std::fopen(argv[6], "w");
   if (out == nullptr) return 1;
   for (const auto& [word, score] : scores) {
-    std::fprintf(out, "%s %.3f\n", word.c_str(), score > 0 ? rarest : score);
+    std::fprintf(out, "%s %.3f\n", word.c_str(), score > 0 ? kUnknownScore : score);
   }
   std::fclose(out);
   ngram_model_free(model);

@@ -44,6 +44,41 @@ Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& ciphe
   return solution;
 }
 
+// Climbs from the likeliest decoding under the English model itself: a
+// swap of two cipher letters' plain letters (or a plain letter no other
+// uses) is kept when the text, split anew, is likelier. This settles the
+// letters that occur once or twice, which the letter statistics can hardly
+// tell apart, by the words around them.
+NoBreakCandidate polished(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                          NoBreakCandidate best, double score, const std::array<int, 26>& known,
+                          const LanguageModel& model) {
+  std::array<bool, 26> present{};
+  for (uint8_t c : cipher) present[c] = true;
+  bool improved = true;
+  while (improved) {
+    improved = false;
+    for (uint8_t a = 0; a < 26; ++a) {
+      for (uint8_t b = a + 1; b < 26; ++b) {
+        if (known[a] >= 0 || known[b] >= 0 || (!present[a] && !present[b])) continue;
+        NoBreakCandidate trial = best;
+        std::swap(trial.key[a], trial.key[b]);
+        for (size_t i = 0; i < cipher.size(); ++i) trial.plain[i] = trial.key[cipher[i]];
+        const double s = *wordPass(cryptogram, cipher, trial, &model).score;
+        if (s > score + 1e-9) {
+          best = std::move(trial);
+          score = s;
+          improved = true;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// Longer texts are not polished: their letter statistics settle them, and
+// a round of swaps would take long.
+constexpr size_t kPolishedLetters = 600;
+
 }  // namespace
 
 SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel& model,
@@ -85,11 +120,26 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
   const NoBreakSearchOutcome outcome =
       searchWithoutBreaks(LetterQuadgrams::builtin(), WordSegmenter::builtin(), cipher, settings);
 
-  for (const NoBreakCandidate& candidate : outcome.best) {
+  std::vector<NoBreakCandidate> candidates = outcome.best;
+  for (const NoBreakCandidate& candidate : candidates) {
     result.solutions.push_back(wordPass(cryptogram, cipher, candidate, &model));
   }
-  std::stable_sort(result.solutions.begin(), result.solutions.end(),
-                   [](const Solution& a, const Solution& b) { return *a.score > *b.score; });
+  auto likelier = [](const Solution& a, const Solution& b) { return *a.score > *b.score; };
+  if (!candidates.empty() && cipher.size() <= kPolishedLetters &&
+      !(options.cancel && options.cancel->load())) {
+    size_t first = 0;
+    for (size_t i = 1; i < candidates.size(); ++i) {
+      if (likelier(result.solutions[i], result.solutions[first])) first = i;
+    }
+    NoBreakCandidate best = polished(cryptogram, cipher, candidates[first],
+                                     *result.solutions[first].score, settings.known, model);
+    if (best.plain != candidates[first].plain) {
+      Solution solution = wordPass(cryptogram, cipher, best, &model);
+      std::erase_if(result.solutions, [&](const Solution& s) { return s.text == solution.text; });
+      result.solutions.push_back(std::move(solution));
+    }
+  }
+  std::stable_sort(result.solutions.begin(), result.solutions.end(), likelier);
   if (result.solutions.size() > options.top) result.solutions.resize(options.top);
   watch.stop();
   result.millis = watch.getTime();
