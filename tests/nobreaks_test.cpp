@@ -9,9 +9,9 @@
 #include "nobreaks/letter_quadgrams.h"
 #include "nobreaks/letter_run.h"
 #include "nobreaks/nobreak_solve.h"
-#include "nobreaks/word_breaks.h"
 #include "nobreaks/word_segmenter.h"
 #include "rank/language_model.h"
+#include "words/word_breaks.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -139,6 +139,7 @@ TEST(NoBreakSolveTest, KeepsKnownLetters) {
   // them all the same.
   SolveOptions options;
   options.top = 3;
+  options.timeLimit = std::chrono::seconds(1);  // they keep the climbs from agreeing
   options.known['Q' - 'A'] = 'B';
   options.known['Z' - 'A'] = 'X';
   const SolveResult result = solveWithoutBreaks(inFives(kAddress), englishModel(), options);

@@ -31,6 +31,12 @@ void addSolve(CLI::App& app, SolveCommand& solve) {
       ->type_name("ORDER")
       ->check(CLI::IsMember({"likely", "search"}))
       ->capture_default_str();
+  sub->add_option("--word-breaks", solve.wordBreaks,
+                  "kept: the blanks part words; none: the letters run together or stand in "
+                  "groups of five; auto: as the text's form says")
+      ->type_name("READING")
+      ->check(CLI::IsMember({"auto", "kept", "none"}))
+      ->capture_default_str();
   sub->add_option("-s,--skip", solve.skipPercent, "Share of words that may stay unmatched, in %")
       ->type_name("PERCENT")
       ->check(CLI::Range(0.0, 100.0))

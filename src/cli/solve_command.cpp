@@ -13,6 +13,7 @@
 #include "cli/solve_json.h"
 #include "console/platform.h"
 #include "console/progress_line.h"
+#include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
 #include "rank/solve.h"
 #include "words/line_reader.h"
@@ -128,6 +129,12 @@ bool SolveRun::prepare() {
     problem("--order must be likely or search");
     return false;
   }
+  const std::optional<WordBreaks> wordBreaks = wordBreaksNamed(command_.wordBreaks);
+  if (!wordBreaks) {
+    problem("--word-breaks must be auto, kept or none");
+    return false;
+  }
+  options_.wordBreaks = *wordBreaks;
   if (command_.timeLimitSeconds &&
       !(std::isfinite(*command_.timeLimitSeconds) && *command_.timeLimitSeconds > 0)) {
     problem("--time-limit must be a positive number of seconds");
@@ -196,7 +203,7 @@ bool SolveRun::solveOne(const Item& item) {
     without("the cryptogram is empty");
     return true;
   }
-  if (options_.order == SolveOrder::kLikely && !loadModel()) return false;
+  if (needsModel(item.text, options_) && !loadModel()) return false;
 
   std::optional<InterruptScope> interrupts;
   if (environment_.catchInterrupts) {
@@ -209,7 +216,7 @@ bool SolveRun::solveOne(const Item& item) {
   }
   SolveResult result;
   try {
-    result = solve(item.text, tables_, model_.model.get(), options_);
+    result = solveEitherForm(item.text, tables_, model_.model.get(), options_);
   } catch (const std::bad_alloc&) {
     progress.clear();
     without("there is not enough memory for this cryptogram");
@@ -235,7 +242,9 @@ bool SolveRun::solveOne(const Item& item) {
     exit_ = kExitInterrupted;
     return false;
   }
-  if (!result.complete && !command_.json && !environment_.errorIsTerminal) {
+  if (result.fewLetters && !command_.json && !environment_.errorIsTerminal) {
+    problem(item.where + ": too few letters to tell one answer; these are the likeliest");
+  } else if (!result.complete && !command_.json && !environment_.errorIsTerminal) {
     problem(item.where + ": stopped at the time limit; these are the likeliest found so far");
   }
   return true;

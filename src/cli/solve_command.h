@@ -17,7 +17,8 @@ struct SolveCommand {
   std::vector<std::string> cryptograms;  // from the arguments
   std::string file;                      // else the lines of this file
   size_t top = 3;
-  std::string order = "likely";  // or "search"
+  std::string order = "likely";     // or "search"
+  std::string wordBreaks = "auto";  // or "kept", "none"
   double skipPercent = 10;
   std::vector<std::string> known;  // each "Q=E,X=T"
   std::optional<double> timeLimitSeconds;

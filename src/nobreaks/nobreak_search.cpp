@@ -85,8 +85,9 @@ NoBreakSearchOutcome searchWithoutBreaks(const LetterQuadgrams& letters, const W
           ++fails;
         }
       }
-      if (stop.load(std::memory_order_relaxed)) break;
-      if (pool.offer(key, score, climber.decode(key))) {
+      // A run cut short still offers what it reached: a search stopped
+      // early has decodings all the same.
+      if (pool.offer(key, score, climber.decode(key)) && !stop) {
         converged = true;
         {
           std::lock_guard lock(mutex);

@@ -114,6 +114,7 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
       SolveProgress progress{p.climbs, millis, nullptr};
       progress.solutions = &sofar;
+      progress.breaksKept = false;
       options.progress(progress);
     };
   }
@@ -145,7 +146,8 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
   result.millis = watch.getTime();
   result.keys = outcome.climbs;
   result.cancelled = options.cancel && options.cancel->load();
-  result.complete = outcome.converged && !result.cancelled && cipher.size() >= kFewLetters;
+  result.fewLetters = cipher.size() < kFewLetters;
+  result.complete = outcome.converged && !result.cancelled && !result.fewLetters;
   return result;
 }
 

@@ -4,15 +4,16 @@
 
 namespace qb {
 
-SolveResult solveEitherForm(std::string_view cryptogram, WordBreaks breaks,
-                            const WordTables& tables, const LanguageModel* model,
-                            const SolveOptions& options) {
-  if (readWithoutBreaks(cryptogram, breaks)) return solveWithoutBreaks(cryptogram, *model, options);
+SolveResult solveEitherForm(std::string_view cryptogram, const WordTables& tables,
+                            const LanguageModel* model, const SolveOptions& options) {
+  if (readWithoutBreaks(cryptogram, options.wordBreaks)) {
+    return solveWithoutBreaks(cryptogram, *model, options);
+  }
   return solve(cryptogram, tables, model, options);
 }
 
-bool needsModel(std::string_view cryptogram, WordBreaks breaks, const SolveOptions& options) {
-  return options.order == SolveOrder::kLikely || readWithoutBreaks(cryptogram, breaks);
+bool needsModel(std::string_view cryptogram, const SolveOptions& options) {
+  return options.order == SolveOrder::kLikely || readWithoutBreaks(cryptogram, options.wordBreaks);
 }
 
 }  // namespace qb

@@ -22,6 +22,7 @@
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solver/key.h"
+#include "words/word_breaks.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -44,6 +45,7 @@ struct SolveProgress {
   // The likeliest so far, when the solve has them as solutions (then
   // ranker is null).
   const std::vector<Solution>* solutions = nullptr;
+  bool breaksKept = true;  // false when the text is read without word breaks
 };
 
 struct SolveOptions {
@@ -60,6 +62,10 @@ struct SolveOptions {
   bool helperThread = true;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
   bool widen = true;
+  // How to read the cryptogram: with its word breaks, without them, or as
+  // its form says. solve() itself always keeps them; solveEitherForm()
+  // (nobreaks/solve_either.h) honours this.
+  WordBreaks wordBreaks = WordBreaks::kAuto;
 };
 
 struct SolveResult {
@@ -69,6 +75,9 @@ struct SolveResult {
   bool cancelled = false;           // stopped by the cancel flag (not the clock)
   int64_t millis = 0;               // from parsing to the end of the search
   bool breaksKept = true;           // false when read as a text without word breaks
+  // Read without word breaks, too few letters to have one answer: the
+  // likeliest decodings all the same, and complete is false.
+  bool fewLetters = false;
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model

@@ -140,7 +140,7 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   Checked<SolveRequest> checked;
   const std::optional<json> object = parseObject(body, &checked.error);
   if (!object) return checked;
-  Fields fields(*object, {"cryptogram", "top", "skip", "known", "timeLimit"});
+  Fields fields(*object, {"cryptogram", "top", "skip", "known", "timeLimit", "wordBreaks"});
   SolveRequest request;
   fields.text("cryptogram", true, &request.cryptogram);
   checkText(request.cryptogram, "cryptogram", fields);
@@ -157,11 +157,16 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   double seconds = static_cast<double>(kDefaultTimeLimit.count());
   fields.number("timeLimit", 0, true, static_cast<double>(kMaxTimeLimit.count()), " seconds",
                 &seconds);
+  std::string wordBreaks = "auto";
+  fields.text("wordBreaks", false, &wordBreaks);
+  const std::optional<WordBreaks> reading = wordBreaksNamed(wordBreaks);
+  if (fields.ok() && !reading) fields.fail("\"wordBreaks\" must be \"auto\", \"kept\" or \"none\"");
   fields.noOthers();
   if (!fields.ok()) {
     checked.error = fields.error();
     return checked;
   }
+  request.options.wordBreaks = *reading;
   request.options.top = static_cast<size_t>(*top);
   request.options.skipFraction = skipPercent / 100;
   request.options.timeLimit =

@@ -4,7 +4,7 @@
 // names the field and what is wrong with it.
 //
 //   solve:   {"cryptogram": str, "top": int?, "skip": number?, "known": str?,
-//             "timeLimit": number?}
+//             "timeLimit": number?, "wordBreaks": "auto" | "kept" | "none"?}
 //   encrypt: {"text": str, "seed": int?}
 //
 // Optional fields may be left out or given as null. Fields not listed are
@@ -34,7 +34,8 @@ inline constexpr std::chrono::seconds kMaxTimeLimit{120};
 
 struct SolveRequest {
   std::string cryptogram;
-  // top, skipFraction, known and timeLimit set; the rest as defaulted.
+  // top, skipFraction, known, timeLimit and wordBreaks set; the rest as
+  // defaulted.
   SolveOptions options;
 };
 

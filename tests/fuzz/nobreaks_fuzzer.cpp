@@ -11,7 +11,7 @@
 #include <string>
 
 #include "nobreaks/nobreak_solve.h"
-#include "nobreaks/word_breaks.h"
+#include "words/word_breaks.h"
 #include "rank/language_model.h"
 
 namespace {

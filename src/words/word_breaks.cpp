@@ -1,4 +1,4 @@
-#include "nobreaks/word_breaks.h"
+#include "words/word_breaks.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,8 +1,8 @@
 // Whether a cryptogram keeps its word breaks or is written without them:
 // its letters in groups of five (the last group possibly shorter), or in
 // one run. A reading can be forced; `auto` tells them apart by the form.
-#ifndef QB_NOBREAKS_WORD_BREAKS_H_
-#define QB_NOBREAKS_WORD_BREAKS_H_
+#ifndef QB_WORDS_WORD_BREAKS_H_
+#define QB_WORDS_WORD_BREAKS_H_
 
 #include <optional>
 #include <string_view>
@@ -31,4 +31,4 @@ std::string_view wordBreaksName(WordBreaks choice);
 
 }  // namespace qb
 
-#endif  // QB_NOBREAKS_WORD_BREAKS_H_
+#endif  // QB_WORDS_WORD_BREAKS_H_
