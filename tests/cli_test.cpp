@@ -386,15 +386,7 @@ TEST(CommandLineWithoutBreaks, FewLettersGetTheLikeliestMarkedAsSuch) {
 
 // Letters at random, run together: the climbs never agree on them, so only
 // the clock or Ctrl-C ends the search.
-std::string noise() {
-  std::string text;
-  uint32_t state = 11;
-  for (int i = 0; i < 400; ++i) {
-    state = state * 1103515245 + 12345;
-    text += static_cast<char>('A' + (state >> 16) % 26);
-  }
-  return text;
-}
+std::string noise() { return randomLetters(400, 11); }
 
 TEST(CommandLineWithoutBreaks, CtrlCStopsTheSearch) {
   const TempFolder folder;

@@ -11,6 +11,7 @@
 #include "nobreaks/nobreak_solve.h"
 #include "nobreaks/word_segmenter.h"
 #include "rank/language_model.h"
+#include "tests/test_support.h"
 #include "words/word_breaks.h"
 #include "words/word_lists.h"
 
@@ -99,7 +100,8 @@ TEST(WordSegmenterTest, SplitsARunIntoWords) {
 }
 
 TEST(WordSegmenterTest, KeepsUnlistedLettersTogether) {
-  const WordSegmenter words("THE -1.4\nCAT -4\n");
+  // Lines of another form than "WORD number" are passed over.
+  const WordSegmenter words("THE -1.4\r\nCAT -4\nQZX\nqzx -1\nQZ x\n -1\nQZ -1z\n");
   const std::vector<uint8_t> codes = letterCodes("THEQZXCAT");
   EXPECT_EQ(withBreaks("THEQZXCAT", words.split(codes.data(), codes.size()), nullptr),
             "THE QZX CAT");
@@ -153,12 +155,7 @@ TEST(NoBreakSolveTest, KeepsKnownLetters) {
 TEST(NoBreakSolveTest, StopsAtTheTimeLimitAndOnCancel) {
   // A run of random letters never converges: only the clock or the cancel
   // flag ends it.
-  std::string noise;
-  uint32_t state = 7;
-  for (int i = 0; i < 300; ++i) {
-    state = state * 1103515245 + 12345;
-    noise += static_cast<char>('A' + (state >> 16) % 26);
-  }
+  const std::string noise = testing::randomLetters(300, 7);
   SolveOptions timed;
   timed.timeLimit = std::chrono::milliseconds(200);
   const SolveResult byClock = solveWithoutBreaks(noise, englishModel(), timed);

@@ -1,8 +1,8 @@
 #include "nobreaks/letter_quadgrams.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
+
+#include "nobreaks/stat_entries.h"
 
 namespace qb {
 
@@ -43,22 +43,12 @@ std::vector<float> logs(const std::vector<double>& p) {
 
 LetterQuadgrams::LetterQuadgrams(std::string_view countsText) {
   std::vector<double> c4(26 * 26 * 26 * 26, 0.0);
-  size_t pos = 0;
-  while (pos < countsText.size()) {
-    size_t end = countsText.find('\n', pos);
-    if (end == std::string_view::npos) end = countsText.size();
-    const std::string_view line = countsText.substr(pos, end - pos);
-    pos = end + 1;
-    if (line.size() < 6 || line[4] != ' ') continue;
+  forEachEntry(countsText, [&](std::string_view gram, double count) {
+    if (gram.size() != 4) return;
     uint32_t packed = 0;
-    bool ok = true;
-    for (size_t i = 0; i < 4; ++i) {
-      ok = ok && line[i] >= 'A' && line[i] <= 'Z';
-      packed = packed * 26 + static_cast<uint32_t>(line[i] - 'A');
-    }
-    if (!ok) continue;
-    c4[packed] += std::strtod(std::string(line.substr(5)).c_str(), nullptr);
-  }
+    for (char c : gram) packed = packed * 26 + static_cast<uint32_t>(c - 'A');
+    c4[packed] += count;
+  });
   // Lower orders: the 4-gram counts summed over their first letters.
   std::vector<double> c3(26 * 26 * 26, 0.0), c2(26 * 26, 0.0), c1(26, 0.0);
   for (size_t i = 0; i < c4.size(); ++i) c3[i % c3.size()] += c4[i];

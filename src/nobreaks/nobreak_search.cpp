@@ -68,7 +68,9 @@ NoBreakSearchOutcome searchWithoutBreaks(const LetterQuadgrams& letters, const W
     std::mt19937_64 random(settings.seed * 0x9e3779b97f4a7c15ULL + index);
     KeyClimber climber(letters, words, cipher, settings.known, settings.wordWeight);
     std::uniform_int_distribution<int> swaps(2, 4);
-    while (!stop.load(std::memory_order_relaxed)) {
+    // Every thread offers at least one run, however soon the search is
+    // stopped: a climb gives up at its first sweep's end once stopped.
+    do {
       // A run: a climb from a random key, then climbs from that key shaken
       // a little, kept whenever they end higher, until kShakes in a row
       // do not.
@@ -95,7 +97,7 @@ NoBreakSearchOutcome searchWithoutBreaks(const LetterQuadgrams& letters, const W
         }
         changed.notify_all();
       }
-    }
+    } while (!stop.load(std::memory_order_relaxed));
   };
   std::vector<std::thread> threads;
   NoBreakSearchOutcome outcome;

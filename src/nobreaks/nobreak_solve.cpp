@@ -49,15 +49,20 @@ Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& ciphe
 // uses) is kept when the text, split anew, is likelier. This settles the
 // letters that occur once or twice, which the letter statistics can hardly
 // tell apart, by the words around them.
+// Stops at the deadline or on the cancel flag, keeping what it has.
 NoBreakCandidate polished(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
-                          NoBreakCandidate best, double score, const std::array<int, 26>& known,
-                          const LanguageModel& model) {
+                          NoBreakCandidate best, double score,
+                          const NoBreakSearchSettings& settings, const LanguageModel& model) {
+  const std::array<int, 26>& known = settings.known;
   std::array<bool, 26> present{};
   for (uint8_t c : cipher) present[c] = true;
   bool improved = true;
   while (improved) {
     improved = false;
     for (uint8_t a = 0; a < 26; ++a) {
+      if (Clock::now() >= settings.deadline || (settings.cancel && settings.cancel->load())) {
+        return best;
+      }
       for (uint8_t b = a + 1; b < 26; ++b) {
         if (known[a] >= 0 || known[b] >= 0 || (!present[a] && !present[b])) continue;
         NoBreakCandidate trial = best;
@@ -133,7 +138,7 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
       if (likelier(result.solutions[i], result.solutions[first])) first = i;
     }
     NoBreakCandidate best = polished(cryptogram, cipher, candidates[first],
-                                     *result.solutions[first].score, settings.known, model);
+                                     *result.solutions[first].score, settings, model);
     if (best.plain != candidates[first].plain) {
       Solution solution = wordPass(cryptogram, cipher, best, &model);
       std::erase_if(result.solutions, [&](const Solution& s) { return s.text == solution.text; });

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <limits>
-#include <string>
+
+#include "nobreaks/stat_entries.h"
 
 namespace qb {
 
@@ -19,28 +19,18 @@ WordSegmenter::WordSegmenter(std::string_view wordsText) {
     Building() { next.fill(-1); }
   };
   std::vector<Building> trie(1);
-  size_t pos = 0;
-  while (pos < wordsText.size()) {
-    size_t end = wordsText.find('\n', pos);
-    if (end == std::string_view::npos) end = wordsText.size();
-    const std::string_view line = wordsText.substr(pos, end - pos);
-    pos = end + 1;
-    const size_t space = line.find(' ');
-    if (space == 0 || space == std::string_view::npos) continue;
-    bool ok = true;
-    for (size_t i = 0; i < space; ++i) ok = ok && line[i] >= 'A' && line[i] <= 'Z';
-    if (!ok) continue;
+  forEachEntry(wordsText, [&](std::string_view word, double score) {
     size_t at = 0;
-    for (size_t i = 0; i < space; ++i) {
-      const auto c = static_cast<size_t>(line[i] - 'A');
+    for (char letter : word) {
+      const auto c = static_cast<size_t>(letter - 'A');
       if (trie[at].next[c] < 0) {
         trie[at].next[c] = static_cast<int32_t>(trie.size());
         trie.emplace_back();
       }
       at = static_cast<size_t>(trie[at].next[c]);
     }
-    trie[at].score = std::strtof(std::string(line.substr(space + 1)).c_str(), nullptr);
-  }
+    trie[at].score = static_cast<float>(score);
+  });
   nodes_.resize(trie.size());
   std::vector<size_t> order{0};  // trie index of each laid-out node
   for (size_t i = 0; i < order.size(); ++i) {
