@@ -390,14 +390,17 @@ std::string noise() { return randomLetters(400, 11); }
 
 TEST(CommandLineWithoutBreaks, CtrlCStopsTheSearch) {
   const TempFolder folder;
-  Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", noise(), kFail});
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  // The first cryptogram's answer shows that the model is loaded: the
+  // second one's search is under way soon after.
+  Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kFail, noise(), kFail});
+  ASSERT_TRUE(child.readUntil("\"wordBreaks\":\"kept\"}\n", 60000)) << child.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   child.signal(SIGINT);
   EXPECT_EQ(child.wait(30000), 130);
   const std::vector<nlohmann::json> objects = jsonLines(child.output());
-  ASSERT_EQ(objects.size(), 1u);
-  EXPECT_EQ(objects[0]["wordBreaks"], "none");
-  EXPECT_EQ(objects[0]["complete"], false);
+  ASSERT_EQ(objects.size(), 2u);  // the rest of the batch is not started
+  EXPECT_EQ(objects[1]["wordBreaks"], "none");
+  EXPECT_EQ(objects[1]["complete"], false);
 }
 
 TEST(CommandLineWithoutBreaks, ATimeLimitEndsTheSearch) {
