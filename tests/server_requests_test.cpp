@@ -80,7 +80,7 @@ TEST(SolveRequest, MessagesNameTheProblem) {
        R"("known": the cipher letter Q is given as both E and T)"},
       {R"({"cryptogram": ["A"]})", R"("cryptogram" must be a string)"},
       {R"({"cryptogram": "A", "wordBreaks": "no"})",
-       R"("wordBreaks" must be "auto", "kept" or "none")"},
+       R"("wordBreaks" must be auto, kept or none)"},
       {R"({"cryptogram": "A", "wordBreaks": 1})", R"("wordBreaks" must be a string)"},
       {R"({"Cryptogram": "A"})", R"(missing field "cryptogram")"},
       {R"({"cryptogram": "A", "Top": 1})", R"(unknown field "Top")"},

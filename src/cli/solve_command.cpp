@@ -1,7 +1,6 @@
 #include "cli/solve_command.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,13 +8,14 @@
 #include <new>
 #include <system_error>
 
-#include "cli/known_letters.h"
-#include "cli/solve_json.h"
-#include "console/platform.h"
-#include "console/progress_line.h"
 #include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
-#include "rank/solve.h"
+#include "request/solve_json.h"
+#include "solve/solve.h"
+#include "terminal/interrupt_scope.h"
+#include "terminal/progress_line.h"
+#include "terminal/progress_throttle.h"
+#include "words/cipher_words.h"
 #include "words/line_reader.h"
 #include "words/word_lists.h"
 
@@ -49,7 +49,7 @@ class Cryptograms {
       const LineStatus status = reader_->read(&line);
       if (status == LineStatus::kEnd) return std::nullopt;
       ++index_;
-      if (status == LineStatus::kTooLong || line.find_first_not_of(" \t\f") != line.npos) {
+      if (status == LineStatus::kTooLong || !isBlankText(line)) {
         return Item{"line " + std::to_string(index_), index_, status == LineStatus::kTooLong,
                     std::move(line)};
       }
@@ -67,8 +67,7 @@ class Progress {
  public:
   explicit Progress(std::ostream& err) : line_(err) {}
   void update(const SolveProgress& p) {
-    if (p.millis < 500 || p.millis - shownAt_ < 100) return;
-    shownAt_ = p.millis;
+    if (!throttle_.due(std::chrono::milliseconds(p.millis))) return;
     line_.show("searching: " + std::to_string(p.keys) + " keys, " +
                std::to_string(p.millis / 1000) + "." + std::to_string(p.millis % 1000 / 100) +
                " s");
@@ -79,7 +78,7 @@ class Progress {
 
  private:
   ProgressLine line_;
-  int64_t shownAt_ = 0;
+  ProgressThrottle throttle_;
 };
 
 class SolveRun {
@@ -117,47 +116,12 @@ class SolveRun {
 };
 
 bool SolveRun::prepare() {
-  if (command_.top < 1) {
-    problem("--top must be at least 1");
+  CheckedOptions checked = checkSolveCommand(command_);
+  if (!checked.options) {
+    problem(checked.error);
     return false;
   }
-  if (!(command_.skipPercent >= 0 && command_.skipPercent <= 100)) {
-    problem("--skip must be a percentage from 0 to 100");
-    return false;
-  }
-  if (command_.order != "likely" && command_.order != "search") {
-    problem("--order must be likely or search");
-    return false;
-  }
-  const std::optional<WordBreaks> wordBreaks = wordBreaksNamed(command_.wordBreaks);
-  if (!wordBreaks) {
-    problem("--word-breaks must be auto, kept or none");
-    return false;
-  }
-  options_.wordBreaks = *wordBreaks;
-  if (command_.timeLimitSeconds &&
-      !(std::isfinite(*command_.timeLimitSeconds) && *command_.timeLimitSeconds > 0)) {
-    problem("--time-limit must be a positive number of seconds");
-    return false;
-  }
-  if (!command_.cryptograms.empty() && !command_.file.empty()) {
-    problem("give the cryptograms as arguments or with --file, not both");
-    return false;
-  }
-  for (const std::string& pairs : command_.known) {
-    std::string error;
-    if (!addKnownLetters(pairs, &options_.known, &error)) {
-      problem("--known: " + error);
-      return false;
-    }
-  }
-  options_.top = command_.top;
-  options_.order = command_.order == "search" ? SolveOrder::kSearch : SolveOrder::kLikely;
-  options_.skipFraction = command_.skipPercent / 100;
-  if (command_.timeLimitSeconds) {
-    options_.timeLimit = std::chrono::milliseconds(
-        static_cast<int64_t>(std::min(*command_.timeLimitSeconds, 1e9) * 1000));
-  }
+  options_ = std::move(*checked.options);
   std::string error;
   if (!loadStartupWordTables("", &tables_, &error)) {
     err_ << error << '\n';
@@ -199,8 +163,8 @@ bool SolveRun::solveOne(const Item& item) {
     without(lineTooLongReason());
     return true;
   }
-  if (item.text.find_first_not_of(" \t\n\r\f") == std::string::npos) {
-    without("the cryptogram is empty");
+  if (const std::string wrong = textProblem(item.text, "cryptogram", SIZE_MAX); !wrong.empty()) {
+    without(wrong);
     return true;
   }
   if (needsModel(item.text, options_) && !loadModel()) return false;
@@ -219,7 +183,7 @@ bool SolveRun::solveOne(const Item& item) {
     result = solveEitherForm(item.text, tables_, model_.model.get(), options_);
   } catch (const std::bad_alloc&) {
     progress.clear();
-    without("there is not enough memory for this cryptogram");
+    without(kNotEnoughMemory);
     return true;
   }
   progress.clear();
@@ -278,7 +242,17 @@ int SolveRun::run(std::istream& in) {
   return anyWithout_ ? kExitNone : kExitFound;
 }
 
+constexpr SolveFieldNames kOptionNames{"--top",   "--order",      "--skip",
+                                       "--known", "--time-limit", "--word-breaks"};
+
 }  // namespace
+
+CheckedOptions checkSolveCommand(const SolveCommand& command) {
+  if (!command.cryptograms.empty() && !command.file.empty()) {
+    return {std::nullopt, "give the cryptograms as arguments or with --file, not both"};
+  }
+  return checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
+}
 
 int runSolve(const SolveCommand& command, std::istream& in, std::ostream& out, std::ostream& err,
              const FaceEnvironment& environment) {

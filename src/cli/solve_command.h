@@ -4,24 +4,20 @@
 #ifndef QB_CLI_SOLVE_COMMAND_H_
 #define QB_CLI_SOLVE_COMMAND_H_
 
-#include <cstddef>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "request/solve_request.h"
+
 namespace qb {
 
 struct SolveCommand {
   std::vector<std::string> cryptograms;  // from the arguments
   std::string file;                      // else the lines of this file
-  size_t top = 3;
-  std::string order = "likely";     // or "search"
-  std::string wordBreaks = "auto";  // or "kept", "none"
-  double skipPercent = 10;
-  std::vector<std::string> known;  // each "Q=E,X=T"
-  std::optional<double> timeLimitSeconds;
+  SolveFields fields;                    // checked with kCommandLineLimits
   bool json = false;
   std::string model;  // the word model's path
 };
@@ -36,6 +32,10 @@ struct FaceEnvironment {
   bool errorIsTerminal = false;  // show progress, counts and times on it
   bool catchInterrupts = false;  // Ctrl-C stops a search instead of the program
 };
+
+// The options to solve with, or why the command is refused: one line, as
+// the command line prints it after "quillenbrooke: ".
+[[nodiscard]] CheckedOptions checkSolveCommand(const SolveCommand& command);
 
 // Reads standard input from `in` when neither cryptograms nor a file are
 // given. Writes results to `out` and messages to `err`. Returns the exit

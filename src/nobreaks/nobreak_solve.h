@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "rank/language_model.h"
-#include "rank/solve.h"
+#include "solve/solve.h"
 
 namespace qb {
 

@@ -1,5 +1,5 @@
 // Solving one cryptogram in either form: with its word breaks (the key
-// search and the ranking, rank/solve.h) or without them (nobreak_solve.h),
+// search and the ranking, solve/solve.h) or without them (nobreak_solve.h),
 // as options.wordBreaks and the text's form say. The faces solve through
 // this.
 #ifndef QB_NOBREAKS_SOLVE_EITHER_H_
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "rank/language_model.h"
-#include "rank/solve.h"
+#include "solve/solve.h"
 #include "words/word_lists.h"
 
 namespace qb {
