@@ -67,13 +67,16 @@ bench: deps-bench
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --pangram
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout-modern.txt
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout.txt
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout-modern.txt
 	./$(BENCH_BUILD)/qb_bench
 	bench/session.sh $(BENCH_BUILD)/quillenbrooke
 
 # Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = crack console number word_lists line_reader request
+FUZZ_TARGETS = crack console number word_lists line_reader request nobreaks
 FUZZ_DIR = $(abspath $(FUZZ_BUILD))
 
 fuzz: export CXX := clang++

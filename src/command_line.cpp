@@ -29,6 +29,11 @@ void addSolve(CLI::App& app, SolveCommand& solve) {
                   "letters, in the search's order, as the console shows them")
       ->type_name("ORDER")
       ->capture_default_str();
+  sub->add_option("--word-breaks", fields.wordBreaks,
+                  "kept: the blanks part words; none: the letters run together or stand in "
+                  "groups of five; auto: as the text's form says")
+      ->type_name("READING")
+      ->capture_default_str();
   sub->add_option("-s,--skip", fields.skipPercent, "Share of words that may stay unmatched, in %")
       ->type_name("PERCENT")
       ->default_str("10");

@@ -297,5 +297,120 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_NE(quillenbrooke({"--help"}).out.find("solve"), std::string::npos);
 }
 
+// Cryptograms without word breaks ------------------------------------------
+
+// A text of 1863, in the public domain: 201 letters.
+const std::string kAddress =
+    "FOUR SCORE AND SEVEN YEARS AGO OUR FATHERS BROUGHT FORTH ON THIS CONTINENT A NEW NATION "
+    "CONCEIVED IN LIBERTY AND DEDICATED TO THE PROPOSITION THAT ALL MEN ARE CREATED EQUAL NOW WE "
+    "ARE ENGAGED IN A GREAT CIVIL WAR";
+
+// Its letters enciphered, in groups of five, or run together when `group`
+// is 0.
+std::string enciphered(const std::string& plain, size_t group) {
+  const std::string key = "QWERTYUIOPASDFGHJKLZXCVBNM";  // cipher of plain A..Z
+  std::string out;
+  size_t n = 0;
+  for (char c : plain) {
+    if (c < 'A' || c > 'Z') continue;
+    if (group > 0 && n > 0 && n % group == 0) out += ' ';
+    out += key[static_cast<size_t>(c - 'A')];
+    ++n;
+  }
+  return out;
+}
+
+TEST(CommandLineWithoutBreaks, SolvesAQuotationInGroupsOfFiveWithItsWordsParted) {
+  const std::string groups = enciphered(kAddress, 5);
+  const ProgramRun run = quillenbrooke({"solve", "--top", "1", groups});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, kAddress + "\n");
+  EXPECT_EQ(run.err, "");
+
+  // Run together, in lower case, as JSON: the same words, in its case.
+  std::string lower = enciphered(kAddress, 0);
+  for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+  const ProgramRun json = quillenbrooke({"solve", "--json", "--top", "2", lower});
+  const std::vector<nlohmann::json> objects = jsonLines(json.out);
+  ASSERT_EQ(objects.size(), 1u) << json.err;
+  EXPECT_EQ(objects[0]["wordBreaks"], "none");
+  EXPECT_EQ(objects[0]["complete"], true);
+  std::string plainLower = kAddress;
+  for (char& c : plainLower) c = c == ' ' ? c : static_cast<char>(c - 'A' + 'a');
+  const auto& best = objects[0]["solutions"].at(0);
+  EXPECT_EQ(best["text"], plainLower);
+  std::string key(26, '*');  // cipher to plain, for the letters of the text
+  for (char c : kAddress) {
+    if (c != ' ') key[static_cast<size_t>(enciphered(std::string(1, c), 0)[0] - 'A')] = c;
+  }
+  EXPECT_EQ(best["key"], key);
+  EXPECT_TRUE(best["score"].is_number());
+}
+
+TEST(CommandLineWithoutBreaks, TheReadingCanBeForcedEitherWay) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string wordBreaks;
+  };
+  const std::string groups = enciphered(kAddress, 5);
+  const std::vector<Case> cases = {
+      {{kFail}, "kept"},
+      {{"--word-breaks", "auto", kFail}, "kept"},
+      {{"--word-breaks", "none", kFail}, "none"},
+      {{"--word-breaks", "kept", groups}, "kept"},
+      {{"--word-breaks", "auto", groups}, "none"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"solve", "--json", "--top", "1", "--time-limit", "3"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = quillenbrooke(arguments);
+    const std::vector<nlohmann::json> objects = jsonLines(run.out);
+    ASSERT_EQ(objects.size(), 1u) << run.err;
+    EXPECT_EQ(objects[0]["wordBreaks"], c.wordBreaks) << c.arguments.back();
+  }
+  const ProgramRun bad = quillenbrooke({"solve", "--word-breaks", "some", kFail});
+  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_EQ(bad.out, "");
+}
+
+TEST(CommandLineWithoutBreaks, FewLettersGetTheLikeliestMarkedAsSuch) {
+  const ProgramRun json = quillenbrooke({"solve", "--json", "--word-breaks", "none", "QWERT ZIT"});
+  const std::vector<nlohmann::json> objects = jsonLines(json.out);
+  ASSERT_EQ(objects.size(), 1u) << json.err;
+  EXPECT_EQ(objects[0]["complete"], false);
+  EXPECT_FALSE(objects[0]["solutions"].empty());
+  const ProgramRun plain = quillenbrooke({"solve", "--word-breaks", "none", "QWERT ZIT"});
+  EXPECT_EQ(plain.exitStatus, 0);
+  EXPECT_NE(plain.err.find("too few letters"), std::string::npos) << plain.err;
+}
+
+// Letters at random, run together: the climbs never agree on them, so only
+// the clock or Ctrl-C ends the search.
+std::string noise() { return randomLetters(400, 11); }
+
+TEST(CommandLineWithoutBreaks, CtrlCStopsTheSearch) {
+  const TempFolder folder;
+  // The first cryptogram's answer shows that the model is loaded: the
+  // second one's search is under way soon after.
+  Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kFail, noise(), kFail});
+  ASSERT_TRUE(child.readUntil("\"wordBreaks\":\"kept\"}\n", 60000)) << child.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  child.signal(SIGINT);
+  EXPECT_EQ(child.wait(30000), 130);
+  const std::vector<nlohmann::json> objects = jsonLines(child.output());
+  ASSERT_EQ(objects.size(), 2u);  // the rest of the batch is not started
+  EXPECT_EQ(objects[1]["wordBreaks"], "none");
+  EXPECT_EQ(objects[1]["complete"], false);
+}
+
+TEST(CommandLineWithoutBreaks, ATimeLimitEndsTheSearch) {
+  const ProgramRun run = quillenbrooke({"solve", "--json", "--time-limit", "0.3", noise()});
+  const std::vector<nlohmann::json> objects = jsonLines(run.out);
+  ASSERT_EQ(objects.size(), 1u) << run.err;
+  EXPECT_EQ(objects[0]["wordBreaks"], "none");
+  EXPECT_EQ(objects[0]["complete"], false);
+  EXPECT_FALSE(objects[0]["solutions"].empty());
+}
+
 }  // namespace
 }  // namespace qb::testing

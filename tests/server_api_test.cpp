@@ -156,6 +156,18 @@ TEST(Server, SolveOptionsReachTheSearch) {
   ASSERT_EQ(limited->status, 200) << limited->body;
   EXPECT_EQ(bodyOf(limited)["complete"], false);
   EXPECT_EQ(bodyOf(limited)["cryptogram"], kEndless);
+  // The reading of word breaks: as the form says, or forced.
+  const char* groups = "GSVHV XIVGL UTVGG RMTZS VZWRH TVGGR MTHGZ IGVW";
+  for (const auto& [extra, reading] :
+       {std::pair{R"("top": 1)", "none"}, std::pair{R"("top": 1, "wordBreaks": "kept")", "kept"}}) {
+    const auto read = server.post("/api/solve", solveBody(groups, extra));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->status, 200) << read->body;
+    EXPECT_EQ(bodyOf(read)["wordBreaks"], reading);
+  }
+  const auto forced = server.post("/api/solve", solveBody(kFail, R"("wordBreaks": "none")"));
+  ASSERT_TRUE(forced);
+  EXPECT_EQ(bodyOf(forced)["wordBreaks"], "none");
 }
 
 TEST(Server, EncryptsAsTheCommandLineDoes) {

@@ -16,6 +16,7 @@ TEST(SolveRequest, DefaultsAndGivenValues) {
   EXPECT_DOUBLE_EQ(defaults.request->options.skipFraction, 0.1);
   EXPECT_EQ(defaults.request->options.timeLimit, std::chrono::seconds(30));
   EXPECT_EQ(keyText(defaults.request->options.known), std::string(26, '*'));
+  EXPECT_EQ(defaults.request->options.wordBreaks, WordBreaks::kAuto);
 
   const Checked<SolveRequest> given = parseSolveRequest(
       R"({"cryptogram": "ABC", "top": 100, "skip": 25.5, "known": "q=e, X=T", "timeLimit": 0.25})");
@@ -26,6 +27,12 @@ TEST(SolveRequest, DefaultsAndGivenValues) {
   EXPECT_EQ(o.timeLimit, std::chrono::milliseconds(250));
   EXPECT_EQ(o.known['Q' - 'A'], 'E');
   EXPECT_EQ(o.known['X' - 'A'], 'T');
+  for (const WordBreaks w : {WordBreaks::kAuto, WordBreaks::kKept, WordBreaks::kNone}) {
+    const Checked<SolveRequest> reading = parseSolveRequest(
+        R"({"cryptogram": "ABC", "wordBreaks": ")" + std::string(wordBreaksName(w)) + "\"}");
+    ASSERT_TRUE(reading.request) << reading.error;
+    EXPECT_EQ(reading.request->options.wordBreaks, w);
+  }
 
   // null stands for a field left out.
   const Checked<SolveRequest> nulls = parseSolveRequest(
@@ -72,6 +79,9 @@ TEST(SolveRequest, MessagesNameTheProblem) {
       {R"({"cryptogram": "A", "known": "Q=E,Q=T"})",
        R"("known": the cipher letter Q is given as both E and T)"},
       {R"({"cryptogram": ["A"]})", R"("cryptogram" must be a string)"},
+      {R"({"cryptogram": "A", "wordBreaks": "no"})",
+       R"("wordBreaks" must be auto, kept or none)"},
+      {R"({"cryptogram": "A", "wordBreaks": 1})", R"("wordBreaks" must be a string)"},
       {R"({"Cryptogram": "A"})", R"(missing field "cryptogram")"},
       {R"({"cryptogram": "A", "Top": 1})", R"(unknown field "Top")"},
       {R"("A")", "the body must be a JSON object"},

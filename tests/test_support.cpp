@@ -116,4 +116,14 @@ std::string crackReport(std::string_view text, const WordTables& tables, double 
   return maskTimes(out.str());
 }
 
+std::string randomLetters(size_t n, uint32_t seed) {
+  std::string text;
+  uint32_t state = seed;
+  for (size_t i = 0; i < n; ++i) {
+    state = state * 1103515245 + 12345;
+    text += static_cast<char>('A' + (state >> 16) % 26);
+  }
+  return text;
+}
+
 }  // namespace qb::testing

@@ -36,6 +36,10 @@ const WordTables& shippedTables();
 
 // The report of a real cracking run, with the numbers of the time line
 // replaced: "It took <time>".
+// n letters A-Z drawn from a fixed generator seeded with `seed`: a text
+// that reads as no language.
+std::string randomLetters(size_t n, uint32_t seed);
+
 std::string crackReport(std::string_view text, const WordTables& tables, double accuracy);
 
 // Replaces the numbers of every time line by "<time>".

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
 #include "request/solve_json.h"
 #include "solve/solve.h"
@@ -166,7 +167,7 @@ bool SolveRun::solveOne(const Item& item) {
     without(wrong);
     return true;
   }
-  if (options_.order == SolveOrder::kLikely && !loadModel()) return false;
+  if (needsModel(item.text, options_) && !loadModel()) return false;
 
   std::optional<InterruptScope> interrupts;
   if (environment_.catchInterrupts) {
@@ -179,7 +180,7 @@ bool SolveRun::solveOne(const Item& item) {
   }
   SolveResult result;
   try {
-    result = solve(item.text, tables_, model_.model.get(), options_);
+    result = solveEitherForm(item.text, tables_, model_.model.get(), options_);
   } catch (const std::bad_alloc&) {
     progress.clear();
     without(kNotEnoughMemory);
@@ -205,7 +206,9 @@ bool SolveRun::solveOne(const Item& item) {
     exit_ = kExitInterrupted;
     return false;
   }
-  if (!result.complete && !command_.json && !environment_.errorIsTerminal) {
+  if (result.fewLetters && !command_.json && !environment_.errorIsTerminal) {
+    problem(item.where + ": too few letters to tell one answer; these are the likeliest");
+  } else if (!result.complete && !command_.json && !environment_.errorIsTerminal) {
     problem(item.where + ": stopped at the time limit; these are the likeliest found so far");
   }
   return true;
@@ -239,7 +242,8 @@ int SolveRun::run(std::istream& in) {
   return anyWithout_ ? kExitNone : kExitFound;
 }
 
-constexpr SolveFieldNames kOptionNames{"--top", "--order", "--skip", "--known", "--time-limit"};
+constexpr SolveFieldNames kOptionNames{"--top",   "--order",      "--skip",
+                                       "--known", "--time-limit", "--word-breaks"};
 
 }  // namespace
 

@@ -10,11 +10,9 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
          {"key", s.key},
          {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
   }
-  return {{"cryptogram", cryptogram},
-          {"solutions", std::move(solutions)},
-          {"keys", result.keys},
-          {"complete", result.complete},
-          {"millis", result.millis}};
+  return {{"cryptogram", cryptogram}, {"solutions", std::move(solutions)},
+          {"keys", result.keys},      {"complete", result.complete},
+          {"millis", result.millis},  {"wordBreaks", result.breaksKept ? "kept" : "none"}};
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

@@ -45,6 +45,10 @@ CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& li
   }
   options.order = fields.order == "search" ? SolveOrder::kSearch : SolveOrder::kLikely;
 
+  const std::optional<WordBreaks> reading = wordBreaksNamed(fields.wordBreaks);
+  if (!reading) return refused(names.wordBreaks, " must be auto, kept or none");
+  options.wordBreaks = *reading;
+
   const double skip = fields.skipPercent.value_or(kDefaultSkipPercent);
   if (!(skip >= 0 && skip <= 100)) {
     return refused(names.skip, " must be a number from 0 to 100 (a percentage)");

@@ -39,19 +39,21 @@ struct SolveFields {
   std::optional<double> skipPercent;
   std::vector<std::string> known;  // each "Q=E,X=T" (see known_letters.h)
   std::optional<double> timeLimitSeconds;
+  std::string wordBreaks = "auto";  // or "kept", "none" (see word_breaks.h)
 };
 
 // How a face spells the fields, for its messages: "--top", "\"top\"".
 struct SolveFieldNames {
-  std::string_view top, order, skip, known, timeLimit;
+  std::string_view top, order, skip, known, timeLimit, wordBreaks;
 };
 
 // Options that passed the check, or what is wrong, in one line that names
 // the field: "--top must be a whole number from 1 to 10000", "\"known\": the
 // cipher letter Q is given as both E and T".
 struct CheckedOptions {
-  std::optional<SolveOptions> options;  // top, order, skipFraction, known, timeLimit
-  std::string error;                    // set when options is empty
+  // top, order, skipFraction, known, timeLimit, wordBreaks
+  std::optional<SolveOptions> options;
+  std::string error;  // set when options is empty
 };
 
 // A time limit becomes whole milliseconds, rounded, and at least one: a

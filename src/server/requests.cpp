@@ -124,8 +124,8 @@ void checkText(const std::string& text, const char* what, Fields& fields) {
   if (!problem.empty()) fields.fail(problem);
 }
 
-constexpr SolveFieldNames kFieldNames{"\"top\"", "\"order\"", "\"skip\"", "\"known\"",
-                                      "\"timeLimit\""};
+constexpr SolveFieldNames kFieldNames{"\"top\"",   "\"order\"",     "\"skip\"",
+                                      "\"known\"", "\"timeLimit\"", "\"wordBreaks\""};
 
 }  // namespace
 
@@ -133,7 +133,7 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   Checked<SolveRequest> checked;
   const std::optional<json> object = parseObject(body, &checked.error);
   if (!object) return checked;
-  Fields fields(*object, {"cryptogram", "top", "skip", "known", "timeLimit"});
+  Fields fields(*object, {"cryptogram", "top", "skip", "known", "timeLimit", "wordBreaks"});
   SolveRequest request;
   fields.text("cryptogram", true, &request.cryptogram);
   checkText(request.cryptogram, "cryptogram", fields);
@@ -144,6 +144,7 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   fields.text("known", false, &known);
   solve.known.push_back(known);
   fields.number("timeLimit", &solve.timeLimitSeconds);
+  fields.text("wordBreaks", false, &solve.wordBreaks);
   fields.noOthers();
   if (!fields.ok()) {
     checked.error = fields.error();

@@ -5,7 +5,7 @@
 // names the field and what is wrong with it.
 //
 //   solve:   {"cryptogram": str, "top": int?, "skip": number?, "known": str?,
-//             "timeLimit": number?}
+//             "timeLimit": number?, "wordBreaks": "auto" | "kept" | "none"?}
 //   encrypt: {"text": str, "seed": int?}
 //
 // Optional fields may be left out or given as null. Fields not listed are

@@ -56,7 +56,10 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
       nextSnapshot = p.millis + every;
       SolveResult sofar;
       sofar.keys = p.keys;
-      if (p.ranker) {
+      sofar.breaksKept = p.breaksKept;
+      if (p.solutions) {
+        sofar.solutions = *p.solutions;
+      } else if (p.ranker) {
         try {
           sofar.solutions = rankedSolutions(*p.ranker);
         } catch (const std::bad_alloc&) {

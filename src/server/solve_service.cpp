@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "nobreaks/solve_either.h"
+
 namespace qb {
 
 SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches)
     : SolveService(
           [&tables](std::string_view cryptogram, const LanguageModel& model,
                     const SolveOptions& options) {
-            return solve(cryptogram, tables, &model, options);
+            return solveEitherForm(cryptogram, tables, &model, options);
           },
           std::move(loadModel), maxSearches) {}
 

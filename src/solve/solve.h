@@ -23,6 +23,7 @@
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solver/key.h"
+#include "words/word_breaks.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -30,6 +31,12 @@ namespace qb {
 enum class SolveOrder {
   kLikely,  // ranked by the language model, most likely first
   kSearch,  // the fewest undecided letters, in the search's order
+};
+
+struct Solution {
+  std::string text;             // the decoded upper text, '*' where undecided
+  std::string key;              // plain letter for cipher A..Z, '*' where undecided
+  std::optional<double> score;  // log10 probability; only when ranked
 };
 
 struct SolveProgress {
@@ -40,6 +47,10 @@ struct SolveProgress {
   // ranker now holds the likeliest decodings of the search itself, worth
   // showing at once.
   bool searched = false;
+  // The likeliest so far, when the solve has them as solutions (then
+  // ranker is null).
+  const std::vector<Solution>* solutions = nullptr;
+  bool breaksKept = true;  // false when the text is read without word breaks
 };
 
 struct SolveOptions {
@@ -56,12 +67,10 @@ struct SolveOptions {
   bool helperThread = true;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
   bool widen = true;
-};
-
-struct Solution {
-  std::string text;             // the decoded upper text, '*' where undecided
-  std::string key;              // plain letter for cipher A..Z, '*' where undecided
-  std::optional<double> score;  // log10 probability; only when ranked
+  // How to read the cryptogram: with its word breaks, without them, or as
+  // its form says. solve() itself always keeps them; solveEitherForm()
+  // (nobreaks/solve_either.h) honours this.
+  WordBreaks wordBreaks = WordBreaks::kAuto;
 };
 
 struct SolveResult {
@@ -74,6 +83,10 @@ struct SolveResult {
   // the key search's and that of the wider searches for the ranking.
   uint64_t searchSteps = 0;
   uint64_t widerSteps = 0;
+  bool breaksKept = true;           // false when read as a text without word breaks
+  // Read without word breaks, too few letters to have one answer: the
+  // likeliest decodings all the same, and complete is false.
+  bool fewLetters = false;
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model

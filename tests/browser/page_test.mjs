@@ -2,7 +2,8 @@
 // server on a free port, solves a cryptogram, pins a letter and sees the
 // page solve again with it, saves a screenshot of the solved page, makes a
 // puzzle on the Encrypt tab and solves it, watches a long search's progress
-// and stops it, and stops the server.
+// and stops it, solves a cryptogram in groups of five (a second screenshot,
+// SCREENSHOT-groups.png), and stops the server.
 //
 //   node page_test.mjs PROGRAM SCREENSHOT.png
 //
@@ -24,6 +25,13 @@ if (!program || !screenshot) {
 const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
 const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
 const kSentence = "Please remember to lock the door when you leave the house.";
+// A text of 1863, in the public domain, enciphered and written in groups of five.
+const kGroupsPlain =
+  "FOUR SCORE AND SEVEN YEARS AGO OUR FATHERS BROUGHT FORTH ON THIS CONTINENT A NEW NATION " +
+  "CONCEIVED IN LIBERTY AND DEDICATED TO THE PROPOSITION THAT ALL MEN ARE CREATED EQUAL";
+const kGroups = kGroupsPlain.replace(/ /g, "")
+  .replace(/[A-Z]/g, (c) => "QWERTYUIOPASDFGHJKLZXCVBNM"[c.charCodeAt(0) - 65])
+  .replace(/(.{5})(?=.)/g, "$1 ");
 // A sanitized build loads and searches slowly; nothing here is timed.
 const kWait = 120_000;
 
@@ -133,6 +141,20 @@ try {
   await page.waitForFunction(() =>
     document.getElementById("status").textContent.startsWith("Stopped. The likeliest so far: "));
   assert.equal(await page.getByRole("button", { name: "Stop" }).isDisabled(), true);
+
+  // A cryptogram in groups of five is read without word breaks: the
+  // decoding comes with its words parted, each letter over its cipher letter.
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kGroups);
+  assert.equal(await page.getByLabel("Word breaks").inputValue(), "auto");
+  await page.getByRole("button", { name: "Solve", exact: true }).click();
+  await page.waitForFunction(
+    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
+               document.getElementById("status").textContent.includes(" climbs in "),
+    kGroupsPlain);
+  assert.match(await page.locator("#status").textContent(), /^Read without word breaks: /);
+  await best.getByRole("button", { name: "F, cipher " + kGroups[0] + ", pin it" }).first().waitFor();
+  await page.mouse.move(0, 0);
+  await page.screenshot({ path: screenshot.replace(/\.png$/, "") + "-groups.png", fullPage: true });
 
   assert.deepEqual(problems, []);
   await context.close();

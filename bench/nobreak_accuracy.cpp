@@ -1,0 +1,145 @@
+// How often the search for cryptograms without word breaks gets a whole
+// quotation right: each quotation is stripped to its letters and written in
+// groups of five, as puzzle clubs and cipher contests give them, then
+// solved as `solve` would (two threads, no time limit of the caller's).
+//
+// Prints, for the quotations of 60 letters or more and of 100 or more, how
+// many got every letter of the first decoding right; how many of those also
+// got every word break right; and the median and longest time.
+//
+// Usage: qb_nobreak_accuracy [CORPUS] [--plain FILE] [--seed N] [--every K]
+//                            [--misses]
+//   CORPUS       cipher TAB plain lines (bench/quotes.tsv by default)
+//   --plain FILE plain quotations, one a line, enciphered here with random
+//                keys (seeded by --seed, 1 by default)
+//   --every K    only every K-th quotation of 60 letters or more (1: all),
+//                to keep a run short
+//   --misses     also prints each quotation not right: plain and first
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "nobreaks/nobreak_solve.h"
+#include "rank/language_model.h"
+
+namespace {
+
+std::string lettersOnly(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') out += c;
+  }
+  return out;
+}
+
+// The words of a text: runs of letters (apostrophes inside a word kept out).
+std::vector<std::string> wordsOf(const std::string& text) {
+  std::vector<std::string> words(1);
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') {
+      words.back() += c;
+    } else if (c != '\'' && !words.back().empty()) {
+      words.emplace_back();
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+std::string inFives(const std::string& letters) {
+  std::string out;
+  for (size_t i = 0; i < letters.size(); ++i) {
+    if (i > 0 && i % 5 == 0) out += ' ';
+    out += letters[i];
+  }
+  return out;
+}
+
+struct Tally {
+  size_t count = 0, right = 0, breaks = 0;
+  void print(const char* what) const {
+    if (count == 0) return;
+    std::printf(
+        "  %s: every letter right for %zu of %zu (%.1f%%); word breaks too for %zu (%.1f%%)\n",
+        what, right, count, 100.0 * static_cast<double>(right) / static_cast<double>(count), breaks,
+        100.0 * static_cast<double>(breaks) / static_cast<double>(count));
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string corpus = QB_CORPUS_PATH, plainFile;
+  uint64_t seed = 1;
+  size_t every = 1;
+  bool misses = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--plain" && i + 1 < argc) {
+      plainFile = argv[++i];
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seed = std::stoull(argv[++i]);
+    } else if (arg == "--every" && i + 1 < argc) {
+      every = std::max<size_t>(1, std::stoull(argv[++i]));
+    } else if (arg == "--misses") {
+      misses = true;
+    } else {
+      corpus = arg;
+    }
+  }
+  const auto quotations = plainFile.empty() ? qb::bench::readCorpus(corpus)
+                                            : qb::bench::readPlainQuotations(plainFile, seed);
+  if (quotations.empty()) {
+    std::fprintf(stderr, "no quotations read\n");
+    return 1;
+  }
+  const qb::ModelLoad load = qb::loadEnglishModel();
+  if (!load.model) {
+    std::fprintf(stderr, "%s\n", load.error.c_str());
+    return 1;
+  }
+  Tally over60, over100;
+  std::vector<double> seconds;
+  size_t seen = 0;
+  for (const auto& q : quotations) {
+    const std::string plain = lettersOnly(q.plain);
+    if (plain.size() < 60 || seen++ % every != 0) continue;
+    const std::string cryptogram = inFives(lettersOnly(q.cipher));
+    qb::SolveOptions options;
+    options.top = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const qb::SolveResult result = qb::solveWithoutBreaks(cryptogram, *load.model, options);
+    seconds.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const std::string first = result.solutions.empty() ? "" : result.solutions[0].text;
+    const bool right = lettersOnly(first) == plain;
+    const bool breaks = right && wordsOf(first) == wordsOf(q.plain);
+    for (Tally* t : {&over60, plain.size() >= 100 ? &over100 : nullptr}) {
+      if (!t) continue;
+      ++t->count;
+      t->right += right;
+      t->breaks += breaks;
+    }
+    if (misses && !breaks) {
+      std::printf("plain  %s\nfirst  %s\n       %.2f s, %llu climbs%s\n\n", q.plain.c_str(),
+                  first.c_str(), seconds.back(), static_cast<unsigned long long>(result.keys),
+                  result.complete ? "" : ", incomplete");
+    }
+  }
+  std::sort(seconds.begin(), seconds.end());
+  std::printf("without word breaks, in groups of five (%s%s):\n",
+              plainFile.empty() ? corpus.c_str() : plainFile.c_str(),
+              every > 1 ? (", every " + std::to_string(every) + "th").c_str() : "");
+  over60.print("60+ letters ");
+  over100.print("100+ letters");
+  if (!seconds.empty()) {
+    std::printf("  time: median %.2f s, longest %.2f s\n", seconds[seconds.size() / 2],
+                seconds.back());
+  }
+  return 0;
+}
