@@ -11,6 +11,7 @@
 #include "tests/test_support.h"
 #include "version.h"
 #include "words/line_reader.h"
+#include "words/word_lists.h"
 
 namespace qb::testing {
 namespace {
@@ -101,6 +102,43 @@ TEST(CommandLine, PlainOutputPutsABlankLineBetweenCryptograms) {
   ASSERT_EQ(shown.size(), 5u);
   EXPECT_EQ(shown[2], "");
   EXPECT_EQ(shown[0], shown[3]);
+}
+
+TEST(CommandLine, DecodingsKeepTheCryptogramsCaseAndTheKeyStaysUpper) {
+  struct Case {
+    std::string cryptogram, plain;
+  } cases[] = {
+      {"gsv hvxivg lu tvggrmt zsvzw rh tvggrmt hgzigvw.",
+       "the secret of getting ahead is getting started."},
+      {"Gsv Hvxivg lu Tvggrmt Zsvzw rh Tvggrmt Hgzigvw.",
+       "The Secret of Getting Ahead is Getting Started."},
+      {"GSV HVXIVG LU TVGGRMT ZSVZW RH TVGGRMT HGZIGVW.",
+       "THE SECRET OF GETTING AHEAD IS GETTING STARTED."},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun plain = quillenbrooke({"solve", "--top", "1"}, c.cryptogram + "\n");
+    EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_EQ(plain.out, c.plain + "\n");
+    // Every decoding, in both orders, in JSON too; the key is upper case.
+    for (const std::string order : {"likely", "search"}) {
+      const ProgramRun json = quillenbrooke({"solve", "--json", "--order", order, c.cryptogram});
+      const std::vector<nlohmann::json> objects = jsonLines(json.out);
+      ASSERT_EQ(objects.size(), 1u) << json.err;
+      EXPECT_EQ(objects[0]["cryptogram"], c.cryptogram);
+      ASSERT_FALSE(objects[0]["solutions"].empty()) << order;
+      const std::string key = objects[0]["solutions"][0]["key"];
+      EXPECT_EQ(key, upperCase(key));
+      for (const auto& s : objects[0]["solutions"]) {
+        const std::string text = s["text"];
+        ASSERT_EQ(text.size(), c.cryptogram.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '*') continue;
+          const bool lower = c.cryptogram[i] >= 'a' && c.cryptogram[i] <= 'z';
+          EXPECT_EQ(text[i] >= 'a' && text[i] <= 'z', lower) << order << ": " << text;
+        }
+      }
+    }
+  }
 }
 
 TEST(CommandLine, SearchOrderShowsWhatTheConsoleShows) {

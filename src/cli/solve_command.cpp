@@ -15,6 +15,7 @@
 #include "console/progress_line.h"
 #include "rank/language_model.h"
 #include "rank/solve.h"
+#include "words/letter_case.h"
 #include "words/line_reader.h"
 #include "words/word_lists.h"
 
@@ -224,7 +225,7 @@ bool SolveRun::solveOne(const Item& item) {
     out_ << jsonLine(solveJson(item.text, result)) << '\n';
   } else {
     startBlock();
-    for (const Solution& s : result.solutions) out_ << s.text << '\n';
+    for (const Solution& s : result.solutions) out_ << inCaseOf(item.text, s.text) << '\n';
   }
   out_.flush();
   if (environment_.errorIsTerminal) {
