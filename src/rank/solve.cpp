@@ -95,6 +95,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   SearchControl control;
   control.helperThread = options.helperThread;
+  control.threads = options.threads;
   if (options.progress) {
     control.progress = [&](const SearchProgress&) {
       const auto millis =

@@ -49,6 +49,8 @@ struct SolveOptions {
   // Called now and then from the searching thread while the search runs.
   std::function<void(const SolveProgress&)> progress;
   bool helperThread = true;
+  // When set, the helper thread runs only if this budget has one to spare.
+  ThreadBudget* threads = nullptr;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
   bool widen = true;
 };

@@ -31,6 +31,8 @@
 
 namespace qb {
 
+class ThreadBudget;
+
 struct SearchWord;
 
 // Keys that share every letter but those of the last word: `base` alone, or
@@ -113,6 +115,9 @@ struct SearchControl {
   // A long search may use a second thread; the keys and their order are the
   // same either way.
   bool helperThread = true;
+  // When set, the second thread starts only if this budget has one to
+  // spare (searches running at once share it).
+  ThreadBudget* threads = nullptr;
   // For tests: the second thread starts at once, takes part in every level
   // it can, however short the search, and holds few keys ahead (so that it
   // often gives up and the work is done again).
