@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -212,6 +214,8 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
       {"solve", "--skip", "101", kFail},
       {"solve", "--order", "alphabetical", kFail},
       {"solve", "--time-limit", "-1", kFail},
+      {"solve", "--jobs", "0", kFail},
+      {"solve", "--jobs", "two", kFail},
       {"solve", "--file", "x", kFail},
       {"solve", "--model", "/no/such/model.lm.bin", kFail},
       {"frobnicate"},
@@ -302,6 +306,70 @@ TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
   const std::vector<nlohmann::json> objects = jsonLines(child.output());
   ASSERT_EQ(objects.size(), 1u);  // the rest of the batch is not started
   EXPECT_EQ(objects[0]["complete"], false);
+
+  // Several searches at once: every one stops, and only the results up to
+  // the first one stopped are printed. Ctrl-C also ends a wait for the next
+  // line. (The waits let the program start up, even on a busy machine.)
+  Child many(QB_PROGRAM_PATH, folder.path().string(),
+             {"solve", "--json", "--jobs", "3", kEndless, kFail, kFail, kEndless});
+  Child reading(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", "--jobs", "1"});
+  reading.write(kEndless + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  many.signal(SIGINT);
+  reading.signal(SIGINT);
+  for (Child* stopped : {&many, &reading}) {
+    EXPECT_EQ(stopped->wait(30000), 130);
+    const std::vector<nlohmann::json> shown = jsonLines(stopped->output());
+    ASSERT_EQ(shown.size(), 1u) << stopped->output();
+    EXPECT_EQ(shown[0]["cryptogram"], kEndless);
+    EXPECT_EQ(shown[0]["complete"], false);
+  }
+}
+
+// Several cryptograms at once: the same lines, on standard output and
+// standard error alike, in input order, whatever the number of jobs (but
+// for the times).
+TEST(CommandLine, JobsGiveTheSameLinesInInputOrder) {
+  std::ifstream corpus(QB_CORPUS_PATH);
+  ASSERT_TRUE(corpus) << "no corpus at " << QB_CORPUS_PATH;
+  std::string batch;
+  size_t count = 0;
+  for (std::string line; std::getline(corpus, line) && count < 60; ++count) {
+    batch += line.substr(0, line.find('\t')) + "\n";
+    // Lines that get no search, and blank ones, keep their places too.
+    if (count % 20 == 5) batch += std::string(1048577, 'X') + "\n\n";
+  }
+  auto withoutTimes = [](const std::string& text) {
+    return std::regex_replace(text, std::regex(R"("millis":\d+)"), "");
+  };
+  for (const std::vector<std::string>& format :
+       {std::vector<std::string>{"--json"}, {"--order", "search"}, {}}) {
+    std::vector<std::string> arguments = {"solve", "--top", "2", "--jobs", "1"};
+    arguments.insert(arguments.end(), format.begin(), format.end());
+    const ProgramRun one = quillenbrooke(arguments, batch);
+    EXPECT_EQ(one.exitStatus, 1);  // the long lines get no decoding
+    if (format == std::vector<std::string>{"--json"}) {
+      EXPECT_EQ(lines(one.out).size(), 60u + 3);
+    }
+    for (const std::string jobs : {"2", "3", "8"}) {
+      arguments[4] = jobs;
+      const ProgramRun many = quillenbrooke(arguments, batch);
+      EXPECT_EQ(many.exitStatus, one.exitStatus) << jobs;
+      EXPECT_EQ(withoutTimes(many.out), withoutTimes(one.out)) << jobs;
+      EXPECT_EQ(many.err, one.err) << jobs;
+    }
+  }
+  // A long search first holds the output up, not the searches after it.
+  const std::string kShort = "W CRGRI ABWCU ZX ABR XTATIR";
+  const ProgramRun held = quillenbrooke(
+      {"solve", "--json", "--jobs", "2", "--time-limit", "1", kEndless, kFail, kShort, kFail});
+  const std::vector<nlohmann::json> objects = jsonLines(held.out);
+  ASSERT_EQ(objects.size(), 4u) << held.err;
+  EXPECT_EQ(objects[0]["cryptogram"], kEndless);
+  EXPECT_EQ(objects[0]["complete"], false);
+  EXPECT_EQ(objects[1]["cryptogram"], kFail);
+  EXPECT_EQ(objects[2]["cryptogram"], kShort);
+  EXPECT_EQ(objects[3]["cryptogram"], kFail);
 }
 
 TEST(CommandLine, OnATerminalShowsProgressAndCountsOnStandardError) {

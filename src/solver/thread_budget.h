@@ -32,6 +32,9 @@ class ThreadBudget {
   std::atomic<long> free_;
 };
 
+// The cores this process may run on (at least 1).
+size_t availableCores();
+
 // Holds one of a budget's threads, taken whatever the budget says, for a
 // scope.
 class ThreadBudgetHold {
