@@ -5,7 +5,6 @@
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -339,8 +338,14 @@ TEST(CommandLine, JobsGiveTheSameLinesInInputOrder) {
     // Lines that get no search, and blank ones, keep their places too.
     if (count % 20 == 5) batch += std::string(1048577, 'X') + "\n\n";
   }
-  auto withoutTimes = [](const std::string& text) {
-    return std::regex_replace(text, std::regex(R"("millis":\d+)"), "");
+  auto withoutTimes = [](std::string text) {
+    const std::string field = "\"millis\":";
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+      size_t end = at + field.size();
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      text.erase(at, end - at);
+    }
+    return text;
   };
   for (const std::vector<std::string>& format :
        {std::vector<std::string>{"--json"}, {"--order", "search"}, {}}) {
