@@ -14,8 +14,9 @@
 #include "bench/corpus.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
-#include "rank/solve.h"
-#include "solver/cracking_run.h"
+#include "solve/solve.h"
+#include "solver/decryption.h"
+#include "words/cipher_words.h"
 #include "words/word_lists.h"
 
 namespace {

@@ -22,8 +22,9 @@
 #include "bench/corpus.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
-#include "solver/cracking_run.h"
+#include "solver/decryption.h"
 #include "solver/encipher.h"
+#include "words/cipher_words.h"
 #include "words/word_lists.h"
 
 namespace {

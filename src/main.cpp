@@ -1,7 +1,7 @@
 #include <exception>
 #include <iostream>
 
-#include "cli/command_line.h"
+#include "command_line.h"
 #include "console/main_class.h"
 
 // Without arguments, the interactive console; with them, a subcommand.

@@ -1,4 +1,4 @@
-#include "cli/known_letters.h"
+#include "request/known_letters.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,16 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #include "bench/corpus.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
-#include "solver/cracking_run.h"
+#include "solver/decryption.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
+#include "words/cipher_words.h"
 
 namespace qb {
 namespace {
@@ -29,7 +31,8 @@ std::vector<std::string> texts(const std::vector<RankedDecoding>& ranked) {
 
 const LanguageModel& englishModel() {
   static const ModelLoad load = loadEnglishModel();
-  if (!load.model) ADD_FAILURE() << load.error;
+  // The test fails on the exception, and goes no further.
+  if (!load.model) throw std::runtime_error(load.error);
   return *load.model;
 }
 
@@ -116,53 +119,58 @@ TEST(Ranker, PutsTheRightDecodingFirstForTheExamples) {
 
 // The ranker's memoised scores against each key scored afresh, and its
 // choice against a plain ranking of every key, on the corpus quotations
-// with few enough keys for the ranker to score them all in full.
+// with few enough keys for the ranker to score them all in full: without a
+// dictionary, and with the one a solve passes.
 TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
   const auto quotations = bench::readCorpus(QB_CORPUS_PATH);
   ASSERT_FALSE(quotations.empty()) << QB_CORPUS_PATH;
   const LanguageModel& model = englishModel();
-  size_t compared = 0;
-  for (const auto& q : quotations) {
-    const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
-                                       testing::shippedTables().contractionWords);
-    if (words->order.empty()) continue;
-    const Decryption decryption(words->order, 0.1);
-    const std::vector<Key::Table> keys = fewKeys(decryption, 64);
-    if (keys.empty()) continue;
-    Ranker ranker(model, words->upper, 3);
-    decryption.decrypt(ranker);
-    const std::vector<RankedDecoding> best = ranker.best();
+  for (const WordTable* dictionary :
+       {static_cast<const WordTable*>(nullptr), &testing::shippedTables().words}) {
+    SCOPED_TRACE(dictionary ? "with the dictionary" : "without a dictionary");
+    size_t compared = 0;
+    for (const auto& q : quotations) {
+      const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
+                                         testing::shippedTables().contractionWords);
+      if (words->order.empty()) continue;
+      const Decryption decryption(words->order, 0.1);
+      const std::vector<Key::Table> keys = fewKeys(decryption, 64);
+      if (keys.empty()) continue;
+      Ranker ranker(model, words->upper, 3, dictionary);
+      decryption.decrypt(ranker);
+      const std::vector<RankedDecoding> best = ranker.best();
 
-    struct Plain {
-      std::string text;
-      double score;
-      size_t order;
-    };
-    std::vector<Plain> reference;
-    for (size_t i = 0; i < keys.size(); ++i) {
-      TextScorer fresh(model, words->upper);
-      const TextScorer::Filled filled = fresh.fill(keys[i]);
-      reference.push_back({solutionText(words->upper, filled.key), filled.score, i});
+      struct Plain {
+        std::string text;
+        double score;
+        size_t order;
+      };
+      std::vector<Plain> reference;
+      for (size_t i = 0; i < keys.size(); ++i) {
+        TextScorer fresh(model, words->upper, dictionary);
+        const TextScorer::Filled filled = fresh.fill(keys[i]);
+        reference.push_back({solutionText(words->upper, filled.key), filled.score, i});
+      }
+      std::stable_sort(reference.begin(), reference.end(),
+                       [](const Plain& a, const Plain& b) { return a.score > b.score; });
+      std::vector<Plain> unique;
+      for (const Plain& p : reference) {
+        const bool seen = std::any_of(unique.begin(), unique.end(),
+                                      [&](const Plain& u) { return u.text == p.text; });
+        if (!seen && unique.size() < 3) unique.push_back(p);
+      }
+      ASSERT_EQ(best.size(), unique.size()) << q.cipher;
+      for (size_t i = 0; i < best.size(); ++i) {
+        EXPECT_EQ(best[i].text, unique[i].text) << q.cipher;
+        EXPECT_NEAR(best[i].score, unique[i].score, 1e-9) << q.cipher;
+        Key::Table key{};
+        for (size_t c = 0; c < 26; ++c) key[c] = best[i].key[c] == '*' ? 0 : best[i].key[c];
+        EXPECT_EQ(solutionText(words->upper, key), best[i].text);
+      }
+      ++compared;
     }
-    std::stable_sort(reference.begin(), reference.end(),
-                     [](const Plain& a, const Plain& b) { return a.score > b.score; });
-    std::vector<Plain> unique;
-    for (const Plain& p : reference) {
-      const bool seen = std::any_of(unique.begin(), unique.end(),
-                                    [&](const Plain& u) { return u.text == p.text; });
-      if (!seen && unique.size() < 3) unique.push_back(p);
-    }
-    ASSERT_EQ(best.size(), unique.size()) << q.cipher;
-    for (size_t i = 0; i < best.size(); ++i) {
-      EXPECT_EQ(best[i].text, unique[i].text) << q.cipher;
-      EXPECT_NEAR(best[i].score, unique[i].score, 1e-9) << q.cipher;
-      Key::Table key{};
-      for (size_t c = 0; c < 26; ++c) key[c] = best[i].key[c] == '*' ? 0 : best[i].key[c];
-      EXPECT_EQ(solutionText(words->upper, key), best[i].text);
-    }
-    ++compared;
+    EXPECT_GE(compared, 20u);
   }
-  EXPECT_GE(compared, 20u);
 }
 
 // Keys of several searches, one after another, ranked together (as a

@@ -2,7 +2,7 @@
 
 #include "rank/language_model.h"
 #include "rank/text_scorer.h"
-#include "solver/cracking_run.h"
+#include "solver/key.h"
 #include "tests/rank_fake_model.h"
 #include "words/word_table.h"
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <random>
 
-#include "solver/cracking_run.h"
 #include "solver/decryption.h"
 #include "tests/reference_search.h"
 #include "tests/test_support.h"
+#include "words/cipher_words.h"
 
 namespace qb::testing {
 namespace {
@@ -129,6 +129,7 @@ TEST(ReferenceCheck, RandomKnownLettersGiveTheSameKeysAsAReferenceStartingFromTh
 
 TEST(ReferenceCheck, RandomSmallCasesGiveTheSameReport) {
   std::mt19937 random(7);
+  int compared = 0;
   for (int round = 0; round < 300; ++round) {
     const RandomCase c = makeCase(random);
     const std::string text = join(c.tokens);
@@ -138,8 +139,10 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameReport) {
       if (!expected) continue;
       ASSERT_EQ(crackReport(text, c.tables, fraction), *expected)
           << "cryptogram \"" << text << "\", fraction " << fraction;
+      ++compared;
     }
   }
+  EXPECT_GT(compared, 1000);
 }
 
 // Every key a search hands on, in order.

@@ -1,29 +1,25 @@
 #include "cli/encrypt_command.h"
 
-#include <random>
-
-#include "cli/solve_json.h"
-#include "solver/encipher.h"
+#include "request/encryption.h"
+#include "request/solve_json.h"
 #include "words/line_reader.h"
 
 namespace qb {
 
 namespace {
 
-class Encrypter {
+// Prints each sentence enciphered, its key drawn in turn.
+class Printer {
  public:
-  Encrypter(const EncryptCommand& command, std::ostream& out)
-      : json_(command.json),
-        out_(out),
-        random_(command.seed ? *command.seed : std::random_device{}()) {}
+  Printer(const EncryptCommand& command, std::ostream& out)
+      : json_(command.json), out_(out), encrypter_(command.seed) {}
 
   void encrypt(const std::string& text) {
-    const std::array<char, 26> cipherOf = randomCipherKey(random_);
-    const std::string cryptogram = encipher(text, cipherOf);
+    const Encryption made = encrypter_.encrypt(text);
     if (json_) {
-      out_ << jsonLine(encryptJson(text, cryptogram, plainLetters(cipherOf))) << '\n';
+      out_ << jsonLine(encryptJson(text, made.cryptogram, made.key)) << '\n';
     } else {
-      out_ << cryptogram << '\n';
+      out_ << made.cryptogram << '\n';
     }
     out_.flush();
   }
@@ -31,16 +27,16 @@ class Encrypter {
  private:
   const bool json_;
   std::ostream& out_;
-  std::mt19937_64 random_;
+  Encrypter encrypter_;
 };
 
 }  // namespace
 
 int runEncrypt(const EncryptCommand& command, std::istream& in, std::ostream& out,
                std::ostream& err) {
-  Encrypter encrypter(command, out);
+  Printer printer(command, out);
   if (!command.texts.empty()) {
-    for (const std::string& text : command.texts) encrypter.encrypt(text);
+    for (const std::string& text : command.texts) printer.encrypt(text);
     return 0;
   }
   int status = 0;
@@ -54,7 +50,7 @@ int runEncrypt(const EncryptCommand& command, std::istream& in, std::ostream& ou
       status = 1;
       continue;
     }
-    encrypter.encrypt(line);
+    printer.encrypt(line);
   }
   return status;
 }

@@ -1,7 +1,6 @@
 #include "cli/solve_command.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,14 +10,15 @@
 #include <system_error>
 
 #include "cli/descriptor_input.h"
-#include "cli/known_letters.h"
 #include "cli/ordered_jobs.h"
-#include "cli/solve_json.h"
-#include "console/platform.h"
-#include "console/progress_line.h"
 #include "rank/language_model.h"
-#include "rank/solve.h"
+#include "request/solve_json.h"
+#include "solve/solve.h"
 #include "solver/thread_budget.h"
+#include "terminal/interrupt_scope.h"
+#include "terminal/progress_line.h"
+#include "terminal/progress_throttle.h"
+#include "words/cipher_words.h"
 #include "words/letter_case.h"
 #include "words/line_reader.h"
 #include "words/word_lists.h"
@@ -53,7 +53,7 @@ class Cryptograms {
       const LineStatus status = reader_->read(&line);
       if (status == LineStatus::kEnd) return std::nullopt;
       ++index_;
-      if (status == LineStatus::kTooLong || line.find_first_not_of(" \t\f") != line.npos) {
+      if (status == LineStatus::kTooLong || !isBlankText(line)) {
         return Item{"line " + std::to_string(index_), index_, status == LineStatus::kTooLong,
                     std::move(line)};
       }
@@ -71,19 +71,18 @@ class Cryptograms {
 class ProgressPace {
  public:
   std::optional<std::string> due(const SolveProgress& p) {
-    if (p.millis < 500 || p.millis - shownAt_ < 100) return std::nullopt;
-    shownAt_ = p.millis;
+    if (!throttle_.due(std::chrono::milliseconds(p.millis))) return std::nullopt;
     return "searching: " + std::to_string(p.keys) + " keys, " + std::to_string(p.millis / 1000) +
            "." + std::to_string(p.millis % 1000 / 100) + " s";
   }
 
  private:
-  int64_t shownAt_ = 0;
+  ProgressThrottle throttle_;
 };
 
 // Whether an item is a cryptogram to search: not a line too long, nor blank.
 bool isSearched(const Item& item) {
-  return !item.tooLong && item.text.find_first_not_of(" \t\n\r\f") != std::string::npos;
+  return !item.tooLong && textProblem(item.text, "cryptogram", SIZE_MAX).empty();
 }
 
 // What solving one item came to, kept until its turn to be written.
@@ -148,41 +147,12 @@ class SolveRun {
 };
 
 bool SolveRun::prepare() {
-  if (command_.top < 1) {
-    problem("--top must be at least 1");
+  CheckedOptions checked = checkSolveCommand(command_);
+  if (!checked.options) {
+    problem(checked.error);
     return false;
   }
-  if (!(command_.skipPercent >= 0 && command_.skipPercent <= 100)) {
-    problem("--skip must be a percentage from 0 to 100");
-    return false;
-  }
-  if (command_.order != "likely" && command_.order != "search") {
-    problem("--order must be likely or search");
-    return false;
-  }
-  if (command_.timeLimitSeconds &&
-      !(std::isfinite(*command_.timeLimitSeconds) && *command_.timeLimitSeconds > 0)) {
-    problem("--time-limit must be a positive number of seconds");
-    return false;
-  }
-  if (!command_.cryptograms.empty() && !command_.file.empty()) {
-    problem("give the cryptograms as arguments or with --file, not both");
-    return false;
-  }
-  for (const std::string& pairs : command_.known) {
-    std::string error;
-    if (!addKnownLetters(pairs, &options_.known, &error)) {
-      problem("--known: " + error);
-      return false;
-    }
-  }
-  options_.top = command_.top;
-  options_.order = command_.order == "search" ? SolveOrder::kSearch : SolveOrder::kLikely;
-  options_.skipFraction = command_.skipPercent / 100;
-  if (command_.timeLimitSeconds) {
-    options_.timeLimit = std::chrono::milliseconds(
-        static_cast<int64_t>(std::min(*command_.timeLimitSeconds, 1e9) * 1000));
-  }
+  options_ = std::move(*checked.options);
   std::string error;
   if (!loadStartupWordTables("", &tables_, &error)) {
     err_ << error << '\n';
@@ -202,7 +172,8 @@ bool SolveRun::loadModel() {
 Outcome SolveRun::solveOne(const Item& item, size_t number) {
   Outcome outcome;
   if (!isSearched(item)) {
-    outcome.without = item.tooLong ? lineTooLongReason() : "the cryptogram is empty";
+    outcome.without =
+        item.tooLong ? lineTooLongReason() : textProblem(item.text, "cryptogram", SIZE_MAX);
     return outcome;
   }
   if (interrupted_ && interrupted_->load()) {
@@ -225,7 +196,7 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
     outcome.result = solve(item.text, tables_, model_.model.get(), options);
   } catch (const std::bad_alloc&) {
     outcome.result = SolveResult{};
-    outcome.without = "there is not enough memory for this cryptogram";
+    outcome.without = kNotEnoughMemory;
   }
   return outcome;
 }
@@ -351,7 +322,16 @@ int SolveRun::run(std::istream& in) {
   return anyWithout_ ? kExitNone : kExitFound;
 }
 
+constexpr SolveFieldNames kOptionNames{"--top", "--order", "--skip", "--known", "--time-limit"};
+
 }  // namespace
+
+CheckedOptions checkSolveCommand(const SolveCommand& command) {
+  if (!command.cryptograms.empty() && !command.file.empty()) {
+    return {std::nullopt, "give the cryptograms as arguments or with --file, not both"};
+  }
+  return checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
+}
 
 int runSolve(const SolveCommand& command, std::istream& in, std::ostream& out, std::ostream& err,
              const FaceEnvironment& environment) {

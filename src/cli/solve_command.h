@@ -4,23 +4,20 @@
 #ifndef QB_CLI_SOLVE_COMMAND_H_
 #define QB_CLI_SOLVE_COMMAND_H_
 
-#include <cstddef>
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "request/solve_request.h"
+
 namespace qb {
 
 struct SolveCommand {
   std::vector<std::string> cryptograms;  // from the arguments
   std::string file;                      // else the lines of this file
-  size_t top = 3;
-  std::string order = "likely";  // or "search"
-  double skipPercent = 10;
-  std::vector<std::string> known;  // each "Q=E,X=T"
-  std::optional<double> timeLimitSeconds;
+  SolveFields fields;                    // checked with kCommandLineLimits
   bool json = false;
   std::string model;  // the word model's path
   // Cryptograms solved at once; 0 for one per core. The output is the same
@@ -41,6 +38,10 @@ struct FaceEnvironment {
   // so that Ctrl-C also ends a wait for the next line.
   int inputDescriptor = -1;
 };
+
+// The options to solve with, or why the command is refused: one line, as
+// the command line prints it after "quillenbrooke: ".
+[[nodiscard]] CheckedOptions checkSolveCommand(const SolveCommand& command);
 
 // Reads standard input from `in` when neither cryptograms nor a file are
 // given. Up to command.jobs cryptograms are solved at once, on threads of

@@ -4,11 +4,12 @@
 
 #include "console/first_line.h"
 #include "console/number_text.h"
-#include "console/platform.h"
 #include "console/report_printer.h"
 #include "console/screens.h"
+#include "request/encryption.h"
+#include "solve/solve.h"
 #include "solver/cracking_run.h"
-#include "solver/encipher.h"
+#include "terminal/interrupt_scope.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -29,7 +30,7 @@ ConsoleSession::ConsoleSession(std::istream& in, std::ostream& out, const WordTa
       contractionWords_(contractionWords),
       percentCanSkip_(percentCanSkip),
       environment_(std::move(environment)),
-      random_(environment_.seed ? *environment_.seed : std::random_device{}()) {}
+      encrypter_(environment_.seed) {}
 
 std::optional<ConsoleSession::Answer> ConsoleSession::readLine() {
   out_.flush();
@@ -134,7 +135,7 @@ void ConsoleSession::doCryptogram(std::string_view text) {
     crackCryptogram(text, words_, contractionWords_, settings, printer);
   } catch (const std::bad_alloc&) {
     // The run's memory is all given back by now; the session goes on.
-    printer.stopped("Error: there is not enough memory for this cryptogram.");
+    printer.stopped("Error: " + std::string(kNotEnoughMemory) + ".");
   }
 }
 
@@ -194,10 +195,10 @@ bool ConsoleSession::encryptSentence() {
     showTooLong();
     return pauseThenMenu();
   }
-  const std::array<char, 26> key = randomCipherKey(random_);
-  showLine("\nEncrypted sentence: " + encipher(sentence->text, key) + "\n");
+  const Encryption made = encrypter_.encrypt(sentence->text);
+  showLine("\nEncrypted sentence: " + made.cryptogram + "\n");
   showLine("Key: ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  showLine("     " + std::string(key.begin(), key.end()));
+  showLine("     " + made.cipherOf);
   return pauseThenMenu();
 }
 

@@ -10,10 +10,10 @@
 #include <istream>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <string_view>
 
+#include "request/encryption.h"
 #include "words/line_reader.h"
 #include "words/word_table.h"
 
@@ -79,7 +79,7 @@ class ConsoleSession {
   const WordTable& contractionWords_;
   double& percentCanSkip_;
   ConsoleEnvironment environment_;
-  std::mt19937_64 random_;
+  Encrypter encrypter_;
 };
 
 }  // namespace qb

@@ -20,7 +20,10 @@ std::string_view phaseText(Phase phase) {
 void ReportPrinter::phaseStarted(Phase phase) {
   out_ << phaseText(phase);
   progress_.begin(phaseText(phase));
-  if (phase == Phase::kCracking) searchStart_ = lastUpdate_ = now_();
+  if (phase == Phase::kCracking) {
+    searchStart_ = now_();
+    throttle_ = {};
+  }
   out_.flush();
 }
 
@@ -62,10 +65,7 @@ void ReportPrinter::stopped(std::string_view reason) {
 
 void ReportPrinter::searchProgress(const SearchProgress& p) {
   if (!showProgress_) return;
-  const Clock::time_point now = now_();
-  using std::chrono::milliseconds;
-  if (now - searchStart_ < milliseconds(500) || now - lastUpdate_ < milliseconds(100)) return;
-  lastUpdate_ = now;
+  if (!throttle_.due(now_() - searchStart_)) return;
   std::string text = " [";
   text += std::to_string(p.firstDone) + " of " + std::to_string(p.firstTotal) +
           " first-word candidates, " + std::to_string(p.keysFound) + " keys]";

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/progress_line.h"
 #include "solver/cracking_run.h"
+#include "terminal/progress_line.h"
+#include "terminal/progress_throttle.h"
 
 namespace qb {
 
@@ -19,8 +20,8 @@ class ReportPrinter : public CrackListener {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // With showProgress, a search that runs for more than half a second shows
-  // its progress, at most ten times a second.
+  // With showProgress, a long search shows its progress (as often as
+  // ProgressThrottle lets it).
   ReportPrinter(std::ostream& out, bool showProgress,
                 std::function<Clock::time_point()> now = &Clock::now)
       : out_(out), showProgress_(showProgress), progress_(out), now_(std::move(now)) {}
@@ -43,7 +44,7 @@ class ReportPrinter : public CrackListener {
   ProgressLine progress_;
   std::function<Clock::time_point()> now_;
   Clock::time_point searchStart_;
-  Clock::time_point lastUpdate_;
+  ProgressThrottle throttle_;
 };
 
 }  // namespace qb

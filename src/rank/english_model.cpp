@@ -31,7 +31,9 @@ const double kLog10OfBase = std::log10(kLogBase);
 // Of the words that the word model does not know, in running text, the share
 // that the dictionary lists (6.6% of such words in the SUBTLEX subtitle
 // counts; the rest are names, slang and misspellings), spread evenly over
-// the 10,122 words of the dictionary that the model does not know.
+// the words of the dictionary that the model does not know: some ten
+// thousand, the divisor below. Only its size matters, so it is not recounted
+// when the lists change.
 const double kListedWordScore = kUnknownWordScore + std::log10(0.066 / 10122);
 
 // Words of the word model this long or longer are not looked up by pattern.

@@ -5,7 +5,7 @@
 #include <limits>
 #include <set>
 
-#include "solver/cracking_run.h"
+#include "solver/key.h"
 #include "solver/search_word.h"
 
 namespace qb {
@@ -78,7 +78,7 @@ Ranker::Pack Ranker::pack(const Word& word, const Key::Table& key) const {
 float Ranker::wordScore(size_t w, const Key::Table& key) {
   const Word& word = words_[w];
   auto score = [&] {
-    TextScorer::decode(scorer_.tokens()[w], key, &scratch_);
+    decodeInto(scorer_.tokens()[w].cipher, key, &scratch_);
     return static_cast<float>(scorer_.word(scratch_).alone);
   };
   if (!word.packs) return score();

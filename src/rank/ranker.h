@@ -28,8 +28,8 @@
 
 #include "rank/language_model.h"
 #include "rank/text_scorer.h"
-#include "solver/decryption.h"
 #include "solver/key.h"
+#include "solver/key_batch.h"
 
 namespace qb {
 

@@ -49,15 +49,6 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
   if (!tokens_.empty()) tokens_.back().endsSentence = true;
 }
 
-void TextScorer::decode(const Token& token, const Key::Table& key, std::string* out) {
-  out->assign(token.cipher);
-  for (char& c : *out) {
-    if (!isLetter(c)) continue;
-    const char plain = key[static_cast<size_t>(c - 'A')];
-    c = isDecided(plain) ? plain : '*';
-  }
-}
-
 const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
   auto it = known_.find(std::string(text));
   if (it != known_.end()) return it->second;
@@ -98,7 +89,7 @@ double TextScorer::triple(WordId word, WordId previous, WordId beforePrevious) {
 void TextScorer::wordsOf(const Key::Table& key, std::vector<const WordInfo*>* out) {
   out->resize(tokens_.size());
   for (size_t i = 0; i < tokens_.size(); ++i) {
-    decode(tokens_[i], key, &scratch_);
+    decodeInto(tokens_[i].cipher, key, &scratch_);
     (*out)[i] = &word(scratch_);
   }
 }
@@ -160,7 +151,7 @@ void TextScorer::prepareChange(uint32_t letters) {
 
 double TextScorer::changeGain(const Key::Table& trial) {
   for (size_t i : holding_) {
-    decode(tokens_[i], trial, &scratch_);
+    decodeInto(tokens_[i].cipher, trial, &scratch_);
     words_[i] = &word(scratch_);
   }
   double after = 0;

@@ -1,11 +1,14 @@
 // The score of a decoding of one cryptogram under a language model.
 //
 // The text is split into words at every character other than a letter or an
-// apostrophe (a word without letters is passed over). A sentence ends after a word followed by '.',
-// '!' or '?', and at the end of the text. The score of a decoding is the sum, in order, of each
-// word's score after the two words before it in its sentence, and of each sentence's end after its
-// last two words. A word that the word model does not know, or that holds an undecided letter, gets
-// the letter model's score, and the words after it are scored as if it began the history anew.
+// apostrophe (a word without letters is passed over). A sentence ends after
+// a word followed by '.', '!', '?', ',', ';' or ':' (a clause is scored as a
+// sentence of its own), and at the end of the text. The score of a decoding
+// is the sum, in order, of each word's score after the two words before it
+// in its sentence, and of each sentence's end after its last two words. A
+// word that the word model does not know, or that holds an undecided
+// letter, gets the letter model's score, and the words after it are scored
+// as if it began the history anew.
 //
 // Scores of words and of word triples are memoised for the life of the
 // scorer: the keys of one search share most of their words. Not safe to use
@@ -66,9 +69,6 @@ class TextScorer {
     double score;
   };
   Filled fill(const Key::Table& key);
-
-  // The decoding of a token under a key, '*' where it decides nothing.
-  static void decode(const Token& token, const Key::Table& key, std::string* out);
 
  private:
   double triple(LanguageModel::WordId word, LanguageModel::WordId previous,

@@ -21,8 +21,8 @@
 
 #include "rank/ranker.h"
 #include "rank/stopper.h"
-#include "solver/cracking_run.h"
 #include "solver/decryption.h"
+#include "words/cipher_words.h"
 
 namespace qb {
 

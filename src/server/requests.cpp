@@ -4,8 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "cli/known_letters.h"
-
 namespace qb {
 
 namespace {
@@ -41,17 +39,12 @@ class Fields {
     *value = field->get<uint64_t>();
   }
 
-  // A number in [low, high], or in (low, high] when lowOpen.
-  void number(const char* name, double low, bool lowOpen, double high, const std::string& unit,
-              double* value) {
+  // A field of any other kind than a number is read as NaN, which the
+  // request's check refuses.
+  void number(const char* name, std::optional<double>* value) {
     const json* field = find(name, false);
     if (!field) return;
-    const double v = field->is_number() ? field->get<double>() : std::nan("");
-    if (!(lowOpen ? v > low : v >= low) || !(v <= high)) {
-      return fail(quoted(name) + " must be a number " + (lowOpen ? "above " : "from ") +
-                  shown(low) + (lowOpen ? " and at most " : " to ") + shown(high) + unit);
-    }
-    *value = v;
+    *value = field->is_number() ? field->get<double>() : std::nan("");
   }
 
   // Fails on the first field that is not one of the known names.
@@ -67,12 +60,10 @@ class Fields {
   }
 
  private:
-  static std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
-  static std::string shown(double v) {
-    std::string s = std::to_string(v);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-    return s;
+  static std::string quoted(std::string_view name) {
+    std::string text(1, '"');
+    text.append(name).push_back('"');
+    return text;
   }
 
   const json* find(const char* name, bool required) {
@@ -116,25 +107,14 @@ std::optional<json> parseObject(std::string_view body, std::string* error) {
 // Checks a cryptogram or sentence: not empty, not too long.
 void checkText(const std::string& text, const char* what, Fields& fields) {
   if (!fields.ok()) return;
-  if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
-    return fields.fail(std::string("the ") + what + " is empty");
-  }
-  const size_t characters = characterCount(text);
-  if (characters > kMaxTextCharacters) {
-    fields.fail(std::string("the ") + what + " has " + std::to_string(characters) +
-                " characters; at most " + std::to_string(kMaxTextCharacters) + " are taken");
-  }
+  const std::string problem = textProblem(text, what, kMaxTextCharacters);
+  if (!problem.empty()) fields.fail(problem);
 }
+
+constexpr SolveFieldNames kFieldNames{"\"top\"", "\"order\"", "\"skip\"", "\"known\"",
+                                      "\"timeLimit\""};
 
 }  // namespace
-
-size_t characterCount(std::string_view utf8) {
-  size_t count = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;  // not a continuation byte
-  }
-  return count;
-}
 
 Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   Checked<SolveRequest> checked;
@@ -144,28 +124,24 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   SolveRequest request;
   fields.text("cryptogram", true, &request.cryptogram);
   checkText(request.cryptogram, "cryptogram", fields);
-  std::optional<uint64_t> top = kDefaultTop;
-  fields.whole("top", 1, kMaxTop, &top);
-  double skipPercent = kDefaultSkipPercent;
-  fields.number("skip", 0, false, 100, " (a percentage)", &skipPercent);
+  SolveFields solve;
+  fields.number("top", &solve.top);
+  fields.number("skip", &solve.skipPercent);
   std::string known;
   fields.text("known", false, &known);
-  if (fields.ok()) {
-    std::string error;
-    if (!addKnownLetters(known, &request.options.known, &error)) fields.fail("\"known\": " + error);
-  }
-  double seconds = static_cast<double>(kDefaultTimeLimit.count());
-  fields.number("timeLimit", 0, true, static_cast<double>(kMaxTimeLimit.count()), " seconds",
-                &seconds);
+  solve.known.push_back(known);
+  fields.number("timeLimit", &solve.timeLimitSeconds);
   fields.noOthers();
   if (!fields.ok()) {
     checked.error = fields.error();
     return checked;
   }
-  request.options.top = static_cast<size_t>(*top);
-  request.options.skipFraction = skipPercent / 100;
-  request.options.timeLimit =
-      std::chrono::milliseconds(std::max<int64_t>(1, std::llround(seconds * 1000)));
+  CheckedOptions options = checkSolveFields(solve, kWebLimits, kFieldNames);
+  if (!options.options) {
+    checked.error = std::move(options.error);
+    return checked;
+  }
+  request.options = std::move(*options.options);
   checked.request = std::move(request);
   return checked;
 }

@@ -1,6 +1,7 @@
-// The JSON bodies of the web API's requests, checked at the edge: every
-// field's presence, type and range, so that the core sees only values it
-// accepts. A body that fails a check is answered 400 with the message, which
+// The JSON bodies of the web API's requests, read at the edge: every
+// field's presence and type here, the values of a solve request by the
+// request layer's check (with kWebLimits), so that the core sees only values
+// it accepts. A body that fails a check is answered 400 with the message, which
 // names the field and what is wrong with it.
 //
 //   solve:   {"cryptogram": str, "top": int?, "skip": number?, "known": str?,
@@ -12,31 +13,19 @@
 #ifndef QB_SERVER_REQUESTS_H_
 #define QB_SERVER_REQUESTS_H_
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "rank/solve.h"
+#include "request/solve_request.h"
 
 namespace qb {
 
-// Limits of the web API; the command line has its own, looser ones.
+// Limits of the web API beyond those of a solve request (kWebLimits).
 inline constexpr size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr size_t kMaxTextCharacters = 4000;  // cryptograms and sentences
-inline constexpr size_t kDefaultTop = 5;
-inline constexpr size_t kMaxTop = 100;
-inline constexpr double kDefaultSkipPercent = 10;
-inline constexpr std::chrono::seconds kDefaultTimeLimit{30};
-inline constexpr std::chrono::seconds kMaxTimeLimit{120};
-
-struct SolveRequest {
-  std::string cryptogram;
-  // top, skipFraction, known and timeLimit set; the rest as defaulted.
-  SolveOptions options;
-};
 
 struct EncryptRequest {
   std::string text;
@@ -52,9 +41,6 @@ struct Checked {
 
 [[nodiscard]] Checked<SolveRequest> parseSolveRequest(std::string_view body);
 [[nodiscard]] Checked<EncryptRequest> parseEncryptRequest(std::string_view body);
-
-// The number of characters (code points) of UTF-8 text.
-[[nodiscard]] size_t characterCount(std::string_view utf8);
 
 }  // namespace qb
 

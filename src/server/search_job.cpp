@@ -76,7 +76,7 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
   try {
     result = solve(request_.cryptogram, options);
   } catch (const std::bad_alloc&) {
-    error = "there is not enough memory for this cryptogram";
+    error = kNotEnoughMemory;
   } catch (const std::exception& e) {
     error = std::string("the search failed: ") + e.what();
   }

@@ -19,9 +19,9 @@
 #include <string_view>
 #include <thread>
 
-#include "rank/solve.h"
 #include "server/requests.h"
 #include "server/search_slots.h"
+#include "solve/solve.h"
 
 namespace qb {
 

@@ -18,10 +18,10 @@
 #include <string_view>
 
 #include "rank/language_model.h"
-#include "rank/solve.h"
 #include "server/requests.h"
 #include "server/search_job.h"
 #include "server/search_slots.h"
+#include "solve/solve.h"
 #include "words/word_lists.h"
 
 namespace qb {

@@ -5,15 +5,14 @@
 
 #include <array>
 #include <optional>
-#include <random>
 #include <string_view>
 
-#include "cli/solve_json.h"
+#include "request/encryption.h"
+#include "request/solve_json.h"
 #include "server/connection_watch.h"
 #include "server/host_check.h"
 #include "server/page.h"
 #include "server/requests.h"
-#include "solver/encipher.h"
 
 namespace qb {
 
@@ -267,10 +266,8 @@ void WebServer::Impl::encrypt(const Request&, Response& res, const std::string& 
     return;
   }
   const EncryptRequest& request = *checked.request;
-  std::mt19937_64 random(request.seed ? *request.seed : std::random_device{}());
-  const std::array<char, 26> cipherOf = randomCipherKey(random);
-  answerJson(res, 200,
-             encryptJson(request.text, encipher(request.text, cipherOf), plainLetters(cipherOf)));
+  const Encryption made = encryptText(request.text, request.seed);
+  answerJson(res, 200, encryptJson(request.text, made.cryptogram, made.key));
 }
 
 WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(service)) {

@@ -1,7 +1,7 @@
 // The web page and its JSON API over HTTP: a thin face over the solver. It
 // checks every request at the edge (the name it gives for the server, path,
 // method, size, fields), runs searches through the SolveService, and answers
-// with the command line's JSON shapes.
+// with the JSON shapes of request/solve_json.h.
 //
 //   GET  /                   the page
 //   POST /api/solve          {"cryptogram", ...}: the command line's object

@@ -19,7 +19,7 @@ void BestKeys::take(const KeyBatch& batch) {
     overflowed_ = false;
     stored_.clear();
   }
-  if (overflowed_) return;
+  if (overflowed_ || stored_.keys() >= keyLimit_) return;
   stored_.add(batch);
   if (stored_.memoryUse() > memoryLimit_) {
     overflowed_ = true;

@@ -32,12 +32,13 @@ class KeyScorer {
 };
 
 // Scores keys as the search finds them and keeps what the report needs: the
-// count, the best score, and the batches that reach it (while they fit).
+// count, the best score, and the batches that reach it (while they fit), or
+// only the first of them when no more than keyLimit keys are wanted.
 class BestKeys : public KeySink {
  public:
   // REQUIRES: upper is the upper text of the cryptogram searched.
-  BestKeys(std::string_view upper, size_t memoryLimit)
-      : scorer_(upper), memoryLimit_(memoryLimit) {}
+  BestKeys(std::string_view upper, size_t memoryLimit, size_t keyLimit = SIZE_MAX)
+      : scorer_(upper), memoryLimit_(memoryLimit), keyLimit_(keyLimit) {}
 
   void take(const KeyBatch& batch) override;
   // The score the batch's keys share.
@@ -50,7 +51,8 @@ class BestKeys : public KeySink {
   [[nodiscard]] bool overflowed() const { return overflowed_; }
 
   // Hands the stored best batches to fn, in order; false if fn asked to
-  // stop.
+  // stop. With a key limit, the batches may hold more keys than it: the
+  // first keyLimit are the ones wanted.
   template <typename Fn>
   bool forEachBest(Fn&& fn) const {
     return stored_.forEach(fn);
@@ -59,6 +61,7 @@ class BestKeys : public KeySink {
  private:
   const KeyScorer scorer_;
   const size_t memoryLimit_;
+  const size_t keyLimit_;
   uint64_t count_ = 0;
   int best_ = -1;
   bool overflowed_ = false;

@@ -1,9 +1,8 @@
 // The cracking run: one cryptogram from its text to its report.
 //
-// The text is upper-cased and split into tokens at blanks, tabs, line feeds,
-// carriage returns and form feeds; each token keeps its letters A-Z and
-// apostrophes and becomes a cipher word. The words are searched in ascending
-// order of their number of candidates (ties in input order). Every key found
+// The text is parsed into cipher words (see cipher_words.h), which are
+// searched in ascending order of their number of candidates (ties in input
+// order). Every key found
 // is scored by how few letters of the text it leaves undecided; the report
 // gives the number of keys, the decodings of the best-scoring bucket in
 // search order, and the time from parsing to the end of the search.
@@ -21,8 +20,7 @@
 
 #include "solver/decryption.h"
 #include "solver/key.h"
-#include "words/word.h"
-#include "words/word_lists.h"
+#include "words/word_table.h"
 
 namespace qb {
 
@@ -64,36 +62,10 @@ struct CrackSettings {
   size_t bestKeysMemory = size_t{64} << 20;
 };
 
-// A cryptogram split into cipher words: its upper text, its words in input
-// order, and the same words in the order the key search takes them (fewest
-// candidates first, ties in input order). Not movable: `order` points into
-// `words`, and the words into `cache`.
-struct CipherWords {
-  CipherWords() = default;
-  CipherWords(const CipherWords&) = delete;
-  CipherWords& operator=(const CipherWords&) = delete;
-
-  std::string upper;
-  CandidateCache cache;
-  std::vector<Word> words;
-  std::vector<const Word*> order;
-};
-
-// Builds the cipher words of an upper-cased text. A text without tokens gives
-// no words. REQUIRES: the tables outlive the result.
-std::unique_ptr<CipherWords> parseUpperText(std::string upper, const WordTable& words,
-                                            const WordTable& contractionWords);
-// The same for any text, upper-cased first.
-std::unique_ptr<CipherWords> parseCryptogram(std::string_view text, const WordTable& words,
-                                             const WordTable& contractionWords);
-
 // REQUIRES: the tables outlive the call.
 CrackOutcome crackCryptogram(std::string_view text, const WordTable& words,
                              const WordTable& contractionWords, const CrackSettings& settings,
                              CrackListener& listener);
-
-// Upper text with every letter that the key leaves undecided shown as '*'.
-std::string solutionText(std::string_view upperText, const Key::Table& key);
 
 // The score of a key: 100 - (unresolved / textLength) * 100 in doubles,
 // truncated. REQUIRES: textLength > 0.

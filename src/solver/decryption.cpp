@@ -25,14 +25,15 @@ struct Decryption::Impl {
   Key::Table known{};
 };
 
-Decryption::Decryption(std::span<const Word* const> words, double accuracy, const Key::Table& known)
+Decryption::Decryption(std::span<const Word* const> words, double skipFraction,
+                       const Key::Table& known)
     : impl_(std::make_unique<Impl>()) {
   impl_->known = known;
   const size_t n = words.size();
-  // The largest s with s / n <= accuracy; s / n grows with s, so the first
+  // The largest s with s / n <= skipFraction; s / n grows with s, so the first
   // failure ends the count. NaN compares false and leaves -1.
   for (size_t s = 0; s <= n; ++s) {
-    if (!(static_cast<double>(s) / static_cast<double>(n) <= accuracy)) break;
+    if (!(static_cast<double>(s) / static_cast<double>(n) <= skipFraction)) break;
     impl_->budget = static_cast<int>(s);
   }
   // Words that share one candidate list (the cracking run's words of one
@@ -87,11 +88,10 @@ std::vector<Key> Decryption::getKeys() const {
 }
 
 std::string Decryption::replace(std::string_view cipher, const Key::Table& table) {
-  std::string partial(cipher.size(), '*');
+  // A character that is not a cipher letter agrees with anything.
+  std::string partial = solutionText(cipher, table);
   for (size_t i = 0; i < cipher.size(); ++i) {
-    if (!isLetter(cipher[i])) continue;
-    const char plain = table[static_cast<size_t>(letterIndex(cipher[i]))];
-    if (isDecided(plain)) partial[i] = plain;
+    if (!isLetter(cipher[i])) partial[i] = '*';
   }
   return partial;
 }

@@ -27,79 +27,12 @@
 #include <vector>
 
 #include "solver/key.h"
+#include "solver/key_batch.h"
 #include "words/word.h"
 
 namespace qb {
 
 class ThreadBudget;
-
-struct SearchWord;
-
-// Keys that share every letter but those of the last word: `base` alone, or
-// `base` extended by each chosen candidate of the last word in turn.
-class KeyBatch {
- public:
-  KeyBatch(const Key::Table& base, const SearchWord* last, std::span<const uint32_t> chosen)
-      : base_(base), last_(last), chosen_(chosen) {}
-
-  [[nodiscard]] size_t size() const { return last_ ? chosen_.size() : 1; }
-  // The i-th key of the batch. REQUIRES: i < size().
-  [[nodiscard]] Key key(size_t i) const;
-  // Bit c is set when every key of the batch decides cipher letter c.
-  [[nodiscard]] uint32_t decidedLetters() const;
-
-  [[nodiscard]] const Key::Table& base() const { return base_; }
-  [[nodiscard]] const SearchWord* last() const { return last_; }
-  [[nodiscard]] std::span<const uint32_t> chosen() const { return chosen_; }
-
- private:
-  const Key::Table& base_;
-  const SearchWord* last_;
-  std::span<const uint32_t> chosen_;
-};
-
-// Copies of key batches, kept compactly and in order, to be handed on
-// later. A batch costs a few bytes for the letters of its base that differ
-// from the previous batch's, and about a byte per key: the last word's
-// candidates are kept as variable-length gaps. The bytes are held in blocks
-// that never move, so a list that grows large is never copied.
-class KeyBatchList {
- public:
-  void add(const KeyBatch& batch);
-  // Empties the list and gives its memory back.
-  void clear();
-  [[nodiscard]] size_t keys() const { return keys_; }
-  [[nodiscard]] size_t memoryUse() const { return memory_; }
-  // Calls fn(batch) for each batch in order while it returns true; whether
-  // every call did. The batch is only valid during the call.
-  template <typename Fn>
-  bool forEach(Fn&& fn) const {
-    return visit(
-        [](void* f, const KeyBatch& batch) { return (*static_cast<decltype(&fn)>(f))(batch); },
-        &fn);
-  }
-
- private:
-  struct Block {
-    std::vector<uint8_t> bytes;
-    size_t size = 0;  // bytes used
-  };
-  // Room for `bytes` more at the end of the last block.
-  uint8_t* room(size_t bytes);
-  bool visit(bool (*fn)(void*, const KeyBatch&), void* context) const;
-
-  std::vector<Block> blocks_;
-  std::vector<const SearchWord*> lasts_;  // the last words that batches name
-  Key::Table previous_{};                 // the base of the batch added last
-  size_t keys_ = 0;
-  size_t memory_ = 0;
-};
-
-class KeySink {
- public:
-  virtual ~KeySink() = default;
-  virtual void take(const KeyBatch& batch) = 0;
-};
 
 struct SearchProgress {
   size_t firstDone = 0;   // candidates of the first searched word tried so far
@@ -133,16 +66,17 @@ class Decryption {
   // `known` holds letters the user is sure of: the search starts from it as
   // its first key, so every key agrees with it and no other cipher letter
   // takes one of its plain letters. REQUIRES: known is one-to-one.
-  Decryption(std::span<const Word* const> words, double accuracy, const Key::Table& known = {});
+  Decryption(std::span<const Word* const> words, double skipFraction, const Key::Table& known = {});
   ~Decryption();
   Decryption(const Decryption&) = delete;
   Decryption& operator=(const Decryption&) = delete;
 
-  // Runs the search, handing every key to `sink` in search order.
-  // kNone means the search's answer is the bad key.
+  // Runs the search, handing every key to `sink` in search order. kNone:
+  // no key leaves few enough words unmatched.
   SearchResult decrypt(KeySink& sink, const SearchControl& control = {}) const;
 
-  // The whole result as a list: the keys in order, or one bad key.
+  // The whole result as a list: the keys in order, or, when there is none,
+  // one bad key (Key::makeBad).
   [[nodiscard]] std::vector<Key> getKeys() const;
 
   // The largest number of words a key may leave out; -1 when even none is

@@ -19,6 +19,12 @@ std::string keyText(const Key::Table& key) {
   return text;
 }
 
+std::string solutionText(std::string_view upperText, const Key::Table& key) {
+  std::string text;
+  decodeInto(upperText, key, &text);
+  return text;
+}
+
 void Key::addInfo(std::string_view cipher, std::string_view plain) {
   const size_t n = std::min(cipher.size(), plain.size());
   for (size_t i = 0; i < n; ++i) {

@@ -1,6 +1,6 @@
 // A substitution key: for each cipher letter A-Z, the plain letter it decodes
-// to, or NUL while that is undecided. A bad key is the marker by which the
-// key search reports that it found no solution; it decides nothing.
+// to, or NUL while that is undecided. A bad key stands for "no solution" in
+// a list of keys (Decryption::getKeys); it decides nothing.
 //
 // Key does no checking of its own: keeping the table one-to-one is the key
 // search's job.
@@ -47,6 +47,21 @@ inline bool isDecided(char entry) { return entry >= 'A' && entry <= 'Z'; }
 // A key table as 26 characters, the plain letter of cipher A..Z, '*' where
 // undecided.
 std::string keyText(const Key::Table& key);
+
+// Text decoded by a key: each letter A-Z becomes its plain letter, or '*'
+// where the key decides none; other characters stay as they are. Into *out,
+// so that a caller decoding many texts reuses one string.
+inline void decodeInto(std::string_view upper, const Key::Table& key, std::string* out) {
+  out->assign(upper);
+  for (char& c : *out) {
+    if (c < 'A' || c > 'Z') continue;
+    const char plain = key[static_cast<size_t>(c - 'A')];
+    c = isDecided(plain) ? plain : '*';
+  }
+}
+
+// The same as a new string.
+std::string solutionText(std::string_view upperText, const Key::Table& key);
 
 }  // namespace qb
 

@@ -1,10 +1,9 @@
-// KeyBatch and KeyBatchList, declared in decryption.h: the keys of a search
-// as it hands them on, and how they are kept for later.
+#include "solver/key_batch.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "solver/decryption.h"
 #include "solver/search_word.h"
 
 #if defined(__SSE2__)

@@ -1,49 +1,45 @@
-#include "cli/command_line.h"
+#include "command_line.h"
 
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "cli/encrypt_command.h"
-#include "cli/solve_command.h"
 #include "rank/language_model.h"
-#include "server/serve.h"
 #include "version.h"
 
 namespace qb {
 
 namespace {
 
+// The values are only read here; SolveRun checks them, as the web API
+// checks its own (see request/solve_request.h).
 void addSolve(CLI::App& app, SolveCommand& solve) {
   CLI::App* sub = app.add_subcommand(
       "solve", "Solve cryptograms: the arguments, the lines of --file, or else of standard input");
+  SolveFields& fields = solve.fields;
   sub->add_option("cryptograms", solve.cryptograms, "Cryptograms, one an argument");
   sub->add_option("-f,--file", solve.file, "Read the cryptograms from FILE, one a line")
       ->type_name("FILE");
-  sub->add_option("-n,--top", solve.top, "How many decodings to show for each")
+  sub->add_option("-n,--top", fields.top, "How many decodings to show for each")
       ->type_name("N")
-      ->check(CLI::Range(1, 10000))
-      ->capture_default_str();
-  sub->add_option("--order", solve.order,
+      ->default_str(std::to_string(kCommandLineLimits.defaultTop));
+  sub->add_option("--order", fields.order,
                   "likely: ranked by an English language model; search: fewest undecided "
                   "letters, in the search's order, as the console shows them")
       ->type_name("ORDER")
-      ->check(CLI::IsMember({"likely", "search"}))
       ->capture_default_str();
-  sub->add_option("-s,--skip", solve.skipPercent, "Share of words that may stay unmatched, in %")
+  sub->add_option("-s,--skip", fields.skipPercent, "Share of words that may stay unmatched, in %")
       ->type_name("PERCENT")
-      ->check(CLI::Range(0.0, 100.0))
-      ->capture_default_str();
-  sub->add_option("-k,--known", solve.known,
+      ->default_str("10");
+  sub->add_option("-k,--known", fields.known,
                   "Letters already known, CIPHER=PLAIN[,CIPHER=PLAIN...]; may be repeated")
       ->type_name("PAIRS")
       ->allow_extra_args(false)
       ->take_all();
-  sub->add_option("-t,--time-limit", solve.timeLimitSeconds,
+  sub->add_option("-t,--time-limit", fields.timeLimitSeconds,
                   "Stop each search after SECONDS and show the likeliest so far")
-      ->type_name("SECONDS")
-      ->check(CLI::PositiveNumber);
+      ->type_name("SECONDS");
   sub->add_flag("--json", solve.json, "One JSON object per cryptogram, one a line");
   sub->add_option("-j,--jobs", solve.jobs,
                   "How many cryptograms to solve at once (default: one per core); the output "
@@ -87,8 +83,7 @@ void addServe(CLI::App& app, ServeCommand& serve) {
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app(
       "Solve cryptograms made with a simple substitution cipher. Without arguments, "
       "an interactive console.",
@@ -99,40 +94,56 @@ int runCommandLine(int argc, char** argv) {
   // gathers all of its values.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
-  SolveCommand solve;
-  solve.model = defaultModelPath();
-  EncryptCommand encrypt;
-  ServeCommand serve;
-  serve.model = defaultModelPath();
-  addSolve(app, solve);
-  addEncrypt(app, encrypt);
-  addServe(app, serve);
+  CommandLine line;
+  line.solve.model = defaultModelPath();
+  line.serve.model = defaultModelPath();
+  addSolve(app, line.solve);
+  addEncrypt(app, line.encrypt);
+  addServe(app, line.serve);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    line.exitStatus = app.exit(e, out, err);
+    return line;
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    line.exitStatus = app.exit(e, out, err);
+    return line;
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    line.exitStatus = app.exit(e, out, err);
+    return line;
   } catch (const CLI::ParseError& e) {
     // A word that names no subcommand is taken for a stray argument; say so.
-    const bool unknownCommand = app.get_subcommands().empty() && argv[1][0] != '-';
-    std::cerr << "quillenbrooke: "
-              << (unknownCommand ? "unknown command " + std::string(argv[1]) : e.what())
-              << " (see quillenbrooke --help)\n";
-    return kExitTrouble;
+    const bool unknownCommand = app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-';
+    err << "quillenbrooke: "
+        << (unknownCommand ? "unknown command " + std::string(argv[1]) : e.what())
+        << " (see quillenbrooke --help)\n";
+    line.exitStatus = kExitTrouble;
+    return line;
   }
+  line.command = app.got_subcommand("serve")   ? CommandLine::Command::kServe
+                 : app.got_subcommand("solve") ? CommandLine::Command::kSolve
+                                               : CommandLine::Command::kEncrypt;
+  return line;
+}
 
-  if (app.got_subcommand("serve")) return runServe(serve, std::cout, std::cerr);
+int runCommandLine(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const CommandLine line = parseCommandLine(argc, argv, std::cout, std::cerr);
   FaceEnvironment environment;
   environment.errorIsTerminal = isatty(STDERR_FILENO) != 0;
   environment.catchInterrupts = true;
   environment.inputDescriptor = STDIN_FILENO;
-  if (app.got_subcommand("solve")) {
-    return runSolve(solve, std::cin, std::cout, std::cerr, environment);
+  switch (line.command) {
+    case CommandLine::Command::kNone:
+      return line.exitStatus;
+    case CommandLine::Command::kServe:
+      return runServe(line.serve, std::cout, std::cerr);
+    case CommandLine::Command::kSolve:
+      return runSolve(line.solve, std::cin, std::cout, std::cerr, environment);
+    case CommandLine::Command::kEncrypt:
+      return runEncrypt(line.encrypt, std::cin, std::cout, std::cerr);
   }
-  return runEncrypt(encrypt, std::cin, std::cout, std::cerr);
+  return kExitTrouble;
 }
 
 }  // namespace qb

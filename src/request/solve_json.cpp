@@ -1,4 +1,4 @@
-#include "cli/solve_json.h"
+#include "request/solve_json.h"
 
 #include "words/letter_case.h"
 

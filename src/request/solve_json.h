@@ -2,14 +2,14 @@
 // answers with, one object per cryptogram:
 //   {"cryptogram": "...", "solutions": [{"text": "...", "key": "...",
 //    "score": -31.2}], "keys": 41, "complete": true, "millis": 2}
-#ifndef QB_CLI_SOLVE_JSON_H_
-#define QB_CLI_SOLVE_JSON_H_
+#ifndef QB_REQUEST_SOLVE_JSON_H_
+#define QB_REQUEST_SOLVE_JSON_H_
 
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include "rank/solve.h"
+#include "solve/solve.h"
 
 namespace qb {
 
@@ -28,4 +28,4 @@ std::string jsonLine(const nlohmann::ordered_json& value);
 
 }  // namespace qb
 
-#endif  // QB_CLI_SOLVE_JSON_H_
+#endif  // QB_REQUEST_SOLVE_JSON_H_

@@ -1,6 +1,6 @@
 // A line of progress on a terminal, redrawn in place.
-#ifndef QB_CONSOLE_PROGRESS_LINE_H_
-#define QB_CONSOLE_PROGRESS_LINE_H_
+#ifndef QB_TERMINAL_PROGRESS_LINE_H_
+#define QB_TERMINAL_PROGRESS_LINE_H_
 
 #include <ostream>
 #include <string>
@@ -30,4 +30,4 @@ class ProgressLine {
 
 }  // namespace qb
 
-#endif  // QB_CONSOLE_PROGRESS_LINE_H_
+#endif  // QB_TERMINAL_PROGRESS_LINE_H_

@@ -1,13 +1,14 @@
-// Solving one cryptogram for the command line and the web page: the key
-// search, then its decodings ranked by the language model (or, without a
-// model, the decodings that leave the fewest letters undecided, in the
-// search's order, as the console shows them).
+// Solving one cryptogram, ranked or not, for the faces that show decodings
+// as a list (the command line, the web page): the key search, then its
+// decodings ranked by the language model (or, without a model, the
+// decodings that leave the fewest letters undecided, in the search's order,
+// as the console shows them).
 //
 // A solve can be given letters known beforehand, a time limit and a cancel
 // flag; stopped early, it gives the best decodings found so far, marked
 // incomplete. It never prints: progress goes to a callback.
-#ifndef QB_RANK_SOLVE_H_
-#define QB_RANK_SOLVE_H_
+#ifndef QB_SOLVE_SOLVE_H_
+#define QB_SOLVE_SOLVE_H_
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,8 @@
 #include "words/word_lists.h"
 
 namespace qb {
+
+class ThreadBudget;
 
 enum class SolveOrder {
   kLikely,  // ranked by the language model, most likely first
@@ -75,9 +78,12 @@ struct SolveResult {
 SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
                   const SolveOptions& options);
 
+// What a face tells its user when solve() threw std::bad_alloc.
+inline constexpr const char* kNotEnoughMemory = "there is not enough memory for this cryptogram";
+
 // The ranker's likeliest decodings so far, as solutions.
 std::vector<Solution> rankedSolutions(const Ranker& ranker);
 
 }  // namespace qb
 
-#endif  // QB_RANK_SOLVE_H_
+#endif  // QB_SOLVE_SOLVE_H_

@@ -1,5 +1,7 @@
 // The ranked solve on small fixtures: a tiny dictionary and a fake model,
 // so that each case shows the one thing it is about.
+#include "solve/solve.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "rank/solve.h"
 #include "rank/stopper.h"
 #include "tests/rank_fake_model.h"
 
@@ -72,9 +73,21 @@ TEST(RankedSolve, GivesUpNoMoreThanAThirdOfTheWords) {
   EXPECT_TRUE(wide.complete);
 }
 
+// Waits until the condition holds, but not for ever: a stopper that never
+// fires fails the test instead of hanging it.
+template <typename Condition>
+bool eventually(Condition holds) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 TEST(Stopper, RaisesAFlagGivenAfterTheTimeIsUpAtOnce) {
   Stopper stopper(nullptr, Stopper::Clock::now());
-  while (!stopper.fired()) std::this_thread::yield();
+  ASSERT_TRUE(eventually([&] { return stopper.fired(); }));
   std::atomic<bool> flag{false};
   const Stopper::Target target(stopper, &flag);
   EXPECT_TRUE(flag);
@@ -86,7 +99,7 @@ TEST(Stopper, RaisesTheTargetWhenCancelled) {
   const Stopper::Target target(stopper, &flag);
   EXPECT_FALSE(stopper.fired());
   cancel = true;
-  while (!flag) std::this_thread::yield();
+  ASSERT_TRUE(eventually([&] { return flag.load(); }));
   EXPECT_TRUE(stopper.fired());
 }
 

@@ -1,4 +1,4 @@
-#include "console/progress_line.h"
+#include "terminal/progress_line.h"
 
 namespace qb {
 

@@ -1,13 +1,13 @@
-#include "rank/solve.h"
+#include "solve/solve.h"
 
 #include <memory>
 
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
 #include "solver/best_keys.h"
-#include "solver/cracking_run.h"
 #include "solver/decryption.h"
 #include "timing/watch.h"
+#include "words/cipher_words.h"
 
 namespace qb {
 
@@ -28,32 +28,6 @@ class Counting : public KeySink {
  private:
   KeySink& next_;
   uint64_t keys_ = 0;
-};
-
-// The first keys of the best score, as the console would list them.
-class FewestUndecided : public KeySink {
- public:
-  FewestUndecided(std::string_view upper, size_t top) : scorer_(upper), top_(top) {}
-
-  void take(const KeyBatch& batch) override {
-    const int score = scorer_.scoreOf(batch);
-    if (score < best_) return;
-    if (score > best_) {
-      best_ = score;
-      keys_.clear();
-    }
-    for (size_t i = 0; i < batch.size() && keys_.size() < top_; ++i) {
-      keys_.push_back(batch.key(i).getKey());
-    }
-  }
-
-  [[nodiscard]] const std::vector<Key::Table>& keys() const { return keys_; }
-
- private:
-  const KeyScorer scorer_;
-  const size_t top_;
-  int best_ = -1;
-  std::vector<Key::Table> keys_;
 };
 
 // The wider searches for ranking are left out after a search that found
@@ -82,13 +56,15 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   const Decryption decryption(parsed->order, options.skipFraction, options.known);
   std::unique_ptr<Ranker> ranker;
-  std::unique_ptr<FewestUndecided> fewest;
+  // Else the first keys of the best score, as the console would list them;
+  // so few never outgrow memory.
+  std::unique_ptr<BestKeys> fewest;
   KeySink* sink;
   if (options.order == SolveOrder::kLikely) {
     ranker = std::make_unique<Ranker>(*model, parsed->upper, options.top, &tables.words);
     sink = ranker.get();
   } else {
-    fewest = std::make_unique<FewestUndecided>(parsed->upper, options.top);
+    fewest = std::make_unique<BestKeys>(parsed->upper, SIZE_MAX, options.top);
     sink = fewest.get();
   }
   Counting counting(*sink);
@@ -127,9 +103,14 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   if (ranker) {
     result.solutions = rankedSolutions(*ranker);
   } else {
-    for (const Key::Table& key : fewest->keys()) {
-      result.solutions.push_back({solutionText(parsed->upper, key), keyText(key), std::nullopt});
-    }
+    fewest->forEachBest([&](const KeyBatch& batch) {
+      for (size_t i = 0; i < batch.size() && result.solutions.size() < options.top; ++i) {
+        const Key key = batch.key(i);
+        result.solutions.push_back(
+            {solutionText(parsed->upper, key.getKey()), keyText(key.getKey()), std::nullopt});
+      }
+      return result.solutions.size() < options.top;
+    });
   }
   return result;
 }

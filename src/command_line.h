@@ -1,0 +1,38 @@
+// The command line's grammar and the one place that knows every face:
+// `quillenbrooke solve` and `encrypt` (the command line), `serve` (the web
+// page), with --help and --version, as the tools people know have them.
+// Errors are one line on standard error, "quillenbrooke: what went wrong",
+// and standard output holds only results.
+#ifndef QB_COMMAND_LINE_H_
+#define QB_COMMAND_LINE_H_
+
+#include <ostream>
+
+#include "cli/encrypt_command.h"
+#include "cli/solve_command.h"
+#include "server/serve.h"
+
+namespace qb {
+
+// The arguments read, and the subcommand they name with its values as given
+// (each face checks its own).
+struct CommandLine {
+  enum class Command { kNone, kSolve, kEncrypt, kServe };
+  Command command = Command::kNone;  // kNone: done; exitStatus says how
+  int exitStatus = 0;
+  SolveCommand solve;
+  EncryptCommand encrypt;
+  ServeCommand serve;
+};
+
+// Help and the version go to `out`, a usage error to `err` as one line.
+[[nodiscard]] CommandLine parseCommandLine(int argc, char** argv, std::ostream& out,
+                                           std::ostream& err);
+
+// Parses the arguments and runs the subcommand they name. Returns the exit
+// status: 0 found or done, 1 none found, 2 trouble, 130 interrupted.
+int runCommandLine(int argc, char** argv);
+
+}  // namespace qb
+
+#endif  // QB_COMMAND_LINE_H_
