@@ -30,7 +30,7 @@ configure = @set -e; need=; \
 
 COMMON_FLAGS = -DQB_WERROR=$(WERROR)
 
-.PHONY: all build run test test-fast test-sanitize bench fuzz install uninstall format clean
+.PHONY: all build run test test-fast test-sanitize bench fuzz deb install uninstall format clean
 
 all: build
 
@@ -72,6 +72,7 @@ bench: deps-bench
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout-modern.txt
 	./$(BENCH_BUILD)/qb_bench
 	bench/session.sh $(BENCH_BUILD)/quillenbrooke
+	bench/jobs.sh $(BENCH_BUILD)/quillenbrooke
 
 # Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
@@ -93,6 +94,13 @@ fuzz: deps-fuzz
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_DIR)/crashes/$$t/ -timeout=10 \
 	    -rss_limit_mb=1024 $(FUZZ_DIR)/corpus/$$t $(CURDIR)/tests/fuzz/corpus/$$t) || exit 1; \
 	done
+
+# The Debian package, left in this folder as quillenbrooke_VERSION_ARCH.deb;
+# `apt install ./quillenbrooke_*.deb` installs it with what it depends on.
+deb: deps-deb build
+	@rm -rf $(BUILD)/package
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/package
+	cp $(BUILD)/package/quillenbrooke_*.deb .
 
 # PREFIX (default /usr/local) and DESTDIR are honoured:
 #   make install DESTDIR=/tmp/stage PREFIX=/usr

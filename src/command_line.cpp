@@ -46,6 +46,11 @@ void addSolve(CLI::App& app, SolveCommand& solve) {
                   "Stop each search after SECONDS and show the likeliest so far")
       ->type_name("SECONDS");
   sub->add_flag("--json", solve.json, "One JSON object per cryptogram, one a line");
+  sub->add_option("-j,--jobs", solve.jobs,
+                  "How many cryptograms to solve at once (default: one per core); the output "
+                  "keeps the input's order")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
   sub->add_option("--model", solve.model, "The word model to rank with")
       ->type_name("FILE")
       ->capture_default_str();
@@ -132,6 +137,7 @@ int runCommandLine(int argc, char** argv) {
   FaceEnvironment environment;
   environment.errorIsTerminal = isatty(STDERR_FILENO) != 0;
   environment.catchInterrupts = true;
+  environment.inputDescriptor = STDIN_FILENO;
   switch (line.command) {
     case CommandLine::Command::kNone:
       return line.exitStatus;

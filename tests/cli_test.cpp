@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "tests/test_support.h"
 #include "version.h"
 #include "words/line_reader.h"
+#include "words/word_lists.h"
 
 namespace qb::testing {
 namespace {
@@ -103,6 +105,43 @@ TEST(CommandLine, PlainOutputPutsABlankLineBetweenCryptograms) {
   EXPECT_EQ(shown[0], shown[3]);
 }
 
+TEST(CommandLine, DecodingsKeepTheCryptogramsCaseAndTheKeyStaysUpper) {
+  struct Case {
+    std::string cryptogram, plain;
+  } cases[] = {
+      {"gsv hvxivg lu tvggrmt zsvzw rh tvggrmt hgzigvw.",
+       "the secret of getting ahead is getting started."},
+      {"Gsv Hvxivg lu Tvggrmt Zsvzw rh Tvggrmt Hgzigvw.",
+       "The Secret of Getting Ahead is Getting Started."},
+      {"GSV HVXIVG LU TVGGRMT ZSVZW RH TVGGRMT HGZIGVW.",
+       "THE SECRET OF GETTING AHEAD IS GETTING STARTED."},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun plain = quillenbrooke({"solve", "--top", "1"}, c.cryptogram + "\n");
+    EXPECT_EQ(plain.exitStatus, 0) << plain.err;
+    EXPECT_EQ(plain.out, c.plain + "\n");
+    // Every decoding, in both orders, in JSON too; the key is upper case.
+    for (const std::string order : {"likely", "search"}) {
+      const ProgramRun json = quillenbrooke({"solve", "--json", "--order", order, c.cryptogram});
+      const std::vector<nlohmann::json> objects = jsonLines(json.out);
+      ASSERT_EQ(objects.size(), 1u) << json.err;
+      EXPECT_EQ(objects[0]["cryptogram"], c.cryptogram);
+      ASSERT_FALSE(objects[0]["solutions"].empty()) << order;
+      const std::string key = objects[0]["solutions"][0]["key"];
+      EXPECT_EQ(key, upperCase(key));
+      for (const auto& s : objects[0]["solutions"]) {
+        const std::string text = s["text"];
+        ASSERT_EQ(text.size(), c.cryptogram.size());
+        for (size_t i = 0; i < text.size(); ++i) {
+          if (text[i] == '*') continue;
+          const bool lower = c.cryptogram[i] >= 'a' && c.cryptogram[i] <= 'z';
+          EXPECT_EQ(text[i] >= 'a' && text[i] <= 'z', lower) << order << ": " << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(CommandLine, SearchOrderShowsWhatTheConsoleShows) {
   const ProgramRun run = quillenbrooke({"solve", "--order", "search", "--top", "100", kFail});
   EXPECT_EQ(run.exitStatus, 0);
@@ -174,6 +213,8 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
       {"solve", "--skip", "101", kFail},
       {"solve", "--order", "alphabetical", kFail},
       {"solve", "--time-limit", "-1", kFail},
+      {"solve", "--jobs", "0", kFail},
+      {"solve", "--jobs", "two", kFail},
       {"solve", "--file", "x", kFail},
       {"solve", "--model", "/no/such/model.lm.bin", kFail},
       {"frobnicate"},
@@ -264,6 +305,76 @@ TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
   const std::vector<nlohmann::json> objects = jsonLines(child.output());
   ASSERT_EQ(objects.size(), 1u);  // the rest of the batch is not started
   EXPECT_EQ(objects[0]["complete"], false);
+
+  // Several searches at once: every one stops, and only the results up to
+  // the first one stopped are printed. Ctrl-C also ends a wait for the next
+  // line. (The waits let the program start up, even on a busy machine.)
+  Child many(QB_PROGRAM_PATH, folder.path().string(),
+             {"solve", "--json", "--jobs", "3", kEndless, kFail, kFail, kEndless});
+  Child reading(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", "--jobs", "1"});
+  reading.write(kEndless + "\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  many.signal(SIGINT);
+  reading.signal(SIGINT);
+  for (Child* stopped : {&many, &reading}) {
+    EXPECT_EQ(stopped->wait(30000), 130);
+    const std::vector<nlohmann::json> shown = jsonLines(stopped->output());
+    ASSERT_EQ(shown.size(), 1u) << stopped->output();
+    EXPECT_EQ(shown[0]["cryptogram"], kEndless);
+    EXPECT_EQ(shown[0]["complete"], false);
+  }
+}
+
+// Several cryptograms at once: the same lines, on standard output and
+// standard error alike, in input order, whatever the number of jobs (but
+// for the times).
+TEST(CommandLine, JobsGiveTheSameLinesInInputOrder) {
+  std::ifstream corpus(QB_CORPUS_PATH);
+  ASSERT_TRUE(corpus) << "no corpus at " << QB_CORPUS_PATH;
+  std::string batch;
+  size_t count = 0;
+  for (std::string line; std::getline(corpus, line) && count < 60; ++count) {
+    batch += line.substr(0, line.find('\t')) + "\n";
+    // Lines that get no search, and blank ones, keep their places too.
+    if (count % 20 == 5) batch += std::string(1048577, 'X') + "\n\n";
+  }
+  auto withoutTimes = [](std::string text) {
+    const std::string field = "\"millis\":";
+    for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+      size_t end = at + field.size();
+      while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+      text.erase(at, end - at);
+    }
+    return text;
+  };
+  for (const std::vector<std::string>& format :
+       {std::vector<std::string>{"--json"}, {"--order", "search"}, {}}) {
+    std::vector<std::string> arguments = {"solve", "--top", "2", "--jobs", "1"};
+    arguments.insert(arguments.end(), format.begin(), format.end());
+    const ProgramRun one = quillenbrooke(arguments, batch);
+    EXPECT_EQ(one.exitStatus, 1);  // the long lines get no decoding
+    if (format == std::vector<std::string>{"--json"}) {
+      EXPECT_EQ(lines(one.out).size(), 60u + 3);
+    }
+    for (const std::string jobs : {"2", "3", "8"}) {
+      arguments[4] = jobs;
+      const ProgramRun many = quillenbrooke(arguments, batch);
+      EXPECT_EQ(many.exitStatus, one.exitStatus) << jobs;
+      EXPECT_EQ(withoutTimes(many.out), withoutTimes(one.out)) << jobs;
+      EXPECT_EQ(many.err, one.err) << jobs;
+    }
+  }
+  // A long search first holds the output up, not the searches after it.
+  const std::string kShort = "W CRGRI ABWCU ZX ABR XTATIR";
+  const ProgramRun held = quillenbrooke(
+      {"solve", "--json", "--jobs", "2", "--time-limit", "1", kEndless, kFail, kShort, kFail});
+  const std::vector<nlohmann::json> objects = jsonLines(held.out);
+  ASSERT_EQ(objects.size(), 4u) << held.err;
+  EXPECT_EQ(objects[0]["cryptogram"], kEndless);
+  EXPECT_EQ(objects[0]["complete"], false);
+  EXPECT_EQ(objects[1]["cryptogram"], kFail);
+  EXPECT_EQ(objects[2]["cryptogram"], kShort);
+  EXPECT_EQ(objects[3]["cryptogram"], kFail);
 }
 
 TEST(CommandLine, OnATerminalShowsProgressAndCountsOnStandardError) {

@@ -12,6 +12,7 @@
 
 #include "tests/process.h"
 #include "tests/test_support.h"
+#include "words/word_lists.h"
 
 namespace qb::testing {
 namespace {
@@ -137,6 +138,27 @@ TEST(Server, SolvesWithTheCommandLinesJson) {
   api.erase("millis");
   cli.erase("millis");
   EXPECT_EQ(api, cli);
+}
+
+TEST(Server, DecodingsKeepTheCryptogramsCaseAndTheKeyStaysUpper) {
+  Server server;
+  const std::string mixed = "Cug wkrn egwerg duw kgmgf ijxr jfg cuwog duw kgmgf cfn.";
+  const std::string plain = "The only people who never fail are those who never try.";
+  for (const std::string route : {"/api/solve", "/api/solve/stream"}) {
+    const auto solved = server.post(route, solveBody(mixed, R"("top": 2)"));
+    ASSERT_TRUE(solved);
+    ASSERT_EQ(solved->status, 200) << solved->body;
+    const json body = route == "/api/solve" ? bodyOf(solved) : eventsOf(solved->body).back().second;
+    EXPECT_EQ(body["cryptogram"], mixed);
+    ASSERT_EQ(body["solutions"].size(), 2u) << route;
+    EXPECT_EQ(body["solutions"][0]["text"], plain) << route;
+    EXPECT_EQ(body["solutions"][1]["text"],
+              "The only people who never mail are those who never try.")
+        << route;
+    const std::string key = body["solutions"][0]["key"];
+    EXPECT_EQ(key.substr('C' - 'A', 1), "T");
+    EXPECT_EQ(key, upperCase(key));
+  }
 }
 
 TEST(Server, SolveOptionsReachTheSearch) {

@@ -5,17 +5,22 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 
+#include "cli/descriptor_input.h"
+#include "cli/ordered_jobs.h"
 #include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
 #include "request/solve_json.h"
 #include "solve/solve.h"
+#include "solver/thread_budget.h"
 #include "terminal/interrupt_scope.h"
 #include "terminal/progress_line.h"
 #include "terminal/progress_throttle.h"
 #include "words/cipher_words.h"
+#include "words/letter_case.h"
 #include "words/line_reader.h"
 #include "words/word_lists.h"
 
@@ -62,39 +67,56 @@ class Cryptograms {
   size_t index_ = 0;
 };
 
-// Shows a long search's progress on a terminal's standard error.
-class Progress {
+// When a search has run long enough for its progress to be shown again on a
+// terminal's standard error, and what to show.
+class ProgressPace {
  public:
-  explicit Progress(std::ostream& err) : line_(err) {}
-  void update(const SolveProgress& p) {
-    if (!throttle_.due(std::chrono::milliseconds(p.millis))) return;
-    line_.show("searching: " + std::to_string(p.keys) + " keys, " +
-               std::to_string(p.millis / 1000) + "." + std::to_string(p.millis % 1000 / 100) +
-               " s");
-  }
-  void clear() {
-    if (line_.shown()) line_.clear();
+  std::optional<std::string> due(const SolveProgress& p) {
+    if (!throttle_.due(std::chrono::milliseconds(p.millis))) return std::nullopt;
+    return "searching: " + std::to_string(p.keys) + " keys, " + std::to_string(p.millis / 1000) +
+           "." + std::to_string(p.millis % 1000 / 100) + " s";
   }
 
  private:
-  ProgressLine line_;
   ProgressThrottle throttle_;
 };
 
+// Whether an item is a cryptogram to search: not a line too long, nor blank.
+bool isSearched(const Item& item) {
+  return !item.tooLong && textProblem(item.text, "cryptogram", SIZE_MAX).empty();
+}
+
+// What solving one item came to, kept until its turn to be written.
+struct Outcome {
+  bool skipped = false;  // never searched: Ctrl-C came first
+  std::string without;   // why there is no result, when there is none
+  SolveResult result;
+};
+
+// Items are read on the calling thread and solved by up to `jobs` worker
+// threads (see ordered_jobs.h); each outcome is written in input order, so
+// the output is that of one search at a time. On a terminal, standard
+// error shows the progress of the search that the output waits for.
 class SolveRun {
  public:
   SolveRun(const SolveCommand& command, std::ostream& out, std::ostream& err,
            const FaceEnvironment& environment)
-      : command_(command), out_(out), err_(err), environment_(environment) {}
+      : command_(command), out_(out), err_(err), environment_(environment), line_(err) {}
 
   int run(std::istream& in);
 
  private:
   // Checks the options; false after saying what is wrong.
   bool prepare();
-  // Solves one item and prints it; false when the run must end at once
+  // Opens the cryptograms to solve; null after saying what is wrong.
+  std::unique_ptr<Cryptograms> open(std::istream& in);
+  // Solves item `number`; runs on a worker thread.
+  Outcome solveOne(const Item& item, size_t number);
+  // Writes an outcome in its turn; false when the run must end at once
   // (exit_ says how).
-  bool solveOne(const Item& item);
+  bool write(const Item& item, const Outcome& outcome);
+  // Loads the model, once; false (the error kept in model_) when it cannot
+  // be had.
   bool loadModel();
   void problem(const std::string& message) { err_ << "quillenbrooke: " << message << '\n'; }
   // The block of one cryptogram in plain output starts after a blank line.
@@ -110,6 +132,16 @@ class SolveRun {
   WordTables tables_;
   ModelLoad model_;
   bool modelTried_ = false;
+  const std::atomic<bool>* interrupted_ = nullptr;
+  std::unique_ptr<DescriptorInput> standardInput_;
+  std::unique_ptr<std::istream> standardInputStream_;
+  std::ifstream file_;
+  // The jobs and the standard error they share: progress lines and writes
+  // take errMutex_.
+  OrderedJobs* jobs_ = nullptr;
+  std::mutex errMutex_;
+  ProgressLine line_;
+  // Written only by write(), one call at a time.
   size_t blocks_ = 0;
   bool anyWithout_ = false;
   int exit_ = kExitFound;
@@ -135,16 +167,51 @@ bool SolveRun::loadModel() {
     modelTried_ = true;
     model_ = loadEnglishModel(command_.model);
   }
-  if (model_.model) return true;
-  problem(model_.error);
-  exit_ = kExitTrouble;
-  return false;
+  return model_.model != nullptr;
 }
 
-bool SolveRun::solveOne(const Item& item) {
-  auto without = [&](const std::string& message) {
+Outcome SolveRun::solveOne(const Item& item, size_t number) {
+  Outcome outcome;
+  if (!isSearched(item)) {
+    outcome.without =
+        item.tooLong ? lineTooLongReason() : textProblem(item.text, "cryptogram", SIZE_MAX);
+    return outcome;
+  }
+  if (interrupted_ && interrupted_->load()) {
+    outcome.skipped = true;
+    return outcome;
+  }
+  SolveOptions options = options_;
+  ProgressPace pace;
+  if (environment_.errorIsTerminal) {
+    options.progress = [this, number, &pace](const SolveProgress& p) {
+      if (jobs_->next() != number) return;  // another search holds the output up
+      if (const std::optional<std::string> text = pace.due(p)) {
+        std::lock_guard lock(errMutex_);
+        line_.show(*text);
+      }
+    };
+  }
+  const ThreadBudgetHold thread(*options.threads);
+  try {
+    outcome.result = solveEitherForm(item.text, tables_, model_.model.get(), options);
+  } catch (const std::bad_alloc&) {
+    outcome.result = SolveResult{};
+    outcome.without = kNotEnoughMemory;
+  }
+  return outcome;
+}
+
+bool SolveRun::write(const Item& item, const Outcome& outcome) {
+  if (outcome.skipped) {
+    exit_ = kExitInterrupted;
+    return false;
+  }
+  std::lock_guard lock(errMutex_);
+  if (line_.shown()) line_.clear();
+  if (!outcome.without.empty()) {
     anyWithout_ = true;
-    problem(item.where + ": " + message);
+    problem(item.where + ": " + outcome.without);
     if (command_.json) {
       nlohmann::ordered_json object;
       if (item.tooLong) {
@@ -152,50 +219,22 @@ bool SolveRun::solveOne(const Item& item) {
       } else {
         object["cryptogram"] = item.text;
       }
-      object["error"] = message;
+      object["error"] = outcome.without;
       out_ << jsonLine(object) << '\n';
     } else {
       startBlock();
     }
     out_.flush();
-  };
-  if (item.tooLong) {
-    without(lineTooLongReason());
     return true;
   }
-  if (const std::string wrong = textProblem(item.text, "cryptogram", SIZE_MAX); !wrong.empty()) {
-    without(wrong);
-    return true;
-  }
-  if (needsModel(item.text, options_) && !loadModel()) return false;
-
-  std::optional<InterruptScope> interrupts;
-  if (environment_.catchInterrupts) {
-    interrupts.emplace();
-    options_.cancel = interrupts->flag();
-  }
-  Progress progress(err_);
-  if (environment_.errorIsTerminal) {
-    options_.progress = [&progress](const SolveProgress& p) { progress.update(p); };
-  }
-  SolveResult result;
-  try {
-    result = solveEitherForm(item.text, tables_, model_.model.get(), options_);
-  } catch (const std::bad_alloc&) {
-    progress.clear();
-    without(kNotEnoughMemory);
-    return true;
-  }
-  progress.clear();
-  options_.cancel = nullptr;
-  options_.progress = nullptr;
-
+  const SolveResult& result = outcome.result;
   if (result.solutions.empty()) anyWithout_ = true;
   if (command_.json) {
     out_ << jsonLine(solveJson(item.text, result)) << '\n';
   } else {
     startBlock();
-    for (const Solution& s : result.solutions) out_ << s.text << '\n';
+    for (const Solution& s : result.solutions)
+      out_ << inCaseOf(item.text, s.text, result.breaksKept) << '\n';
   }
   out_.flush();
   if (environment_.errorIsTerminal) {
@@ -214,30 +253,75 @@ bool SolveRun::solveOne(const Item& item) {
   return true;
 }
 
-int SolveRun::run(std::istream& in) {
-  if (!prepare()) return kExitTrouble;
-  std::ifstream file;
-  std::unique_ptr<Cryptograms> cryptograms;
-  if (!command_.cryptograms.empty()) {
-    cryptograms = std::make_unique<Cryptograms>(command_.cryptograms);
-  } else if (!command_.file.empty()) {
+std::unique_ptr<Cryptograms> SolveRun::open(std::istream& in) {
+  if (!command_.cryptograms.empty()) return std::make_unique<Cryptograms>(command_.cryptograms);
+  if (!command_.file.empty()) {
     std::error_code error;
     if (std::filesystem::is_directory(command_.file, error)) {
       problem("cannot read " + command_.file + ": " +
               std::make_error_code(std::errc::is_a_directory).message());
-      return kExitTrouble;
+      return nullptr;
     }
-    file.open(command_.file, std::ios::binary);
-    if (!file) {
+    file_.open(command_.file, std::ios::binary);
+    if (!file_) {
       problem("cannot read " + command_.file + ": " + std::strerror(errno));
-      return kExitTrouble;
+      return nullptr;
     }
-    cryptograms = std::make_unique<Cryptograms>(file);
-  } else {
-    cryptograms = std::make_unique<Cryptograms>(in);
+    return std::make_unique<Cryptograms>(file_);
   }
-  while (const std::optional<Item> item = cryptograms->next()) {
-    if (!solveOne(*item)) return exit_;
+  if (environment_.inputDescriptor >= 0) {
+    standardInput_ = std::make_unique<DescriptorInput>(environment_.inputDescriptor, interrupted_);
+    standardInputStream_ = std::make_unique<std::istream>(standardInput_.get());
+    return std::make_unique<Cryptograms>(*standardInputStream_);
+  }
+  return std::make_unique<Cryptograms>(in);
+}
+
+int SolveRun::run(std::istream& in) {
+  if (!prepare()) return kExitTrouble;
+  // One scope for the whole run: Ctrl-C stops every search at once and ends
+  // a wait for input.
+  std::optional<InterruptScope> interrupts;
+  if (environment_.catchInterrupts) {
+    interrupts.emplace();
+    interrupted_ = interrupts->flag();
+    options_.cancel = interrupted_;
+  }
+  const std::unique_ptr<Cryptograms> cryptograms = open(in);
+  if (!cryptograms) return kExitTrouble;
+
+  const size_t workers = command_.jobs > 0 ? command_.jobs : availableCores();
+  // The searches' own threads and their helpers share the cores; a helper
+  // runs when fewer searches than cores do.
+  ThreadBudget threads(std::max(workers, availableCores()));
+  options_.threads = &threads;
+  bool modelTrouble = false;
+  {
+    // Room for a few results per worker behind one slow search.
+    OrderedJobs jobs(workers, 4 * workers);
+    jobs_ = &jobs;
+    for (size_t number = 0;; ++number) {
+      std::optional<Item> next = cryptograms->next();
+      if (!next || (interrupted_ && interrupted_->load())) break;
+      if (isSearched(*next) && needsModel(next->text, options_) && !loadModel()) {
+        modelTrouble = true;
+        break;
+      }
+      auto item = std::make_shared<const Item>(std::move(*next));
+      const bool taken = jobs.add([this, item, number]() -> OrderedJobs::Delivery {
+        auto outcome = std::make_shared<const Outcome>(solveOne(*item, number));
+        return [this, item, outcome] { return write(*item, *outcome); };
+      });
+      if (!taken) break;
+    }
+    jobs.finish();
+  }
+  if (modelTrouble) {
+    problem(model_.error);
+    return kExitTrouble;
+  }
+  if (exit_ == kExitInterrupted || (interrupted_ && interrupted_->load())) {
+    return kExitInterrupted;
   }
   return anyWithout_ ? kExitNone : kExitFound;
 }

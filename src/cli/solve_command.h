@@ -20,6 +20,9 @@ struct SolveCommand {
   SolveFields fields;                    // checked with kCommandLineLimits
   bool json = false;
   std::string model;  // the word model's path
+  // Cryptograms solved at once; 0 for one per core. The output is the same
+  // whatever the number, but for the times.
+  size_t jobs = 0;
 };
 
 // Exit statuses, as grep has them.
@@ -31,6 +34,9 @@ inline constexpr int kExitInterrupted = 130;
 struct FaceEnvironment {
   bool errorIsTerminal = false;  // show progress, counts and times on it
   bool catchInterrupts = false;  // Ctrl-C stops a search instead of the program
+  // Standard input's descriptor, read directly instead of `in` when not -1,
+  // so that Ctrl-C also ends a wait for the next line.
+  int inputDescriptor = -1;
 };
 
 // The options to solve with, or why the command is refused: one line, as
@@ -38,7 +44,9 @@ struct FaceEnvironment {
 [[nodiscard]] CheckedOptions checkSolveCommand(const SolveCommand& command);
 
 // Reads standard input from `in` when neither cryptograms nor a file are
-// given. Writes results to `out` and messages to `err`. Returns the exit
+// given. Up to command.jobs cryptograms are solved at once, on threads of
+// their own, and their results written in input order, each as soon as
+// every earlier one is out. Writes results to `out` and messages to `err`. Returns the exit
 // status.
 int runSolve(const SolveCommand& command, std::istream& in, std::ostream& out, std::ostream& err,
              const FaceEnvironment& environment);

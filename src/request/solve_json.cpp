@@ -1,12 +1,14 @@
 #include "request/solve_json.h"
 
+#include "words/letter_case.h"
+
 namespace qb {
 
 nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result) {
   nlohmann::ordered_json solutions = nlohmann::ordered_json::array();
   for (const Solution& s : result.solutions) {
     solutions.push_back(
-        {{"text", s.text},
+        {{"text", inCaseOf(cryptogram, s.text, result.breaksKept)},
          {"key", s.key},
          {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
   }

@@ -13,6 +13,7 @@
 
 namespace qb {
 
+// `text` is in the cryptogram's case (see letter_case.h), `key` upper case;
 // `score` is null where the decodings were not ranked.
 nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result);
 

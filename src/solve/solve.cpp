@@ -71,6 +71,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   SearchControl control;
   control.helperThread = options.helperThread;
+  control.threads = options.threads;
   auto report = [&](bool searched) {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

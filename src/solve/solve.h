@@ -28,6 +28,8 @@
 
 namespace qb {
 
+class ThreadBudget;
+
 enum class SolveOrder {
   kLikely,  // ranked by the language model, most likely first
   kSearch,  // the fewest undecided letters, in the search's order
@@ -65,6 +67,8 @@ struct SolveOptions {
   // Called now and then from the searching thread while the search runs.
   std::function<void(const SolveProgress&)> progress;
   bool helperThread = true;
+  // When set, the helper thread runs only if this budget has one to spare.
+  ThreadBudget* threads = nullptr;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
   bool widen = true;
   // How to read the cryptogram: with its word breaks, without them, or as

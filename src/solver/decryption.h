@@ -32,6 +32,8 @@
 
 namespace qb {
 
+class ThreadBudget;
+
 struct SearchProgress {
   size_t firstDone = 0;   // candidates of the first searched word tried so far
   size_t firstTotal = 0;  // its agreeing candidates
@@ -50,6 +52,9 @@ struct SearchControl {
   // A long search may use a second thread; the keys and their order are the
   // same either way.
   bool helperThread = true;
+  // When set, the second thread starts only if this budget has one to
+  // spare (searches running at once share it).
+  ThreadBudget* threads = nullptr;
   // For tests: the second thread starts at once, takes part in every level
   // it can, however short the search, and holds few keys ahead (so that it
   // often gives up and the work is done again).

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "solver/search_walk.h"
+#include "solver/thread_budget.h"
 
 namespace qb {
 
@@ -88,7 +89,7 @@ struct HelperTeam::Split {
 };
 
 HelperTeam::HelperTeam(const SearchControl& control)
-    : cancel_(control.cancel), eager_(control.eagerHelper) {
+    : cancel_(control.cancel), threads_(control.threads), eager_(control.eagerHelper) {
   helperControl_.cancel = &helperStop_;
   helperControl_.helperThread = false;
 }
@@ -100,7 +101,10 @@ HelperTeam::~HelperTeam() {
   }
   helperStop_ = true;
   changed_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  if (worker_.joinable()) {
+    worker_.join();
+    if (threads_) threads_->give();
+  }
 }
 
 void HelperTeam::passOnCancel() {
@@ -126,11 +130,15 @@ void HelperTeam::checkIn() {
       (!eager_ && std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(1))) {
     return;
   }
+  // Other searches may have every core busy; then the walk goes on alone
+  // and asks again at its next check-in.
+  if (threads_ && !threads_->tryTake()) return;
   for (Split* split : splits_) copyFrame(*split);
   try {
     worker_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {
     cannotStart_ = true;
+    if (threads_) threads_->give();
   }
 }
 

@@ -77,6 +77,7 @@ class HelperTeam {
   void waitUntil(std::unique_lock<std::mutex>& lock, Ready ready);
 
   const std::atomic<bool>* cancel_;
+  ThreadBudget* threads_;  // the helper holds one of its threads while it runs
   std::atomic<bool> helperStop_{false};
   bool cannotStart_ = false;  // no thread could be had: the walk goes alone
   SearchControl helperControl_;

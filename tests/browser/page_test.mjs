@@ -1,8 +1,9 @@
 // Drives the program's web page in headless Chromium: starts the real
 // server on a free port, solves a cryptogram, pins a letter and sees the
 // page solve again with it, saves a screenshot of the solved page, makes a
-// puzzle on the Encrypt tab and solves it, watches a long search's progress
-// and stops it, solves a cryptogram in groups of five (a second screenshot,
+// puzzle on the Encrypt tab and solves it, solves and pins in the case of a
+// mixed-case cryptogram, watches a long search's progress and stops it,
+// solves a cryptogram in groups of five (a second screenshot,
 // SCREENSHOT-groups.png), and stops the server.
 //
 //   node page_test.mjs PROGRAM SCREENSHOT.png
@@ -128,6 +129,30 @@ try {
                document.getElementById("status").textContent.includes(" keys in "),
     kSentence.toUpperCase());
   assert.equal(await page.locator("#pin-list li").count(), 0, "a new puzzle starts without pins");
+
+  // A cryptogram in mixed case decodes in its case; pins and the key stay
+  // upper case.
+  const kFailMixed = "Cug wkrn egwerg duw kgmgf ijxr jfg cuwog duw kgmgf cfn.";
+  const kFailMixedPlain = "The only people who never fail are those who never try.";
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kFailMixed);
+  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
+  await page.waitForFunction(
+    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
+               document.getElementById("status").textContent.includes(" keys in "),
+    kFailMixedPlain);
+  assert.ok((await page.locator("#others li").allTextContents()).includes(
+      "The only people who never mail are those who never try."));
+  await best.getByRole("button", { name: "T, cipher C, pin it" }).first().waitFor();
+  await best.getByRole("button", { name: "f, cipher i, pin it" }).click();
+  await page.waitForFunction(() =>
+    document.getElementById("results-title").textContent.endsWith("keeping I→F") &&
+    document.getElementById("status").textContent.includes(" keys in "));
+  assert.equal(await best.getAttribute("aria-label"), kFailMixedPlain);
+  assert.match(await page.locator("#pin-list li").first().innerText(), /^I → F/);
+  await best.getByRole("button", { name: "f, cipher i, pinned" }).first().waitFor();
+  const keyLetters = await page.locator("#key-plain td").allTextContents();
+  assert.ok(keyLetters.length > 0 && keyLetters.every((c) => /^[A-Z?]$/.test(c)),
+            keyLetters.join(" "));
 
   // A long search shows its progress and likeliest decodings as it goes,
   // until Stop.
