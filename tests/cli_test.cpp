@@ -299,6 +299,9 @@ TEST(CommandLine, BadInputNeitherCrashesNorLosesTheBatch) {
 TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
   const TempFolder folder;
   Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kEndless, kFail});
+  // A Ctrl-C before the program catches it would end it unprinted, however
+  // slowly a busy machine starts it.
+  ASSERT_TRUE(child.waitUntilCatching(SIGINT, 60000));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   child.signal(SIGINT);
   EXPECT_EQ(child.wait(30000), 130);
@@ -313,6 +316,8 @@ TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
              {"solve", "--json", "--jobs", "3", kEndless, kFail, kFail, kEndless});
   Child reading(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", "--jobs", "1"});
   reading.write(kEndless + "\n");
+  ASSERT_TRUE(many.waitUntilCatching(SIGINT, 60000));
+  ASSERT_TRUE(reading.waitUntilCatching(SIGINT, 60000));
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   many.signal(SIGINT);
   reading.signal(SIGINT);

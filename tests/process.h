@@ -49,6 +49,10 @@ class Child {
   // end of output.
   bool readUntil(const std::string& text, int timeoutMillis);
   void signal(int number);
+  // Waits until the child catches signal `number` (it has set a handler for
+  // it), so that a signal sent then is not taken by the default action;
+  // false on timeout or when the child has ended. Linux only.
+  bool waitUntilCatching(int number, int timeoutMillis);
   // Waits for the child to end; its exit status as in ProgramRun.
   int wait(int timeoutMillis);
   const std::string& output() const { return out_; }
