@@ -87,7 +87,7 @@ struct SolveResult {
   // the key search's and that of the wider searches for the ranking.
   uint64_t searchSteps = 0;
   uint64_t widerSteps = 0;
-  bool breaksKept = true;           // false when read as a text without word breaks
+  bool breaksKept = true;  // false when read as a text without word breaks
   // Read without word breaks, too few letters to have one answer: the
   // likeliest decodings all the same, and complete is false.
   bool fewLetters = false;

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "nobreaks/nobreak_solve.h"
-#include "words/word_breaks.h"
 #include "rank/language_model.h"
+#include "words/word_breaks.h"
 
 namespace {
 
