@@ -100,9 +100,9 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
 }
 
 // Cryptograms whose later words share no letter with each other, only with
-// the first words: once those are decided and no word may be skipped, the
-// keys of the rest are every choice whose plain letters do not clash.
-TEST(ReferenceCheck, RandomIndependentTailsGiveTheSameKeysInTheSameOrder) {
+// the first word, or repeat a word: once no word may be skipped, the keys of
+// such words are walked over plain candidate lists.
+TEST(ReferenceCheck, RandomTailsGiveTheSameKeysInTheSameOrder) {
   std::mt19937 random(1412);
   int compared = 0;
   for (int round = 0; round < 300; ++round) {

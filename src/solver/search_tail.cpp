@@ -1,9 +1,12 @@
-// The walk's independent tail (see search_walk.h): once no word may be
-// skipped any more and the words left share no undecided cipher letter,
-// their keys are every choice of one candidate per word whose new plain
-// letters do not clash. Such a tail is walked with plain-letter masks alone,
-// without narrowing sets in the arena or pruning: nearly every branch of it
-// yields keys, so the checks that cut branches would only cost.
+// The walk's tail (see search_walk.h). Once no word may be skipped any
+// more, the keys below a frame are every choice of one candidate per word
+// left that agrees with the choices before it. When those words share no
+// undecided letter, or only few of them bring letters of their own, nearly
+// every branch yields keys, and the arena's narrowing and the pruning
+// checks would only cost: such a tail is walked over plain lists of
+// candidates instead, each with the plain letters it would add, narrowed
+// level by level (forward checking: a word left without candidates ends
+// the branch).
 #include <array>
 #include <bit>
 
@@ -11,25 +14,41 @@
 
 namespace qb {
 
-bool SearchWalk::tailIsIndependent(const Frame& f) const {
+bool SearchWalk::startsTail(const Frame& f) {
   // Only frames under the first: the first frame's candidates are the ones
   // shared with the helper thread.
   constexpr int kLongestTail = 32;
+  // A tail whose words share letters is walked without the pruning checks
+  // only when so few of them bring new letters that little can be cut.
+  constexpr int kMostDependentWords = 4;
   if (stack_.size() < 2 || f.skips != budget_ || f.windowEnd != n_ - 1 || f.word > n_ - 2 ||
       n_ - f.word > kLongestTail) {
     return false;
   }
-  uint32_t decided = 0;
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (isDecided(f.key[c])) decided |= 1u << c;
-  }
   uint32_t seen = 0;
-  for (int j = f.word; j < n_; ++j) {
-    const uint32_t open = words_[static_cast<size_t>(j)].letterMask & ~decided;
-    if (open & seen) return false;
-    seen |= open;
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (isDecided(f.key[c])) seen |= 1u << c;
   }
-  return true;
+  const uint32_t decided = seen;
+  bool independent = true;
+  int bringing = 0;
+  tailFresh_.clear();
+  tailCopyOf_.clear();
+  for (int j = f.word; j < n_; ++j) {
+    const SearchWord& w = words_[static_cast<size_t>(j)];
+    if (w.letterMask & ~decided & (seen & ~decided)) independent = false;
+    tailFresh_.push_back(w.letterMask & ~seen);
+    bringing += (w.letterMask & ~seen) ? 1 : 0;
+    seen |= w.letterMask;
+    // The same cipher word again: the candidate its first time takes.
+    int copyOf = -1;
+    for (int i = f.word; i < j && copyOf < 0; ++i) {
+      const SearchWord& before = words_[static_cast<size_t>(i)];
+      if (before.set == w.set && before.letters == w.letters && !w.set->repeats) copyOf = i;
+    }
+    tailCopyOf_.push_back(copyOf);
+  }
+  return independent || bringing <= kMostDependentWords;
 }
 
 SearchResult SearchWalk::walkTail(const Frame& f) {
@@ -46,33 +65,91 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
     if (tail_.size() == begin) return SearchResult::kNone;
     tailRuns_.push_back({begin, tail_.size()});
   }
+  tailFirst_ = f.word;
   Key::Table key = f.key;
   bool found = false;
-  if (!walkTailLevel(f.word, 0, &key, &found)) return SearchResult::kCancelled;
+  if (!walkTailLevel(f.word, 0, 0, &key, &found)) return SearchResult::kCancelled;
   return found ? SearchResult::kFound : SearchResult::kNone;
 }
 
-bool SearchWalk::walkTailLevel(int word, size_t runs, Key::Table* key, bool* found) {
+namespace {
+
+// What a later word's candidate must agree with once a word's candidate is
+// chosen: the plain letters of the cipher letters that the chosen word
+// decides first and the later word shares, and none other of the new plain
+// letters.
+class TailAgreement {
+ public:
+  TailAgreement(const SearchWord& chosen, size_t candidate, uint32_t adds, uint32_t fresh,
+                const SearchWord& later)
+      : later_(*later.set), d_(static_cast<size_t>(later_.distinct)), clash_(adds) {
+    const CandidateSet& cs = *chosen.set;
+    const uint8_t* plain = cs.plain.data() + candidate * static_cast<size_t>(cs.distinct);
+    for (uint32_t x = fresh & later.letterMask; x; x &= x - 1) {
+      const size_t letter = static_cast<size_t>(std::countr_zero(x));
+      const uint8_t p = plain[static_cast<size_t>(chosen.slot[letter])];
+      slots_[shared_] = static_cast<uint8_t>(later.slot[letter]);
+      plains_[shared_++] = p;
+      clash_ &= ~(1u << p);
+    }
+  }
+  [[nodiscard]] bool shares() const { return shared_ != 0; }
+  [[nodiscard]] bool operator()(const std::pair<uint32_t, uint32_t>& entry) const {
+    if (entry.second & clash_) return false;
+    const uint8_t* plain = later_.plain.data() + size_t{entry.first} * d_;
+    for (size_t i = 0; i < shared_; ++i) {
+      if (plain[slots_[i]] != plains_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  const CandidateSet& later_;
+  const size_t d_;
+  uint32_t clash_;  // new plain letters the later word may not hold
+  size_t shared_ = 0;
+  std::array<uint8_t, kLetters> slots_{}, plains_{};
+};
+
+}  // namespace
+
+bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table* key,
+                               bool* found) {
   // tailRuns_[runs + i] holds the candidates of word + i left by the
-  // choices above.
+  // choices above that share letters with it, each with the plain letters
+  // it would still add; those in `taken`, which the tail's choices took,
+  // are checked as each word comes.
   const int left = n_ - word;  // words from this one on
-  if (left == 2) return walkTailPair(word, runs, key, found);
+  if (left == 2) return walkTailPair(word, runs, taken, key, found);
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
+  const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
   const auto [first, end] = tailRuns_[runs];
   for (size_t at = first; at < end; ++at) {
     if (!checkIn()) return false;
     const auto [candidate, adds] = tail_[at];
-    // The later words' candidates that do not clash with this one; none
-    // left for some word means no key here, as no word may be skipped.
+    if (adds & taken) continue;
+    // The later words' candidates that agree with this one; none left for
+    // some word means no key here, as no word may be skipped.
     const size_t runsHere = tailRuns_.size();
+    const size_t tailHere = tail_.size();
     bool empty = false;
     for (int i = 1; i < left && !empty; ++i) {
-      const auto [from, to] = tailRuns_[runs + static_cast<size_t>(i)];
+      const int later = word + i;
+      const SearchWord& lw = words_[static_cast<size_t>(later)];
       const size_t begin = tail_.size();
-      for (size_t t = from; t < to; ++t) {
-        if (!(tail_[t].second & adds)) tail_.push_back(tail_[t]);
+      if (tailCopyOf_[static_cast<size_t>(later - tailFirst_)] == word) {
+        tail_.push_back({candidate, 0});
+      } else if (!(fresh & lw.letterMask)) {
+        tailRuns_.push_back(tailRuns_[runs + static_cast<size_t>(i)]);
+        continue;
+      } else {
+        const TailAgreement agrees(w, candidate, adds, fresh, lw);
+        const auto [from, to] = tailRuns_[runs + static_cast<size_t>(i)];
+        for (size_t t = from; t < to; ++t) {
+          if (agrees(tail_[t])) tail_.push_back({tail_[t].first, tail_[t].second & ~adds});
+        }
       }
       empty = tail_.size() == begin;
       tailRuns_.push_back({begin, tail_.size()});
@@ -80,27 +157,36 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, Key::Table* key, bool* fou
     if (!empty) {
       const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
       for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
-      if (!walkTailLevel(word + 1, runsHere, key, found)) return false;
+      if (!walkTailLevel(word + 1, runsHere, taken | adds, key, found)) return false;
     }
-    tail_.resize(tailRuns_[runsHere].first);
+    tail_.resize(tailHere);
     tailRuns_.resize(runsHere);
   }
   return true;
 }
 
-bool SearchWalk::walkTailPair(int word, size_t runs, Key::Table* key, bool* found) {
+bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found) {
   // The last two words: a batch for each candidate of the first that
-  // leaves the last any. With at most 64 candidates left for the last, a
-  // bit set per plain letter says which of them hold it.
+  // leaves the last any. When they share no undecided letter and the last
+  // has at most 64 candidates left, a bit set per plain letter says which
+  // of them hold it.
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
   const SearchWord* last = &words_[static_cast<size_t>(word + 1)];
+  const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
+  const bool copy = tailCopyOf_[static_cast<size_t>(word + 1 - tailFirst_)] == word;
   const auto [first, end] = tailRuns_[runs];
-  const auto [lastFirst, lastEnd] = tailRuns_[runs + 1];
+  // The last word's candidates that the choices above leave it.
+  const size_t lastFirst = tail_.size();
+  for (size_t i = tailRuns_[runs + 1].first; i < tailRuns_[runs + 1].second; ++i) {
+    if (!(tail_[i].second & taken)) tail_.push_back(tail_[i]);
+  }
+  const size_t lastEnd = tail_.size();
   const size_t lastCount = lastEnd - lastFirst;
+  const bool byBits = !copy && lastCount <= 64 && !(fresh & last->letterMask);
   std::array<Bits, kLetters> holding{};
-  if (lastCount <= 64) {
+  if (byBits) {
     for (size_t i = 0; i < lastCount; ++i) {
       for (uint32_t p = tail_[lastFirst + i].second; p; p &= p - 1) {
         holding[static_cast<size_t>(std::countr_zero(p))] |= Bits{1} << i;
@@ -108,30 +194,35 @@ bool SearchWalk::walkTailPair(int word, size_t runs, Key::Table* key, bool* foun
     }
   }
   const Bits all = lastCount >= 64 ? ~Bits{0} : (Bits{1} << lastCount) - 1;
-  for (size_t at = first; at < end; ++at) {
+  bool done = lastCount == 0;
+  for (size_t at = first; at < end && !done; ++at) {
     if (!checkIn()) return false;
     const auto [candidate, adds] = tail_[at];
+    if (adds & taken) continue;
     chosen_.clear();
-    if (lastCount <= 64) {
+    if (copy) {
+      chosen_.push_back(candidate);
+    } else if (byBits) {
       Bits left = all;
       for (uint32_t p = adds; p; p &= p - 1) {
         left &= ~holding[static_cast<size_t>(std::countr_zero(p))];
       }
-      if (!left) continue;
       for (; left; left &= left - 1) {
         chosen_.push_back(tail_[lastFirst + static_cast<size_t>(std::countr_zero(left))].first);
       }
     } else {
+      const TailAgreement agrees(w, candidate, adds, fresh, *last);
       for (size_t i = lastFirst; i < lastEnd; ++i) {
-        if (!(tail_[i].second & adds)) chosen_.push_back(tail_[i].first);
+        if (agrees(tail_[i])) chosen_.push_back(tail_[i].first);
       }
-      if (chosen_.empty()) continue;
     }
+    if (chosen_.empty()) continue;
     const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
     for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
     emit(*key, last, chosen_);
     *found = true;
   }
+  tail_.resize(lastFirst);
   return true;
 }
 

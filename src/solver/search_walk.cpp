@@ -266,7 +266,7 @@ SearchResult SearchWalk::walk(size_t floor) {
         emit(f.key, &words_[static_cast<size_t>(f.word)], arena_.listOf(here, &chosen_));
         result = true;
         done = true;
-      } else if (tailIsIndependent(f)) {
+      } else if (startsTail(f)) {
         const SearchResult tail = walkTail(f);
         if (tail == SearchResult::kCancelled) return tail;
         result = tail == SearchResult::kFound;

@@ -8,9 +8,9 @@
 // those sets by the letters the chosen candidate decides; the pruning checks
 // then may cut the child before it is walked. The last word needs no frame:
 // its agreeing candidates extend the key into a whole batch of keys at once.
-// Nor do the words left once none may be skipped and they share no
-// undecided letter: their keys are walked with plain-letter masks alone
-// (search_tail.cpp).
+// Nor do the words left once none may be skipped, when they share no
+// undecided letter or few of them bring letters of their own: their keys
+// are walked over plain candidate lists (search_tail.cpp).
 // The walk keeps its stack in a vector, so a long cryptogram never recurses
 // deeply.
 #ifndef QB_SOLVER_SEARCH_WALK_H_
@@ -104,16 +104,18 @@ class SearchWalk {
   // Hands on the keys of `key` extended by each chosen candidate of `last`,
   // or `key` alone when there is no last word.
   void emit(const Key::Table& key, const SearchWord* last, std::span<const uint32_t> chosen);
-  // Whether the frame starts an independent tail (search_tail.cpp): no
-  // skip left, and the words from its own on share no undecided letter.
-  bool tailIsIndependent(const Frame& f) const;
+  // Whether the frame starts a tail (search_tail.cpp): no skip left, and
+  // the words from its own on share no undecided letter or few of them
+  // bring letters of their own. Notes which letters each brings.
+  bool startsTail(const Frame& f);
   // Hands on every key of such a tail, in the order the walk would.
   SearchResult walkTail(const Frame& f);
   // The tail's choices for `word` and the words after it, whose candidates
-  // are the runs from tailRuns_[runs]; false when cancelled.
-  bool walkTailLevel(int word, size_t runs, Key::Table* key, bool* found);
+  // are the runs from tailRuns_[runs], given the plain letters `taken` by
+  // the tail's choices above; false when cancelled.
+  bool walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
   // The same for the last two words.
-  bool walkTailPair(int word, size_t runs, Key::Table* key, bool* found);
+  bool walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
   // Starts iterating the top frame's candidates; false when cancelled.
   bool startCandidates();
   // Whether to share the rest of the top frame's candidates now.
@@ -138,6 +140,9 @@ class SearchWalk {
   std::vector<size_t> candidates_;
   std::vector<std::pair<uint32_t, uint32_t>> tail_;  // candidate, plain letters it adds
   std::vector<std::pair<size_t, size_t>> tailRuns_;  // [begin, end) of tail_
+  std::vector<uint32_t> tailFresh_;                  // cipher letters each tail word decides first
+  std::vector<int> tailCopyOf_;                      // the earlier tail word each repeats, or -1
+  int tailFirst_ = 0;                                // the tail's first word
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
 };
