@@ -17,7 +17,6 @@ namespace qb {
 bool SearchWalk::startsTail(const Frame& f) {
   // Only frames under the first: the first frame's candidates are the ones
   // shared with the helper thread.
-  constexpr int kLongestTail = 32;
   // A tail whose words share letters is walked without the pruning checks
   // only when so few of them bring new letters that little can be cut.
   constexpr int kMostDependentWords = 4;
@@ -56,6 +55,7 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
   // per word; a level below appends runs narrowed by its choice.
   tail_.clear();
   tailRuns_.clear();
+  tailBuckets_.clear();
   for (int j = f.word; j < n_; ++j) {
     const CandidateSet& cs = *words_[static_cast<size_t>(j)].set;
     const size_t begin = tail_.size();
@@ -108,10 +108,39 @@ class TailAgreement {
   const size_t d_;
   uint32_t clash_;  // new plain letters the later word may not hold
   size_t shared_ = 0;
-  std::array<uint8_t, kLetters> slots_{}, plains_{};
+  std::array<uint8_t, kLetters> slots_, plains_;  // the first shared_ of each
 };
 
 }  // namespace
+
+size_t SearchWalk::bucketRun(std::pair<size_t, size_t> run, const SearchWord& later,
+                             uint32_t shared) {
+  // Stable: each bucket keeps the run's order.
+  const size_t k = static_cast<size_t>(later.slot[static_cast<size_t>(std::countr_zero(shared))]);
+  const CandidateSet& cs = *later.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  std::array<size_t, kLetters + 1> starts{};
+  for (size_t t = run.first; t < run.second; ++t) {
+    ++starts[size_t{cs.plain[size_t{tail_[t].first} * d + k]} + 1];
+  }
+  starts[0] = tail_.size();
+  for (size_t p = 1; p <= kLetters; ++p) starts[p] += starts[p - 1];
+  tailBuckets_.push_back(starts);
+  tail_.resize(starts[kLetters]);
+  for (size_t t = run.first; t < run.second; ++t) {
+    tail_[starts[cs.plain[size_t{tail_[t].first} * d + k]]++] = tail_[t];
+  }
+  return tailBuckets_.size() - 1;
+}
+
+std::pair<size_t, size_t> SearchWalk::bucketOf(size_t buckets, const SearchWord& chosen,
+                                               size_t candidate, uint32_t shared) const {
+  const size_t letter = static_cast<size_t>(std::countr_zero(shared));
+  const CandidateSet& cs = *chosen.set;
+  const size_t p = cs.plain[candidate * static_cast<size_t>(cs.distinct) +
+                            static_cast<size_t>(chosen.slot[letter])];
+  return {tailBuckets_[buckets][p], tailBuckets_[buckets][p + 1]};
+}
 
 bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table* key,
                                bool* found) {
@@ -125,9 +154,26 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
   const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
+  // The later words that share letters with this one, their candidates in
+  // buckets by the plain letter of the first shared letter.
+  const size_t tailBefore = tail_.size();
+  const size_t bucketsBefore = tailBuckets_.size();
+  std::array<size_t, kLongestTail> buckets;  // set for the words that share
+  for (int i = 1; i < left; ++i) {
+    const int later = word + i;
+    const SearchWord& lw = words_[static_cast<size_t>(later)];
+    if (fresh & lw.letterMask && tailCopyOf_[static_cast<size_t>(later - tailFirst_)] != word) {
+      buckets[static_cast<size_t>(i)] =
+          bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
+    }
+  }
   const auto [first, end] = tailRuns_[runs];
-  for (size_t at = first; at < end; ++at) {
-    if (!checkIn()) return false;
+  bool cancelled = false;
+  for (size_t at = first; at < end && !cancelled; ++at) {
+    if (!checkIn()) {
+      cancelled = true;
+      break;
+    }
     const auto [candidate, adds] = tail_[at];
     if (adds & taken) continue;
     // The later words' candidates that agree with this one; none left for
@@ -146,7 +192,8 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
         continue;
       } else {
         const TailAgreement agrees(w, candidate, adds, fresh, lw);
-        const auto [from, to] = tailRuns_[runs + static_cast<size_t>(i)];
+        const auto [from, to] =
+            bucketOf(buckets[static_cast<size_t>(i)], w, candidate, fresh & lw.letterMask);
         for (size_t t = from; t < to; ++t) {
           if (agrees(tail_[t])) tail_.push_back({tail_[t].first, tail_[t].second & ~adds});
         }
@@ -157,12 +204,14 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
     if (!empty) {
       const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
       for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
-      if (!walkTailLevel(word + 1, runsHere, taken | adds, key, found)) return false;
+      cancelled = !walkTailLevel(word + 1, runsHere, taken | adds, key, found);
     }
     tail_.resize(tailHere);
     tailRuns_.resize(runsHere);
   }
-  return true;
+  tail_.resize(tailBefore);
+  tailBuckets_.resize(bucketsBefore);
+  return !cancelled;
 }
 
 bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found) {
@@ -184,7 +233,9 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   }
   const size_t lastEnd = tail_.size();
   const size_t lastCount = lastEnd - lastFirst;
-  const bool byBits = !copy && lastCount <= 64 && !(fresh & last->letterMask);
+  const uint32_t shared = fresh & last->letterMask;
+  const bool byBits = !copy && lastCount <= 64 && !shared;
+  const size_t buckets = !copy && shared ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
   std::array<Bits, kLetters> holding{};
   if (byBits) {
     for (size_t i = 0; i < lastCount; ++i) {
@@ -212,7 +263,9 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
       }
     } else {
       const TailAgreement agrees(w, candidate, adds, fresh, *last);
-      for (size_t i = lastFirst; i < lastEnd; ++i) {
+      const auto [from, to] =
+          shared ? bucketOf(buckets, w, candidate, shared) : std::pair{lastFirst, lastEnd};
+      for (size_t i = from; i < to; ++i) {
         if (agrees(tail_[i])) chosen_.push_back(tail_[i].first);
       }
     }
@@ -223,6 +276,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
     *found = true;
   }
   tail_.resize(lastFirst);
+  if (!copy && shared) tailBuckets_.pop_back();
   return true;
 }
 

@@ -90,9 +90,7 @@ bool SearchWalk::handOn(const KeyBatch& batch) {
   return true;
 }
 
-bool SearchWalk::checkIn() {
-  if (cancelled()) return false;
-  if ((++steps_ & 255) != 0) return true;
+bool SearchWalk::checkInNow() {
   if (team_) team_->checkIn();
   if (control_.progress && !stack_.empty()) {
     const Frame& root = stack_.front();
