@@ -87,16 +87,17 @@ constexpr size_t kLargestBlock = size_t{1} << 20;
 }  // namespace
 
 uint8_t* KeyBatchList::room(size_t bytes) {
-  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < bytes) {
     // Blocks grow with the list, up to a size past which they only add up.
     const size_t grown =
         std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 16));
     Block block;
-    block.bytes.resize(std::max(grown, bytes));
-    memory_ += block.bytes.size();
+    block.capacity = std::max(grown, bytes);
+    block.bytes = std::make_unique_for_overwrite<uint8_t[]>(block.capacity);
+    memory_ += block.capacity;
     blocks_.push_back(std::move(block));
   }
-  return blocks_.back().bytes.data() + blocks_.back().size;
+  return blocks_.back().bytes.get() + blocks_.back().size;
 }
 
 void KeyBatchList::add(const KeyBatch& batch) {
@@ -116,7 +117,7 @@ void KeyBatchList::add(const KeyBatch& batch) {
   // The exact size only when the last block may not hold the largest.
   constexpr size_t kFixed = 4 + kLetters + 2 * kMaxNumberBytes;
   size_t bytes = kFixed + keys * kMaxGapBytes;
-  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < bytes) {
     bytes = kFixed;
     for (size_t i = 0; i < keys; ++i)
       bytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
@@ -140,7 +141,7 @@ void KeyBatchList::add(const KeyBatch& batch) {
 }
 
 void KeyBatchList::clear() {
-  blocks_ = {};
+  std::vector<Block>().swap(blocks_);
   lasts_ = {};
   previous_ = {};
   keys_ = 0;
@@ -152,7 +153,7 @@ bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) cons
   Key::Table base{};
   std::vector<uint32_t> chosen;
   for (const Block& block : blocks_) {
-    const uint8_t* in = block.bytes.data();
+    const uint8_t* in = block.bytes.get();
     const uint8_t* const end = in + block.size;
     while (in < end) {
       uint32_t changed;
