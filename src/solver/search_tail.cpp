@@ -43,7 +43,7 @@ bool SearchWalk::startsTail(const Frame& f) {
     int copyOf = -1;
     for (int i = f.word; i < j && copyOf < 0; ++i) {
       const SearchWord& before = words_[static_cast<size_t>(i)];
-      if (before.set == w.set && before.letters == w.letters && !w.set->repeats) copyOf = i;
+      if (before.set == w.set && before.letters == w.letters && !w.set->repeats()) copyOf = i;
     }
     tailCopyOf_.push_back(copyOf);
   }
