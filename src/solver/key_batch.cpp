@@ -68,6 +68,28 @@ uint64_t getNumber(const uint8_t** in) {
   return value;
 }
 
+// Bit c set where the tables differ in entry c.
+uint32_t differingEntries(const Key::Table& a, const Key::Table& b) {
+#if defined(__SSE2__)
+  // Two overlapping 16-byte rows, as in KeyBatch::decidedLetters.
+  auto same = [](const char* x, const char* y) {
+    const __m128i rx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+    const __m128i ry = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(rx, ry)));
+  };
+  const uint32_t equal =
+      same(a.data(), b.data()) | same(a.data() + kLetters - 16, b.data() + kLetters - 16)
+                                     << (kLetters - 16);
+  return ~equal & ((1u << kLetters) - 1);
+#else
+  uint32_t differ = 0;
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (a[c] != b[c]) differ |= 1u << c;
+  }
+  return differ;
+#endif
+}
+
 constexpr size_t kMaxNumberBytes = 10;
 // A difference of two candidate numbers, zigzag coded, takes 33 bits.
 constexpr size_t kMaxGapBytes = 5;
@@ -124,11 +146,9 @@ void KeyBatchList::add(const KeyBatch& batch) {
   }
   uint8_t* const start = room(bytes);
   uint8_t* out = start + 4;
-  uint32_t changed = 0;
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (base[c] == previous_[c]) continue;
-    changed |= 1u << c;
-    *out++ = static_cast<uint8_t>(base[c]);
+  const uint32_t changed = differingEntries(base, previous_);
+  for (uint32_t c = changed; c; c &= c - 1) {
+    *out++ = static_cast<uint8_t>(base[static_cast<size_t>(std::countr_zero(c))]);
   }
   std::memcpy(start, &changed, 4);
   previous_ = base;

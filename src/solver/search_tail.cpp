@@ -149,7 +149,11 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
   // it would still add; those in `taken`, which the tail's choices took,
   // are checked as each word comes.
   const int left = n_ - word;  // words from this one on
-  if (left == 2) return walkTailPair(word, runs, taken, key, found);
+  // A word said again (unless it is the last) has its letters decided and
+  // its one candidate fixed: the walk passes it by.
+  int next = word + 1;
+  while (next < n_ - 1 && tailCopyOf_[static_cast<size_t>(next - tailFirst_)] >= 0) ++next;
+  if (next == n_ - 1) return walkTailPair(word, runs, taken, key, found);
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
@@ -204,7 +208,8 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
     if (!empty) {
       const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
       for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
-      cancelled = !walkTailLevel(word + 1, runsHere, taken | adds, key, found);
+      cancelled = !walkTailLevel(next, runsHere + static_cast<size_t>(next - word - 1),
+                                 taken | adds, key, found);
     }
     tail_.resize(tailHere);
     tailRuns_.resize(runsHere);
@@ -222,19 +227,21 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
-  const SearchWord* last = &words_[static_cast<size_t>(word + 1)];
+  const SearchWord* last = &words_[static_cast<size_t>(n_ - 1)];
   const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
-  const bool copy = tailCopyOf_[static_cast<size_t>(word + 1 - tailFirst_)] == word;
+  const bool copy = tailCopyOf_[static_cast<size_t>(n_ - 1 - tailFirst_)] == word;
   const auto [first, end] = tailRuns_[runs];
+  const auto lastRun = tailRuns_[runs + static_cast<size_t>(n_ - 1 - word)];
   // The last word's candidates that the choices above leave it.
   const size_t lastFirst = tail_.size();
-  for (size_t i = tailRuns_[runs + 1].first; i < tailRuns_[runs + 1].second; ++i) {
+  for (size_t i = lastRun.first; i < lastRun.second; ++i) {
     if (!(tail_[i].second & taken)) tail_.push_back(tail_[i]);
   }
   const size_t lastEnd = tail_.size();
   const size_t lastCount = lastEnd - lastFirst;
   const uint32_t shared = fresh & last->letterMask;
-  const bool byBits = !copy && lastCount <= 64 && !shared;
+  // Bits pay for themselves over several candidates of the first word.
+  const bool byBits = !copy && lastCount <= 64 && !shared && end - first > 1;
   const size_t buckets = !copy && shared ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
   std::array<Bits, kLetters> holding{};
   if (byBits) {
