@@ -6,10 +6,6 @@
 
 #include "solver/search_word.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qb {
 
 Key KeyBatch::key(size_t i) const {
@@ -24,23 +20,7 @@ Key KeyBatch::key(size_t i) const {
 }
 
 uint32_t KeyBatch::decidedLetters() const {
-  uint32_t mask = last_ ? last_->letterMask : 0;
-#if defined(__SSE2__)
-  // Called for every batch: the 26 entries as two overlapping 16-byte rows,
-  // each byte decided when it lies in 'A'..'Z' (signed compares on bytes).
-  const __m128i low = _mm_set1_epi8('A' - 1), high = _mm_set1_epi8('Z' + 1);
-  auto decided = [&](const char* at) {
-    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(row, low), _mm_cmplt_epi8(row, high));
-    return static_cast<uint32_t>(_mm_movemask_epi8(in));
-  };
-  return mask | decided(base_.data()) | decided(base_.data() + kLetters - 16) << (kLetters - 16);
-#else
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (isDecided(base_[c])) mask |= 1u << c;
-  }
-  return mask;
-#endif
+  return (last_ ? last_->letterMask : 0) | decidedEntries(base_);
 }
 
 namespace {
@@ -66,28 +46,6 @@ uint64_t getNumber(const uint8_t** in) {
   value |= static_cast<uint64_t>(*p++) << shift;
   *in = p;
   return value;
-}
-
-// Bit c set where the tables differ in entry c.
-uint32_t differingEntries(const Key::Table& a, const Key::Table& b) {
-#if defined(__SSE2__)
-  // Two overlapping 16-byte rows, as in KeyBatch::decidedLetters.
-  auto same = [](const char* x, const char* y) {
-    const __m128i rx = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
-    const __m128i ry = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(rx, ry)));
-  };
-  const uint32_t equal =
-      same(a.data(), b.data()) | same(a.data() + kLetters - 16, b.data() + kLetters - 16)
-                                     << (kLetters - 16);
-  return ~equal & ((1u << kLetters) - 1);
-#else
-  uint32_t differ = 0;
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (a[c] != b[c]) differ |= 1u << c;
-  }
-  return differ;
-#endif
 }
 
 constexpr size_t kMaxNumberBytes = 10;

@@ -24,11 +24,8 @@ bool SearchWalk::startsTail(const Frame& f) {
       n_ - f.word > kLongestTail) {
     return false;
   }
-  uint32_t seen = 0;
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (isDecided(f.key[c])) seen |= 1u << c;
-  }
-  const uint32_t decided = seen;
+  const uint32_t decided = decidedEntries(f.key);
+  uint32_t seen = decided;
   bool independent = true;
   int bringing = 0;
   tailFresh_.clear();
