@@ -71,6 +71,10 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
 
 namespace {
 
+// The fewest candidates of a word for which putting a later word's
+// candidates into buckets costs less than looking through them all for each.
+constexpr size_t kBucketsPay = 4;
+
 // What a later word's candidate must agree with once a word's candidate is
 // chosen: the plain letters of the cipher letters that the chosen word
 // decides first and the later word shares, and none other of the new plain
@@ -156,11 +160,14 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
   const size_t d = static_cast<size_t>(cs.distinct);
   const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
   // The later words that share letters with this one, their candidates in
-  // buckets by the plain letter of the first shared letter.
+  // buckets by the plain letter of the first shared letter, when there are
+  // enough candidates here for the buckets to pay.
+  const auto [first, end] = tailRuns_[runs];
+  const bool bucketed = end - first >= kBucketsPay;
   const size_t tailBefore = tail_.size();
   const size_t bucketsBefore = tailBuckets_.size();
   std::array<size_t, kLongestTail> buckets;  // set for the words that share
-  for (int i = 1; i < left; ++i) {
+  for (int i = 1; i < left && bucketed; ++i) {
     const int later = word + i;
     const SearchWord& lw = words_[static_cast<size_t>(later)];
     if (fresh & lw.letterMask && tailCopyOf_[static_cast<size_t>(later - tailFirst_)] != word) {
@@ -168,7 +175,6 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
           bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
     }
   }
-  const auto [first, end] = tailRuns_[runs];
   bool cancelled = false;
   for (size_t at = first; at < end && !cancelled; ++at) {
     if (!checkIn()) {
@@ -193,8 +199,9 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
         continue;
       } else {
         const TailAgreement agrees(w, candidate, adds, fresh, lw);
-        const auto [from, to] =
-            bucketOf(buckets[static_cast<size_t>(i)], w, candidate, fresh & lw.letterMask);
+        const auto [from, to] = bucketed ? bucketOf(buckets[static_cast<size_t>(i)], w, candidate,
+                                                    fresh & lw.letterMask)
+                                         : tailRuns_[runs + static_cast<size_t>(i)];
         for (size_t t = from; t < to; ++t) {
           if (agrees(tail_[t])) tail_.push_back({tail_[t].first, tail_[t].second & ~adds});
         }
@@ -239,7 +246,8 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   const uint32_t shared = fresh & last->letterMask;
   // Bits pay for themselves over several candidates of the first word.
   const bool byBits = !copy && lastCount <= 64 && !shared && end - first > 1;
-  const size_t buckets = !copy && shared ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
+  const bool bucketed = !copy && shared && end - first >= kBucketsPay;
+  const size_t buckets = bucketed ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
   std::array<Bits, kLetters> holding{};
   if (byBits) {
     for (size_t i = 0; i < lastCount; ++i) {
@@ -268,7 +276,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
     } else {
       const TailAgreement agrees(w, candidate, adds, fresh, *last);
       const auto [from, to] =
-          shared ? bucketOf(buckets, w, candidate, shared) : std::pair{lastFirst, lastEnd};
+          bucketed ? bucketOf(buckets, w, candidate, shared) : std::pair{lastFirst, lastEnd};
       for (size_t i = from; i < to; ++i) {
         if (agrees(tail_[i])) chosen_.push_back(tail_[i].first);
       }
@@ -280,7 +288,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
     *found = true;
   }
   tail_.resize(lastFirst);
-  if (!copy && shared) tailBuckets_.pop_back();
+  if (bucketed) tailBuckets_.pop_back();
   return true;
 }
 
