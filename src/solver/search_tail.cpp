@@ -20,8 +20,7 @@ bool SearchWalk::startsTail(const Frame& f) {
   // A tail whose words share letters is walked without the pruning checks
   // only when so few of them bring new letters that little can be cut.
   constexpr int kMostDependentWords = 4;
-  if (stack_.size() < 2 || f.skips != budget_ || f.windowEnd != n_ - 1 || f.word > n_ - 2 ||
-      n_ - f.word > kLongestTail) {
+  if (stack_.size() < 2 || f.windowEnd != n_ - 1 || f.word > n_ - 2 || n_ - f.word > kLongestTail) {
     return false;
   }
   const uint32_t decided = decidedEntries(f.key);
@@ -44,6 +43,10 @@ bool SearchWalk::startsTail(const Frame& f) {
     }
     tailCopyOf_.push_back(copyOf);
   }
+  // While words may still be skipped, only a tail of independent words:
+  // leaving one out then changes no other word's letters.
+  tailSkips_ = f.skips;
+  if (f.skips < budget_) return independent;
   return independent || bringing <= kMostDependentWords;
 }
 
@@ -59,13 +62,15 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
     for (uint32_t c : arena_.listOf(setOf(f, j), &chosen_)) {
       tail_.push_back({c, cs.holds[c] & ~f.used});
     }
-    if (tail_.size() == begin) return SearchResult::kNone;
+    if (tail_.size() == begin && tailSkips_ == budget_) return SearchResult::kNone;
     tailRuns_.push_back({begin, tail_.size()});
   }
   tailFirst_ = f.word;
   Key::Table key = f.key;
   bool found = false;
-  if (!walkTailLevel(f.word, 0, 0, &key, &found)) return SearchResult::kCancelled;
+  const bool walked = tailSkips_ < budget_ ? walkSkippingLevel(f.word, tailSkips_, 0, &key, &found)
+                                           : walkTailLevel(f.word, 0, 0, &key, &found);
+  if (!walked) return SearchResult::kCancelled;
   return found ? SearchResult::kFound : SearchResult::kNone;
 }
 
@@ -289,6 +294,51 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   }
   tail_.resize(lastFirst);
   if (bucketed) tailBuckets_.pop_back();
+  return true;
+}
+
+bool SearchWalk::walkSkippingLevel(int word, int skips, uint32_t taken, Key::Table* key,
+                                   bool* found) {
+  // As the walk does: a word is left out only when none of its candidates
+  // leads to a key and the budget allows it; the last word is then left
+  // out of a key of its own.
+  const SearchWord& w = words_[static_cast<size_t>(word)];
+  const auto [first, end] = tailRuns_[static_cast<size_t>(word - tailFirst_)];
+  bool any = false;
+  if (word == n_ - 1) {
+    if (!checkIn()) return false;
+    chosen_.clear();
+    for (size_t at = first; at < end; ++at) {
+      if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
+    }
+    if (!chosen_.empty()) {
+      emit(*key, &w, chosen_);
+      any = true;
+    } else if (skips < budget_) {
+      emit(*key, nullptr, {});
+      any = true;
+    }
+    *found = *found || any;
+    return true;
+  }
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  for (size_t at = first; at < end; ++at) {
+    if (!checkIn()) return false;
+    const auto [candidate, adds] = tail_[at];
+    if (adds & taken) continue;
+    const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
+    for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
+    if (!walkSkippingLevel(word + 1, skips, taken | adds, key, &any)) return false;
+  }
+  if (!any && skips < budget_) {
+    // Its letters are its own in an independent tail: undecided again.
+    for (uint32_t x = tailFresh_[static_cast<size_t>(word - tailFirst_)]; x; x &= x - 1) {
+      (*key)[static_cast<size_t>(std::countr_zero(x))] = 0;
+    }
+    if (!walkSkippingLevel(word + 1, skips + 1, taken, key, &any)) return false;
+  }
+  *found = *found || any;
   return true;
 }
 

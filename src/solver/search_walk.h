@@ -130,6 +130,9 @@ class SearchWalk {
   // The bucket of those whose shared letter agrees with the candidate.
   [[nodiscard]] std::pair<size_t, size_t> bucketOf(size_t buckets, const SearchWord& chosen,
                                                    size_t candidate, uint32_t shared) const;
+  // The same for an independent tail while words may still be skipped
+  // (`skips` of them so far).
+  bool walkSkippingLevel(int word, int skips, uint32_t taken, Key::Table* key, bool* found);
   // The same for the last two words, but for words said again between.
   bool walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
   // Starts iterating the top frame's candidates; false when cancelled.
@@ -159,7 +162,8 @@ class SearchWalk {
   std::vector<uint32_t> tailFresh_;                  // cipher letters each tail word decides first
   std::vector<std::array<size_t, kLetters + 1>> tailBuckets_;  // where each plain letter's begin
   std::vector<int> tailCopyOf_;  // the earlier tail word each repeats, or -1
-  int tailFirst_ = 0;            // the tail's first word
+  int tailFirst_ = 0;
+  int tailSkips_ = 0;  // words its frame skipped            // the tail's first word
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
 };
