@@ -28,26 +28,33 @@ bool SearchWalk::startsTail(const Frame& f) {
   bool independent = true;
   int bringing = 0;
   tailFresh_.clear();
-  tailCopyOf_.clear();
   for (int j = f.word; j < n_; ++j) {
-    const SearchWord& w = words_[static_cast<size_t>(j)];
-    if (w.letterMask & ~decided & (seen & ~decided)) independent = false;
-    tailFresh_.push_back(w.letterMask & ~seen);
-    bringing += (w.letterMask & ~seen) ? 1 : 0;
-    seen |= w.letterMask;
-    // The same cipher word again: the candidate its first time takes.
-    int copyOf = -1;
-    for (int i = f.word; i < j && copyOf < 0; ++i) {
-      const SearchWord& before = words_[static_cast<size_t>(i)];
-      if (before.set == w.set && before.letters == w.letters && !w.set->repeats()) copyOf = i;
-    }
-    tailCopyOf_.push_back(copyOf);
+    const uint32_t letters = words_[static_cast<size_t>(j)].letterMask;
+    if (letters & ~decided & (seen & ~decided)) independent = false;
+    tailFresh_.push_back(letters & ~seen);
+    bringing += (letters & ~seen) ? 1 : 0;
+    seen |= letters;
   }
   // While words may still be skipped, only a tail of independent words:
   // leaving one out then changes no other word's letters.
   tailSkips_ = f.skips;
-  if (f.skips < budget_) return independent;
-  return independent || bringing <= kMostDependentWords;
+  if (f.skips < budget_ ? !independent : !independent && bringing > kMostDependentWords) {
+    return false;
+  }
+  // The same cipher word again (never in an independent tail): it takes
+  // the candidate its first time takes.
+  tailCopyOf_.assign(static_cast<size_t>(n_ - f.word), -1);
+  for (int j = f.word; j < n_ && !independent; ++j) {
+    const SearchWord& w = words_[static_cast<size_t>(j)];
+    for (int i = f.word; i < j; ++i) {
+      const SearchWord& before = words_[static_cast<size_t>(i)];
+      if (before.set == w.set && before.letters == w.letters && !w.set->repeats()) {
+        tailCopyOf_[static_cast<size_t>(j - f.word)] = i;
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 SearchResult SearchWalk::walkTail(const Frame& f) {
