@@ -71,7 +71,10 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   Counting counting(*sink);
 
   SearchControl control;
-  control.helperThread = options.helperThread;
+  // The wider searches are bounded by the steps the search walked, which a
+  // helper thread would make depend on timing: a ranked solve that may
+  // widen searches on one thread, so that its answer never varies.
+  control.helperThread = options.helperThread && !(ranker && options.widen);
   control.threads = options.threads;
   auto report = [&](bool searched) {
     const auto millis =
