@@ -1,0 +1,246 @@
+// The association from WordNet. Each word gets a profile: a set of marks
+// standing for what WordNet says about its most frequent senses:
+//  - each sense's synset, and the synsets it points to by a relation that
+//    ties meanings together: antonym (FAIL: SUCCEED), hypernym and hyponym,
+//    derivation (LIVE: LIFE), similar meaning, see also, attribute,
+//    pertainym, participle, entailment and cause;
+//  - the words of each sense's synset (its synonyms), and the content words
+//    of its gloss and examples, each taken to its base forms (SING: "(of
+//    birds) utter a characteristic sound" gives BIRD);
+//  - the word's own base forms.
+// Two words are associated by how much their profiles overlap: the marks
+// they share over the geometric mean of their sizes. So a word related to
+// the other's sense, named in its gloss, or sharing its synonyms or gloss
+// words scores above zero, and a word of many senses weighs each less.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "rank/association.h"
+#include "rank/wordnet_files.h"
+
+namespace qb {
+
+namespace {
+
+// Senses of each part of speech that count, most frequent first: the rare
+// senses of a common word would relate it to nearly everything.
+constexpr size_t kSensesPerPos = 3;
+
+// Words that carry no meaning of their own: function words and the most
+// general verbs. They are left out as words and as words of glosses.
+const std::set<std::string, std::less<>>& stopWords() {
+  static const std::set<std::string, std::less<>> words = {
+      "a",       "about",  "above",   "after",    "again",   "against", "all",     "also",
+      "am",      "an",     "and",     "any",      "are",     "as",      "at",      "be",
+      "because", "been",   "before",  "being",    "below",   "between", "both",    "but",
+      "by",      "can",    "could",   "did",      "do",      "does",    "doing",   "done",
+      "down",    "during", "each",    "either",   "else",    "etc",     "ever",    "every",
+      "few",     "for",    "from",    "further",  "get",     "gets",    "got",     "had",
+      "has",     "have",   "having",  "he",       "her",     "here",    "hers",    "herself",
+      "him",     "himself", "his",    "how",      "i",       "if",      "in",      "into",
+      "is",      "it",     "its",     "itself",   "just",    "let",     "may",     "me",
+      "might",   "more",   "most",    "much",     "must",    "my",      "myself",  "no",
+      "nor",     "not",    "now",     "of",       "off",     "often",   "on",      "once",
+      "one",     "only",   "or",      "other",    "others",  "our",     "ours",    "ourselves",
+      "out",     "over",   "own",     "per",      "same",    "shall",   "she",     "should",
+      "so",      "some",   "someone", "something", "such",   "than",    "that",    "the",
+      "their",   "theirs", "them",    "themselves", "then",  "there",   "these",   "they",
+      "this",    "those",  "through", "to",       "too",     "under",   "until",   "up",
+      "upon",    "us",     "usually", "very",     "was",     "we",      "were",    "what",
+      "when",    "where",  "whether", "which",    "while",   "who",     "whom",    "whose",
+      "why",     "will",   "with",    "within",   "without", "would",   "yet",     "you",
+      "your",    "yours",  "yourself", "yourselves"};
+  return words;
+}
+
+bool isStopWord(std::string_view word) {
+  return word.size() < 2 || stopWords().find(word) != stopWords().end();
+}
+
+// Relations that tie two meanings together, as data files spell them.
+bool isTie(std::string_view symbol) {
+  static const std::set<std::string, std::less<>> ties = {
+      "!", "@", "@i", "~", "~i", "+", "&", "^", "=", "\\", "<", "*", ">"};
+  return ties.find(symbol) != ties.end();
+}
+
+WordNetFiles::Pos posOfMark(char c) {
+  switch (c) {
+    case 'n':
+      return WordNetFiles::kNoun;
+    case 'v':
+      return WordNetFiles::kVerb;
+    case 'r':
+      return WordNetFiles::kAdverb;
+    default:
+      return WordNetFiles::kAdjective;  // 'a' and 's' (satellites)
+  }
+}
+
+constexpr uint64_t kSynsetMark = uint64_t{1} << 63;
+
+uint64_t synsetMark(WordNetFiles::Pos pos, uint32_t offset) {
+  return kSynsetMark | (static_cast<uint64_t>(pos) << 32) | offset;
+}
+
+uint64_t wordMark(std::string_view lemma) {
+  return std::hash<std::string_view>{}(lemma) & ~kSynsetMark;
+}
+
+// Splits a line into fields at blanks.
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t at = 0; at < line.size();) {
+    size_t next = line.find(' ', at);
+    if (next == std::string_view::npos) next = line.size();
+    if (next > at) fields.push_back(line.substr(at, next - at));
+    at = next + 1;
+  }
+  return fields;
+}
+
+class WordNetAssociation : public Association {
+ public:
+  explicit WordNetAssociation(std::unique_ptr<WordNetFiles> files) : files_(std::move(files)) {}
+
+  double pair(std::string_view a, std::string_view b) const override {
+    const std::shared_ptr<const Profile> pa = profile(a);
+    const std::shared_ptr<const Profile> pb = profile(b);
+    if (pa->empty() || pb->empty()) return 0;
+    size_t shared = 0;
+    for (auto i = pa->begin(), j = pb->begin(); i != pa->end() && j != pb->end();) {
+      if (*i < *j) {
+        ++i;
+      } else if (*j < *i) {
+        ++j;
+      } else {
+        ++shared;
+        ++i;
+        ++j;
+      }
+    }
+    return static_cast<double>(shared) /
+           std::sqrt(static_cast<double>(pa->size()) * static_cast<double>(pb->size()));
+  }
+
+ private:
+  using Profile = std::vector<uint64_t>;  // sorted, distinct
+
+  std::shared_ptr<const Profile> profile(std::string_view upper) const {
+    std::string word;
+    for (char c : upper) {
+      if (c == '\'') break;
+      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = profiles_.find(word);
+      if (it != profiles_.end()) return it->second;
+    }
+    auto made = std::make_shared<const Profile>(build(word));
+    std::unique_lock lock(mutex_);
+    return profiles_.emplace(word, std::move(made)).first->second;
+  }
+
+  Profile build(const std::string& word) const {
+    Profile marks;
+    if (isStopWord(word)) return marks;
+    for (const WordNetFiles::Base& base : files_->bases(word)) {
+      if (isStopWord(base.lemma)) continue;
+      marks.push_back(wordMark(base.lemma));
+      const std::vector<uint32_t> senses = files_->senses(base.lemma, base.pos);
+      for (size_t s = 0; s < senses.size() && s < kSensesPerPos; ++s) {
+        addSynset(base.pos, senses[s], &marks);
+      }
+    }
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    return marks;
+  }
+
+  // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
+  // [ptr_symbol synset_offset pos source/target]... [frames] | gloss
+  void addSynset(WordNetFiles::Pos pos, uint32_t offset, Profile* marks) const {
+    const std::string_view line = files_->synset(pos, offset);
+    const size_t bar = line.find(" | ");
+    const std::vector<std::string_view> fields = fieldsOf(line.substr(0, bar));
+    marks->push_back(synsetMark(pos, offset));
+    if (fields.size() < 4) return;
+    size_t words = 0;
+    std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), words, 16);
+    size_t f = 4;
+    for (size_t w = 0; w < words && f < fields.size(); ++w, f += 2) {
+      std::string lemma(fields[f].substr(0, fields[f].find('(')));
+      for (char& c : lemma) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      if (!isStopWord(lemma)) marks->push_back(wordMark(lemma));
+    }
+    size_t pointers = 0;
+    if (f < fields.size()) {
+      std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(), pointers);
+      ++f;
+    }
+    for (size_t p = 0; p < pointers && f + 3 < fields.size(); ++p, f += 4) {
+      if (!isTie(fields[f])) continue;
+      uint32_t target = 0;
+      std::from_chars(fields[f + 1].data(), fields[f + 1].data() + fields[f + 1].size(), target);
+      if (!fields[f + 2].empty()) marks->push_back(synsetMark(posOfMark(fields[f + 2][0]), target));
+    }
+    if (bar == std::string_view::npos) return;
+    addGloss(line.substr(bar + 3), marks);
+  }
+
+  void addGloss(std::string_view gloss, Profile* marks) const {
+    std::string word;
+    auto flush = [&] {
+      if (!word.empty() && !isStopWord(word)) {
+        for (const WordNetFiles::Base& base : files_->bases(word)) {
+          if (!isStopWord(base.lemma)) marks->push_back(wordMark(base.lemma));
+        }
+      }
+      word.clear();
+    };
+    for (char c : gloss) {
+      if (c >= 'a' && c <= 'z') {
+        word += c;
+      } else if (c >= 'A' && c <= 'Z') {
+        word += static_cast<char>(c - 'A' + 'a');
+      } else {
+        flush();
+      }
+    }
+    flush();
+  }
+
+  std::unique_ptr<WordNetFiles> files_;
+  mutable std::shared_mutex mutex_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const Profile>> profiles_;
+};
+
+}  // namespace
+
+std::string defaultWordNetDir() { return "/usr/share/wordnet"; }
+
+AssociationLoad loadWordNet(const std::string& dir) {
+  AssociationLoad load;
+  std::string missing;
+  std::unique_ptr<WordNetFiles> files = WordNetFiles::open(dir, &missing);
+  if (!files) {
+    load.error = "cannot read WordNet's " + missing + " (from the Debian package wordnet-base)";
+    return load;
+  }
+  load.association = std::make_unique<WordNetAssociation>(std::move(files));
+  return load;
+}
+
+AssociationLoad loadWordNet(const WordNetChoice& choice) {
+  return choice.off ? AssociationLoad{} : loadWordNet(choice.dir);
+}
+
+}  // namespace qb

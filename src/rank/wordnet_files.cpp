@@ -1,0 +1,180 @@
+#include "rank/wordnet_files.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <span>
+#include <sstream>
+
+namespace qb {
+
+namespace {
+
+constexpr std::array<const char*, WordNetFiles::kPosCount> kPosNames = {"noun", "verb", "adj",
+                                                                         "adv"};
+
+// WordNet's rules of detachment: an ending and what takes its place.
+struct Ending {
+  std::string_view suffix, replacement;
+};
+constexpr Ending kNounEndings[] = {{"s", ""},    {"ses", "s"}, {"xes", "x"}, {"zes", "z"},
+                                   {"ches", "ch"}, {"shes", "sh"}, {"men", "man"}, {"ies", "y"}};
+constexpr Ending kVerbEndings[] = {{"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", ""},
+                                   {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
+constexpr Ending kAdjectiveEndings[] = {{"er", ""}, {"est", ""}, {"er", "e"}, {"est", "e"}};
+
+std::span<const Ending> endingsOf(WordNetFiles::Pos pos) {
+  switch (pos) {
+    case WordNetFiles::kNoun:
+      return kNounEndings;
+    case WordNetFiles::kVerb:
+      return kVerbEndings;
+    case WordNetFiles::kAdjective:
+      return kAdjectiveEndings;
+    case WordNetFiles::kAdverb:
+      break;
+  }
+  return {};
+}
+
+// The first field of a line: up to its first blank.
+std::string_view keyOf(std::string_view line) { return line.substr(0, line.find(' ')); }
+
+}  // namespace
+
+std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
+  std::unique_ptr<WordNetFiles> files(new WordNetFiles);
+  auto map = [&](const std::string& path, Mapped* out) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    if (ok) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      ok = p != MAP_FAILED;
+      if (ok) *out = {static_cast<const char*>(p), static_cast<size_t>(st.st_size)};
+    }
+    close(fd);
+    return ok;
+  };
+  for (size_t p = 0; p < kPosCount; ++p) {
+    const std::string name = kPosNames[p];
+    for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p]},
+                              std::pair{"data." + name, &files->data_[p]}}) {
+      if (!map(dir + "/" + file, slot)) {
+        *error = dir + "/" + file;
+        return nullptr;
+      }
+    }
+    const std::string exc = dir + "/" + name + ".exc";
+    std::ifstream in(exc);
+    if (!in) {
+      *error = exc;
+      return nullptr;
+    }
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string form, base;
+      fields >> form;
+      auto& bases = files->exceptions_[p][form];
+      while (fields >> base) bases.push_back(base);
+    }
+  }
+  return files;
+}
+
+WordNetFiles::~WordNetFiles() {
+  for (const auto* set : {&index_, &data_}) {
+    for (const Mapped& m : *set) {
+      if (m.data) munmap(const_cast<char*>(m.data), m.size);
+    }
+  }
+}
+
+std::string_view WordNetFiles::indexLine(std::string_view lemma, Pos pos) const {
+  const std::string_view file(index_[pos].data, index_[pos].size);
+  // Over the lines that start in [lo, hi): the line holding the middle byte.
+  size_t lo = 0, hi = file.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const size_t begin = mid == 0 ? 0 : file.rfind('\n', mid - 1) + 1;  // npos + 1 == 0
+    size_t end = file.find('\n', mid);
+    if (end == std::string_view::npos) end = file.size();
+    const std::string_view line = file.substr(begin, end - begin);
+    const std::string_view key = keyOf(line);
+    if (key == lemma) return line;
+    if (line.starts_with(' ') || key < lemma) {
+      lo = end + 1;
+    } else {
+      hi = begin;
+    }
+  }
+  return {};
+}
+
+std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) const {
+  std::vector<uint32_t> offsets;
+  const std::string_view line = indexLine(lemma, pos);
+  if (line.empty()) return offsets;
+  // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
+  // synset_offset...
+  std::vector<std::string_view> fields;
+  for (size_t at = 0; at < line.size();) {
+    size_t next = line.find(' ', at);
+    if (next == std::string_view::npos) next = line.size();
+    if (next > at) fields.push_back(line.substr(at, next - at));
+    at = next + 1;
+  }
+  size_t pointers = 0;
+  if (fields.size() < 4) return offsets;
+  std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), pointers);
+  for (size_t f = 4 + pointers + 2; f < fields.size(); ++f) {
+    uint32_t offset = 0;
+    const auto [end, ec] = std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(),
+                                           offset);
+    if (ec == std::errc{}) offsets.push_back(offset);
+  }
+  return offsets;
+}
+
+std::string_view WordNetFiles::synset(Pos pos, uint32_t offset) const {
+  const std::string_view file(data_[pos].data, data_[pos].size);
+  if (offset >= file.size() || (offset > 0 && file[offset - 1] != '\n')) return {};
+  size_t end = file.find('\n', offset);
+  if (end == std::string_view::npos) end = file.size();
+  return file.substr(offset, end - offset);
+}
+
+std::vector<WordNetFiles::Base> WordNetFiles::bases(std::string_view word) const {
+  std::vector<Base> out;
+  auto add = [&](std::string_view lemma, Pos pos) {
+    for (const Base& b : out) {
+      if (b.pos == pos && b.lemma == lemma) return;
+    }
+    out.push_back({std::string(lemma), pos});
+  };
+  for (size_t p = 0; p < kPosCount; ++p) {
+    const auto pos = static_cast<Pos>(p);
+    const auto it = exceptions_[p].find(std::string(word));
+    if (it != exceptions_[p].end()) {
+      for (const std::string& base : it->second) {
+        if (isLemma(base, pos)) add(base, pos);
+      }
+    }
+    if (isLemma(word, pos)) add(word, pos);
+    for (const Ending& e : endingsOf(pos)) {
+      if (word.size() <= e.suffix.size() || !word.ends_with(e.suffix)) continue;
+      std::string base(word.substr(0, word.size() - e.suffix.size()));
+      base += e.replacement;
+      if (isLemma(base, pos)) add(base, pos);
+    }
+  }
+  return out;
+}
+
+}  // namespace qb
