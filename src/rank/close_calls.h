@@ -28,7 +28,7 @@ struct CloseCallWeights {
   // Decodings scoring within this much (log10) of the best are a close call.
   double window = 2.0;
   // What an association of the text's words counts for, in log10 units.
-  double weight = 24.0;
+  double weight = 8.0;
   // A first decoding ahead of the second by at least this much is sure.
   double sure = 1.0;
 };

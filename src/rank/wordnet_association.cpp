@@ -8,10 +8,18 @@
 //    of its gloss and examples, each taken to its base forms (SING: "(of
 //    birds) utter a characteristic sound" gives BIRD);
 //  - the word's own base forms.
-// Two words are associated by how much their profiles overlap: the marks
-// they share over the geometric mean of their sizes. So a word related to
-// the other's sense, named in its gloss, or sharing its synonyms or gloss
-// words scores above zero, and a word of many senses weighs each less.
+// Two words are associated by how much their profiles overlap: the weight of
+// the marks they share over the geometric mean of their weights. A synset
+// weighs 1, a word less the more senses it has (a word of many senses says
+// little about a meaning). So a word related to the other's sense, named in
+// its gloss, or sharing its synonyms or gloss words scores above zero, and
+// a word of many senses weighs each less.
+//
+// Choices measured on the corpus (bench/close_call_tune.cpp): three senses
+// a part of speech (one, two, five and all did no better); the gloss words
+// kept (without them, worse); the shared marks weighed as above (counted
+// alike, or only where one word's own marks meet the other's profile, did
+// no better).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -106,6 +114,13 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
   return fields;
 }
 
+// A word's marks, sorted and distinct, each with its weight, and the sum of
+// the weights.
+struct Profile {
+  std::vector<std::pair<uint64_t, double>> marks;
+  double weight = 0;
+};
+
 class WordNetAssociation : public Association {
  public:
   explicit WordNetAssociation(std::unique_ptr<WordNetFiles> files) : files_(std::move(files)) {}
@@ -113,25 +128,34 @@ class WordNetAssociation : public Association {
   double pair(std::string_view a, std::string_view b) const override {
     const std::shared_ptr<const Profile> pa = profile(a);
     const std::shared_ptr<const Profile> pb = profile(b);
-    if (pa->empty() || pb->empty()) return 0;
-    size_t shared = 0;
-    for (auto i = pa->begin(), j = pb->begin(); i != pa->end() && j != pb->end();) {
-      if (*i < *j) {
+    if (pa->marks.empty() || pb->marks.empty()) return 0;
+    double shared = 0;
+    for (auto i = pa->marks.begin(), j = pb->marks.begin();
+         i != pa->marks.end() && j != pb->marks.end();) {
+      if (i->first < j->first) {
         ++i;
-      } else if (*j < *i) {
+      } else if (j->first < i->first) {
         ++j;
       } else {
-        ++shared;
+        shared += i->second;
         ++i;
         ++j;
       }
     }
-    return static_cast<double>(shared) /
-           std::sqrt(static_cast<double>(pa->size()) * static_cast<double>(pb->size()));
+    return shared / std::sqrt(pa->weight * pb->weight);
   }
 
  private:
-  using Profile = std::vector<uint64_t>;  // sorted, distinct
+  // The marks of a word as they are gathered: a word mark keeps its lemma,
+  // for its weight.
+  struct Gathered {
+    std::vector<uint64_t> synsets;
+    std::unordered_map<uint64_t, std::string> words;
+    void addWord(std::string lemma) {
+      const uint64_t mark = wordMark(lemma);
+      words.emplace(mark, std::move(lemma));
+    }
+  };
 
   std::shared_ptr<const Profile> profile(std::string_view upper) const {
     std::string word;
@@ -150,28 +174,46 @@ class WordNetAssociation : public Association {
   }
 
   Profile build(const std::string& word) const {
-    Profile marks;
-    if (isStopWord(word)) return marks;
+    Profile profile;
+    if (isStopWord(word)) return profile;
+    Gathered gathered;
     for (const WordNetFiles::Base& base : files_->bases(word)) {
       if (isStopWord(base.lemma)) continue;
-      marks.push_back(wordMark(base.lemma));
+      gathered.addWord(base.lemma);
       const std::vector<uint32_t> senses = files_->senses(base.lemma, base.pos);
       for (size_t s = 0; s < senses.size() && s < kSensesPerPos; ++s) {
-        addSynset(base.pos, senses[s], &marks);
+        addSynset(base.pos, senses[s], &gathered);
       }
     }
-    std::sort(marks.begin(), marks.end());
-    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
-    return marks;
+    for (uint64_t mark : gathered.synsets) profile.marks.emplace_back(mark, 1.0);
+    for (const auto& [mark, lemma] : gathered.words) {
+      profile.marks.emplace_back(mark, wordWeight(lemma));
+    }
+    std::sort(profile.marks.begin(), profile.marks.end());
+    profile.marks.erase(std::unique(profile.marks.begin(), profile.marks.end(),
+                                    [](const auto& x, const auto& y) { return x.first == y.first; }),
+                        profile.marks.end());
+    for (const auto& mark : profile.marks) profile.weight += mark.second;
+    return profile;
+  }
+
+  // A word of many senses says less about a meaning when two profiles share
+  // it than a word of one.
+  double wordWeight(const std::string& lemma) const {
+    size_t senses = 0;
+    for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
+      senses += files_->senses(lemma, static_cast<WordNetFiles::Pos>(p)).size();
+    }
+    return 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
   }
 
   // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
   // [ptr_symbol synset_offset pos source/target]... [frames] | gloss
-  void addSynset(WordNetFiles::Pos pos, uint32_t offset, Profile* marks) const {
+  void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
     const std::string_view line = files_->synset(pos, offset);
     const size_t bar = line.find(" | ");
     const std::vector<std::string_view> fields = fieldsOf(line.substr(0, bar));
-    marks->push_back(synsetMark(pos, offset));
+    gathered->synsets.push_back(synsetMark(pos, offset));
     if (fields.size() < 4) return;
     size_t words = 0;
     std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), words, 16);
@@ -179,7 +221,7 @@ class WordNetAssociation : public Association {
     for (size_t w = 0; w < words && f < fields.size(); ++w, f += 2) {
       std::string lemma(fields[f].substr(0, fields[f].find('(')));
       for (char& c : lemma) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      if (!isStopWord(lemma)) marks->push_back(wordMark(lemma));
+      if (!isStopWord(lemma)) gathered->addWord(std::move(lemma));
     }
     size_t pointers = 0;
     if (f < fields.size()) {
@@ -190,18 +232,19 @@ class WordNetAssociation : public Association {
       if (!isTie(fields[f])) continue;
       uint32_t target = 0;
       std::from_chars(fields[f + 1].data(), fields[f + 1].data() + fields[f + 1].size(), target);
-      if (!fields[f + 2].empty()) marks->push_back(synsetMark(posOfMark(fields[f + 2][0]), target));
+      if (!fields[f + 2].empty()) {
+        gathered->synsets.push_back(synsetMark(posOfMark(fields[f + 2][0]), target));
+      }
     }
-    if (bar == std::string_view::npos) return;
-    addGloss(line.substr(bar + 3), marks);
+    if (bar != std::string_view::npos) addGloss(line.substr(bar + 3), gathered);
   }
 
-  void addGloss(std::string_view gloss, Profile* marks) const {
+  void addGloss(std::string_view gloss, Gathered* gathered) const {
     std::string word;
     auto flush = [&] {
       if (!word.empty() && !isStopWord(word)) {
         for (const WordNetFiles::Base& base : files_->bases(word)) {
-          if (!isStopWord(base.lemma)) marks->push_back(wordMark(base.lemma));
+          if (!isStopWord(base.lemma)) gathered->addWord(base.lemma);
         }
       }
       word.clear();
