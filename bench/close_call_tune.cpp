@@ -9,7 +9,11 @@
 //        qb_close_call_tune --pairs WORD...
 //   --misses W G lists the quotations not right first with weight W and
 //                window G, with their close decodings
+//   --strongest  scores a text by the sum over its words of each one's
+//                strongest association with another word, instead of the
+//                sum over every pair (close_calls.h)
 //   --pairs      prints the association of every pair of the words
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -50,6 +54,33 @@ const Candidate* first(const Case& c, double weight, double window) {
   return best;
 }
 
+// The sum over the distinct words of a text of each one's strongest
+// association with another of them.
+double strongestLinks(const qb::Association& association, const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if ((c >= 'A' && c <= 'Z') || c == '\'' || c == '*') {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && word.find('*') == std::string::npos &&
+        std::find(words.begin(), words.end(), word) == words.end()) {
+      words.push_back(word);
+    }
+    word.clear();
+  }
+  double sum = 0;
+  for (const std::string& a : words) {
+    double strongest = 0;
+    for (const std::string& b : words) {
+      if (a != b) strongest = std::max(strongest, association.pair(a, b));
+    }
+    sum += strongest;
+  }
+  return sum;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,11 +88,13 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   double missWeight = -1, missWindow = 0;
   std::vector<std::string> pairs;
-  bool pairsMode = false;
+  bool pairsMode = false, strongest = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (pairsMode) {
       pairs.push_back(arg);
+    } else if (arg == "--strongest") {
+      strongest = true;
     } else if (arg == "--pairs") {
       pairsMode = true;
     } else if (arg == "--plain" && i + 1 < argc) {
@@ -112,10 +145,12 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     for (const qb::Solution& s : result.solutions) {
       const bool close = *s.score >= *result.solutions[0].score - 8;
-      c.candidates.push_back({s.text, *s.score,
-                              close && result.solutions.size() > 1
-                                  ? qb::textAssociation(*association.association, s.text)
-                                  : 0});
+      c.candidates.push_back(
+          {s.text, *s.score,
+           close && result.solutions.size() > 1
+               ? (strongest ? strongestLinks(*association.association, s.text)
+                            : qb::textAssociation(*association.association, s.text))
+               : 0});
     }
     associationSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

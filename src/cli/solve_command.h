@@ -39,9 +39,9 @@ inline constexpr const char* kCloseCallMark =
     "(a close call: another reading is nearly as likely as the first)";
 
 struct FaceEnvironment {
-  bool errorIsTerminal = false;  // show progress, counts and times on it
+  bool errorIsTerminal = false;   // show progress, counts and times on it
   bool outputIsTerminal = false;  // mark a close call in plain output
-  bool catchInterrupts = false;  // Ctrl-C stops a search instead of the program
+  bool catchInterrupts = false;   // Ctrl-C stops a search instead of the program
   // Standard input's descriptor, read directly instead of `in` when not -1,
   // so that Ctrl-C also ends a wait for the next line.
   int inputDescriptor = -1;

@@ -45,26 +45,26 @@ constexpr size_t kSensesPerPos = 3;
 // general verbs. They are left out as words and as words of glosses.
 const std::set<std::string, std::less<>>& stopWords() {
   static const std::set<std::string, std::less<>> words = {
-      "a",       "about",  "above",   "after",    "again",   "against", "all",     "also",
-      "am",      "an",     "and",     "any",      "are",     "as",      "at",      "be",
-      "because", "been",   "before",  "being",    "below",   "between", "both",    "but",
-      "by",      "can",    "could",   "did",      "do",      "does",    "doing",   "done",
-      "down",    "during", "each",    "either",   "else",    "etc",     "ever",    "every",
-      "few",     "for",    "from",    "further",  "get",     "gets",    "got",     "had",
-      "has",     "have",   "having",  "he",       "her",     "here",    "hers",    "herself",
-      "him",     "himself", "his",    "how",      "i",       "if",      "in",      "into",
-      "is",      "it",     "its",     "itself",   "just",    "let",     "may",     "me",
-      "might",   "more",   "most",    "much",     "must",    "my",      "myself",  "no",
-      "nor",     "not",    "now",     "of",       "off",     "often",   "on",      "once",
-      "one",     "only",   "or",      "other",    "others",  "our",     "ours",    "ourselves",
-      "out",     "over",   "own",     "per",      "same",    "shall",   "she",     "should",
-      "so",      "some",   "someone", "something", "such",   "than",    "that",    "the",
-      "their",   "theirs", "them",    "themselves", "then",  "there",   "these",   "they",
-      "this",    "those",  "through", "to",       "too",     "under",   "until",   "up",
-      "upon",    "us",     "usually", "very",     "was",     "we",      "were",    "what",
-      "when",    "where",  "whether", "which",    "while",   "who",     "whom",    "whose",
-      "why",     "will",   "with",    "within",   "without", "would",   "yet",     "you",
-      "your",    "yours",  "yourself", "yourselves"};
+      "a",       "about",   "above",    "after",      "again",   "against", "all",    "also",
+      "am",      "an",      "and",      "any",        "are",     "as",      "at",     "be",
+      "because", "been",    "before",   "being",      "below",   "between", "both",   "but",
+      "by",      "can",     "could",    "did",        "do",      "does",    "doing",  "done",
+      "down",    "during",  "each",     "either",     "else",    "etc",     "ever",   "every",
+      "few",     "for",     "from",     "further",    "get",     "gets",    "got",    "had",
+      "has",     "have",    "having",   "he",         "her",     "here",    "hers",   "herself",
+      "him",     "himself", "his",      "how",        "i",       "if",      "in",     "into",
+      "is",      "it",      "its",      "itself",     "just",    "let",     "may",    "me",
+      "might",   "more",    "most",     "much",       "must",    "my",      "myself", "no",
+      "nor",     "not",     "now",      "of",         "off",     "often",   "on",     "once",
+      "one",     "only",    "or",       "other",      "others",  "our",     "ours",   "ourselves",
+      "out",     "over",    "own",      "per",        "same",    "shall",   "she",    "should",
+      "so",      "some",    "someone",  "something",  "such",    "than",    "that",   "the",
+      "their",   "theirs",  "them",     "themselves", "then",    "there",   "these",  "they",
+      "this",    "those",   "through",  "to",         "too",     "under",   "until",  "up",
+      "upon",    "us",      "usually",  "very",       "was",     "we",      "were",   "what",
+      "when",    "where",   "whether",  "which",      "while",   "who",     "whom",   "whose",
+      "why",     "will",    "with",     "within",     "without", "would",   "yet",    "you",
+      "your",    "yours",   "yourself", "yourselves"};
   return words;
 }
 
@@ -74,8 +74,8 @@ bool isStopWord(std::string_view word) {
 
 // Relations that tie two meanings together, as data files spell them.
 bool isTie(std::string_view symbol) {
-  static const std::set<std::string, std::less<>> ties = {
-      "!", "@", "@i", "~", "~i", "+", "&", "^", "=", "\\", "<", "*", ">"};
+  static const std::set<std::string, std::less<>> ties = {"!", "@", "@i", "~", "~i", "+", "&",
+                                                          "^", "=", "\\", "<", "*",  ">"};
   return ties.find(symbol) != ties.end();
 }
 
@@ -146,16 +146,17 @@ class WordNetAssociation : public Association {
   }
 
  private:
-  // The marks of a word as they are gathered: a word mark keeps its lemma,
-  // for its weight.
+  // The marks of a word as they are gathered, a word's with its weight.
+  using WordMarks = std::vector<std::pair<uint64_t, double>>;
   struct Gathered {
     std::vector<uint64_t> synsets;
-    std::unordered_map<uint64_t, std::string> words;
-    void addWord(std::string lemma) {
-      const uint64_t mark = wordMark(lemma);
-      words.emplace(mark, std::move(lemma));
-    }
+    std::unordered_map<uint64_t, double> words;  // mark -> weight
+    void addWord(uint64_t mark, double weight) { words.emplace(mark, weight); }
   };
+  void addLemma(const std::string& lemma, Gathered* gathered) const {
+    const uint64_t mark = wordMark(lemma);
+    if (gathered->words.count(mark) == 0) gathered->addWord(mark, wordWeight(lemma));
+  }
 
   std::shared_ptr<const Profile> profile(std::string_view upper) const {
     std::string word;
@@ -179,20 +180,19 @@ class WordNetAssociation : public Association {
     Gathered gathered;
     for (const WordNetFiles::Base& base : files_->bases(word)) {
       if (isStopWord(base.lemma)) continue;
-      gathered.addWord(base.lemma);
+      addLemma(base.lemma, &gathered);
       const std::vector<uint32_t> senses = files_->senses(base.lemma, base.pos);
       for (size_t s = 0; s < senses.size() && s < kSensesPerPos; ++s) {
         addSynset(base.pos, senses[s], &gathered);
       }
     }
     for (uint64_t mark : gathered.synsets) profile.marks.emplace_back(mark, 1.0);
-    for (const auto& [mark, lemma] : gathered.words) {
-      profile.marks.emplace_back(mark, wordWeight(lemma));
-    }
+    for (const auto& [mark, weight] : gathered.words) profile.marks.emplace_back(mark, weight);
     std::sort(profile.marks.begin(), profile.marks.end());
-    profile.marks.erase(std::unique(profile.marks.begin(), profile.marks.end(),
-                                    [](const auto& x, const auto& y) { return x.first == y.first; }),
-                        profile.marks.end());
+    profile.marks.erase(
+        std::unique(profile.marks.begin(), profile.marks.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first; }),
+        profile.marks.end());
     for (const auto& mark : profile.marks) profile.weight += mark.second;
     return profile;
   }
@@ -221,7 +221,7 @@ class WordNetAssociation : public Association {
     for (size_t w = 0; w < words && f < fields.size(); ++w, f += 2) {
       std::string lemma(fields[f].substr(0, fields[f].find('(')));
       for (char& c : lemma) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-      if (!isStopWord(lemma)) gathered->addWord(std::move(lemma));
+      if (!isStopWord(lemma)) addLemma(lemma, gathered);
     }
     size_t pointers = 0;
     if (f < fields.size()) {
@@ -243,9 +243,7 @@ class WordNetAssociation : public Association {
     std::string word;
     auto flush = [&] {
       if (!word.empty() && !isStopWord(word)) {
-        for (const WordNetFiles::Base& base : files_->bases(word)) {
-          if (!isStopWord(base.lemma)) gathered->addWord(base.lemma);
-        }
+        for (const auto& [mark, weight] : *glossWord(word)) gathered->addWord(mark, weight);
       }
       word.clear();
     };
@@ -261,9 +259,28 @@ class WordNetAssociation : public Association {
     flush();
   }
 
+  // The marks of a word of a gloss: those of its base forms. Glosses share
+  // most of their words, so they are looked up once.
+  std::shared_ptr<const WordMarks> glossWord(const std::string& word) const {
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = glossWords_.find(word);
+      if (it != glossWords_.end()) return it->second;
+    }
+    auto marks = std::make_shared<WordMarks>();
+    for (const WordNetFiles::Base& base : files_->bases(word)) {
+      if (!isStopWord(base.lemma)) {
+        marks->emplace_back(wordMark(base.lemma), wordWeight(base.lemma));
+      }
+    }
+    std::unique_lock lock(mutex_);
+    return glossWords_.emplace(word, std::move(marks)).first->second;
+  }
+
   std::unique_ptr<WordNetFiles> files_;
   mutable std::shared_mutex mutex_;
   mutable std::unordered_map<std::string, std::shared_ptr<const Profile>> profiles_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const WordMarks>> glossWords_;
 };
 
 }  // namespace

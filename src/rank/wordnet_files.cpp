@@ -16,13 +16,13 @@ namespace qb {
 namespace {
 
 constexpr std::array<const char*, WordNetFiles::kPosCount> kPosNames = {"noun", "verb", "adj",
-                                                                         "adv"};
+                                                                        "adv"};
 
 // WordNet's rules of detachment: an ending and what takes its place.
 struct Ending {
   std::string_view suffix, replacement;
 };
-constexpr Ending kNounEndings[] = {{"s", ""},    {"ses", "s"}, {"xes", "x"}, {"zes", "z"},
+constexpr Ending kNounEndings[] = {{"s", ""},      {"ses", "s"},   {"xes", "x"},   {"zes", "z"},
                                    {"ches", "ch"}, {"shes", "sh"}, {"men", "man"}, {"ies", "y"}};
 constexpr Ending kVerbEndings[] = {{"s", ""},   {"ies", "y"}, {"es", "e"},  {"es", ""},
                                    {"ed", "e"}, {"ed", ""},   {"ing", "e"}, {"ing", ""}};
@@ -49,13 +49,16 @@ std::string_view keyOf(std::string_view line) { return line.substr(0, line.find(
 
 std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
   std::unique_ptr<WordNetFiles> files(new WordNetFiles);
-  auto map = [&](const std::string& path, Mapped* out) {
+  // Binary searches touch pages all over an index file, so those are mapped
+  // in at once; a data file is read only where a synset is asked for.
+  auto map = [&](const std::string& path, Mapped* out, bool whole) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (ok) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
+                     MAP_PRIVATE | (whole ? MAP_POPULATE : 0), fd, 0);
       ok = p != MAP_FAILED;
       if (ok) *out = {static_cast<const char*>(p), static_cast<size_t>(st.st_size)};
     }
@@ -66,7 +69,7 @@ std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::st
     const std::string name = kPosNames[p];
     for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p]},
                               std::pair{"data." + name, &files->data_[p]}}) {
-      if (!map(dir + "/" + file, slot)) {
+      if (!map(dir + "/" + file, slot, file.starts_with("index"))) {
         *error = dir + "/" + file;
         return nullptr;
       }
@@ -135,8 +138,8 @@ std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) cons
   std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), pointers);
   for (size_t f = 4 + pointers + 2; f < fields.size(); ++f) {
     uint32_t offset = 0;
-    const auto [end, ec] = std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(),
-                                           offset);
+    const auto [end, ec] =
+        std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(), offset);
     if (ec == std::errc{}) offsets.push_back(offset);
   }
   return offsets;

@@ -26,8 +26,8 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
           {"keys", result.keys},
           {"complete", result.complete},
           {"millis", result.millis},
-          {"wordBreaks", result.breaksKept ? "kept" : "none"},
-          {"confidence", std::move(confidence)}};
+          {"confidence", std::move(confidence)},
+          {"wordBreaks", result.breaksKept ? "kept" : "none"}};
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

@@ -2,7 +2,7 @@
 // answers with, one object per cryptogram:
 //   {"cryptogram": "...", "solutions": [{"text": "...", "key": "...",
 //    "score": -31.2}], "keys": 41, "complete": true, "millis": 2,
-//    "wordBreaks": "kept", "confidence": {"verdict": "sure", "margin": 3.5}}
+//    "confidence": {"verdict": "sure", "margin": 3.5}, "wordBreaks": "kept"}
 // "confidence" says how sure the ranking is of the first decoding: its lead
 // over the second in log10 units, rounded to hundredths (null when there is
 // no second), and "close" when two readings are nearly as likely, else

@@ -61,7 +61,7 @@ SolveService::Started SolveService::start(SolveRequest request,
   started.job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
       [this, model, association = association_.get()](std::string_view cryptogram,
-                                                       const SolveOptions& options) {
+                                                      const SolveOptions& options) {
         SolveOptions withAssociation = options;
         withAssociation.association = association;
         return solver_(cryptogram, *model, withAssociation);

@@ -1,10 +1,10 @@
 // What the solving routes share: the word tables, the English model, the
 // association of words and the search slots.
 //
-// The model (and the association with it) is loaded at the first solve (it takes a while and much memory,
-// and a server that only encrypts never needs it), under a lock, and then
-// shared by every search. A load that fails is tried again at the next
-// solve, so that installing the model's package mends a running server.
+// The model (and the association with it) is loaded at the first solve (it takes a while and much
+// memory, and a server that only encrypts never needs it), under a lock, and then shared by every
+// search. A load that fails is tried again at the next solve, so that installing the model's
+// package mends a running server.
 #ifndef QB_SERVER_SOLVE_SERVICE_H_
 #define QB_SERVER_SOLVE_SERVICE_H_
 

@@ -112,8 +112,8 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   result.complete = !stopped;
   result.cancelled = !result.complete && options.cancel && options.cancel->load();
   if (ranker) {
-    Settled settled = settleCloseCalls(
-        ranker->best(std::max(options.top, kCloseCallDecodings)), options.association, options.top);
+    Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
+                                       options.association, options.top);
     for (SettledDecoding& s : settled.decodings) {
       result.solutions.push_back(
           {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score});
