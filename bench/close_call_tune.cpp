@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,20 @@ double strongestLinks(const qb::Association& association, const std::string& tex
   return sum;
 }
 
+// The resident memory of this process, anonymous and mapped from files, in
+// kB, as /proc/self/status tells it.
+std::string residentMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string out;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssAnon:") || line.starts_with("RssFile:")) {
+      out += (out.empty() ? "" : ", ") + line.substr(0, 8) + " " +
+             std::to_string(std::stol(line.substr(8))) + " kB";
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +152,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Case> cases;
   double associationSeconds = 0;
+  const std::string memoryBefore = residentMemory();
   for (const auto& q : quotations) {
     qb::SolveOptions options;
     options.top = qb::kCloseCallDecodings;
@@ -158,6 +174,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu quotations; WordNet opened in %.2f ms; associations %.3f s in all\n",
               cases.size(), loadMillis, associationSeconds);
+  std::printf("resident memory before the quotations: %s; after: %s\n", memoryBefore.c_str(),
+              residentMemory().c_str());
   const double windows[] = {0.5, 1, 1.5, 2, 3, 4, 6};
   const double weights[] = {0, 2, 4, 8, 12, 16, 24, 32, 48, 64, 96};
   std::printf("window\\weight");

@@ -102,18 +102,6 @@ uint64_t wordMark(std::string_view lemma) {
   return std::hash<std::string_view>{}(lemma) & ~kSynsetMark;
 }
 
-// Splits a line into fields at blanks.
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (size_t at = 0; at < line.size();) {
-    size_t next = line.find(' ', at);
-    if (next == std::string_view::npos) next = line.size();
-    if (next > at) fields.push_back(line.substr(at, next - at));
-    at = next + 1;
-  }
-  return fields;
-}
-
 // A word's marks, sorted and distinct, each with its weight, and the sum of
 // the weights.
 struct Profile {
@@ -200,11 +188,19 @@ class WordNetAssociation : public Association {
   // A word of many senses says less about a meaning when two profiles share
   // it than a word of one.
   double wordWeight(const std::string& lemma) const {
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = weights_.find(lemma);
+      if (it != weights_.end()) return it->second;
+    }
     size_t senses = 0;
     for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
       senses += files_->senses(lemma, static_cast<WordNetFiles::Pos>(p)).size();
     }
-    return 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
+    const double weight = 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
+    std::unique_lock lock(mutex_);
+    weights_.emplace(lemma, weight);
+    return weight;
   }
 
   // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
@@ -212,7 +208,7 @@ class WordNetAssociation : public Association {
   void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
     const std::string_view line = files_->synset(pos, offset);
     const size_t bar = line.find(" | ");
-    const std::vector<std::string_view> fields = fieldsOf(line.substr(0, bar));
+    const std::vector<std::string_view> fields = wordNetFields(line.substr(0, bar));
     gathered->synsets.push_back(synsetMark(pos, offset));
     if (fields.size() < 4) return;
     size_t words = 0;
@@ -281,6 +277,7 @@ class WordNetAssociation : public Association {
   mutable std::shared_mutex mutex_;
   mutable std::unordered_map<std::string, std::shared_ptr<const Profile>> profiles_;
   mutable std::unordered_map<std::string, std::shared_ptr<const WordMarks>> glossWords_;
+  mutable std::unordered_map<std::string, double> weights_;
 };
 
 }  // namespace

@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <span>
-#include <sstream>
 
 namespace qb {
 
@@ -47,18 +45,26 @@ std::string_view keyOf(std::string_view line) { return line.substr(0, line.find(
 
 }  // namespace
 
+std::vector<std::string_view> wordNetFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (size_t at = 0; at < line.size();) {
+    size_t next = line.find(' ', at);
+    if (next == std::string_view::npos) next = line.size();
+    if (next > at) fields.push_back(line.substr(at, next - at));
+    at = next + 1;
+  }
+  return fields;
+}
+
 std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
   std::unique_ptr<WordNetFiles> files(new WordNetFiles);
-  // Binary searches touch pages all over an index file, so those are mapped
-  // in at once; a data file is read only where a synset is asked for.
-  auto map = [&](const std::string& path, Mapped* out, bool whole) {
+  auto map = [&](const std::string& path, Mapped* out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
     if (ok) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ,
-                     MAP_PRIVATE | (whole ? MAP_POPULATE : 0), fd, 0);
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       ok = p != MAP_FAILED;
       if (ok) *out = {static_cast<const char*>(p), static_cast<size_t>(st.st_size)};
     }
@@ -68,40 +74,33 @@ std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::st
   for (size_t p = 0; p < kPosCount; ++p) {
     const std::string name = kPosNames[p];
     for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p]},
-                              std::pair{"data." + name, &files->data_[p]}}) {
-      if (!map(dir + "/" + file, slot, file.starts_with("index"))) {
+                              std::pair{"data." + name, &files->data_[p]},
+                              std::pair{name + ".exc", &files->exceptions_[p]}}) {
+      if (!map(dir + "/" + file, slot)) {
         *error = dir + "/" + file;
         return nullptr;
       }
-    }
-    const std::string exc = dir + "/" + name + ".exc";
-    std::ifstream in(exc);
-    if (!in) {
-      *error = exc;
-      return nullptr;
-    }
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream fields(line);
-      std::string form, base;
-      fields >> form;
-      auto& bases = files->exceptions_[p][form];
-      while (fields >> base) bases.push_back(base);
     }
   }
   return files;
 }
 
 WordNetFiles::~WordNetFiles() {
-  for (const auto* set : {&index_, &data_}) {
-    for (const Mapped& m : *set) {
-      if (m.data) munmap(const_cast<char*>(m.data), m.size);
-    }
+  auto unmap = [](const Mapped& m) {
+    if (m.data) munmap(const_cast<char*>(m.data), m.size);
+  };
+  for (size_t p = 0; p < kPosCount; ++p) {
+    unmap(index_[p]);
+    unmap(exceptions_[p]);
+    unmap(data_[p]);
   }
 }
 
-std::string_view WordNetFiles::indexLine(std::string_view lemma, Pos pos) const {
-  const std::string_view file(index_[pos].data, index_[pos].size);
+std::string_view WordNetFiles::lineOf(const Mapped& sorted, std::string_view key) {
+  const std::string_view file(sorted.data, sorted.size);
   // Over the lines that start in [lo, hi): the line holding the middle byte.
+  // Lines of the licence, at the top of an index, start with a blank and
+  // sort first.
   size_t lo = 0, hi = file.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
@@ -109,9 +108,9 @@ std::string_view WordNetFiles::indexLine(std::string_view lemma, Pos pos) const 
     size_t end = file.find('\n', mid);
     if (end == std::string_view::npos) end = file.size();
     const std::string_view line = file.substr(begin, end - begin);
-    const std::string_view key = keyOf(line);
-    if (key == lemma) return line;
-    if (line.starts_with(' ') || key < lemma) {
+    const std::string_view first = keyOf(line);
+    if (first == key && !line.starts_with(' ')) return line;
+    if (line.starts_with(' ') || first < key) {
       lo = end + 1;
     } else {
       hi = begin;
@@ -126,13 +125,7 @@ std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) cons
   if (line.empty()) return offsets;
   // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
   // synset_offset...
-  std::vector<std::string_view> fields;
-  for (size_t at = 0; at < line.size();) {
-    size_t next = line.find(' ', at);
-    if (next == std::string_view::npos) next = line.size();
-    if (next > at) fields.push_back(line.substr(at, next - at));
-    at = next + 1;
-  }
+  const std::vector<std::string_view> fields = wordNetFields(line);
   size_t pointers = 0;
   if (fields.size() < 4) return offsets;
   std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), pointers);
@@ -163,10 +156,11 @@ std::vector<WordNetFiles::Base> WordNetFiles::bases(std::string_view word) const
   };
   for (size_t p = 0; p < kPosCount; ++p) {
     const auto pos = static_cast<Pos>(p);
-    const auto it = exceptions_[p].find(std::string(word));
-    if (it != exceptions_[p].end()) {
-      for (const std::string& base : it->second) {
-        if (isLemma(base, pos)) add(base, pos);
+    const std::string_view exception = lineOf(exceptions_[p], word);
+    if (!exception.empty()) {
+      const std::vector<std::string_view> fields = wordNetFields(exception);
+      for (size_t f = 1; f < fields.size(); ++f) {
+        if (isLemma(fields[f], pos)) add(fields[f], pos);
       }
     }
     if (isLemma(word, pos)) add(word, pos);

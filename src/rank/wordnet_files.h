@@ -1,12 +1,15 @@
-// WordNet's database files as they lie on disk, read in place: an index file
-// and a data file for each part of speech, mapped into memory, and the
-// exception lists of irregular forms.
+// WordNet's database files as they lie on disk, read in place: an index file,
+// a data file and an exception list of irregular forms for each part of
+// speech, mapped into memory.
 //
 // An index file holds one line per lemma, sorted byte by byte, each with
 // the byte offsets of the lemma's synsets in the data file, most frequent
 // sense first; a data line starts at its offset and holds the synset's
 // words, its relations to other synsets and its gloss. So a lookup is a
-// binary search, and nothing is parsed before it is asked for.
+// binary search in the mapped file, which touches a few pages of it, and
+// nothing is read before it is asked for. An exception list ("sang sing")
+// is sorted too, and looked up the same way. Safe to use from several
+// threads at once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
 #ifndef QB_RANK_WORDNET_FILES_H_
@@ -17,10 +20,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qb {
+
+// The fields of a line of WordNet's files: its runs of characters other
+// than blanks.
+std::vector<std::string_view> wordNetFields(std::string_view line);
 
 class WordNetFiles {
  public:
@@ -59,16 +65,20 @@ class WordNetFiles {
     size_t size = 0;
   };
   WordNetFiles() = default;
+  // The line whose first field is `key` of a file sorted by that field, or
+  // empty.
+  static std::string_view lineOf(const Mapped& file, std::string_view key);
   // The index line of a lemma, or empty.
-  [[nodiscard]] std::string_view indexLine(std::string_view lemma, Pos pos) const;
+  [[nodiscard]] std::string_view indexLine(std::string_view lemma, Pos pos) const {
+    return lineOf(index_[pos], lemma);
+  }
   [[nodiscard]] bool isLemma(std::string_view lemma, Pos pos) const {
     return !indexLine(lemma, pos).empty();
   }
 
   std::array<Mapped, kPosCount> index_{};
+  std::array<Mapped, kPosCount> exceptions_{};  // "form base..."
   std::array<Mapped, kPosCount> data_{};
-  // Irregular form -> base forms, per part of speech.
-  std::array<std::unordered_map<std::string, std::vector<std::string>>, kPosCount> exceptions_;
 };
 
 }  // namespace qb
