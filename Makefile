@@ -64,6 +64,8 @@ bench: deps-bench
 	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON $(COMMON_FLAGS))
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	./$(BENCH_BUILD)/qb_corpus_run --quiet
+	./$(BENCH_BUILD)/qb_corpus_run --quiet --plain bench/heldout.txt
+	./$(BENCH_BUILD)/qb_corpus_run --quiet --plain bench/heldout-modern.txt
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --pangram
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout-modern.txt

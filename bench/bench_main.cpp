@@ -80,6 +80,11 @@ BENCHMARK_CAPTURE(BM_CrackSentence, pangram, "MJB RAPQW NDUXL TUS EAVYF UKBD MJB
 BENCHMARK_CAPTURE(BM_CrackSentence, many_keys, "ABCDE FGHIJ KLM")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// 10.3 million keys, every one of them best: the slowest quotation of the
+// three sets in the console.
+BENCHMARK_CAPTURE(BM_CrackSentence, slowest_quotation, "UPNJ ZTX ANDCN OT IQNDR ZTX ANDCN OT KHEN")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CrackSentence, short_quote,
                   "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.")
     ->Unit(benchmark::kMillisecond);

@@ -33,4 +33,20 @@ std::vector<Quotation> readPlainQuotations(const std::string& path, uint64_t see
   return out;
 }
 
+bool QuotationSource::takeOption(int argc, char** argv, int* i) {
+  const std::string arg = argv[*i];
+  if (*i + 1 >= argc || (arg != "--plain" && arg != "--seed")) return false;
+  const std::string value = argv[++*i];
+  if (arg == "--plain") {
+    plainFile = value;
+  } else {
+    seed = std::stoull(value);
+  }
+  return true;
+}
+
+std::vector<Quotation> QuotationSource::read() const {
+  return plainFile.empty() ? readCorpus(corpus) : readPlainQuotations(plainFile, seed);
+}
+
 }  // namespace qb::bench

@@ -21,6 +21,22 @@ std::vector<Quotation> readCorpus(const std::string& path);
 // seeded with `seed`; the same file and seed give the same cryptograms.
 std::vector<Quotation> readPlainQuotations(const std::string& path, uint64_t seed);
 
+// The quotation set named by a bench program's arguments: a corpus file
+// (cipher TAB plain), or with --plain FILE plain quotations enciphered with
+// keys seeded by --seed N (1 by default).
+struct QuotationSource {
+  std::string corpus;
+  std::string plainFile;
+  uint64_t seed = 1;
+
+  // Takes --plain or --seed at argv[*i] with its value, moving *i past it;
+  // false for any other argument.
+  bool takeOption(int argc, char** argv, int* i);
+  [[nodiscard]] std::vector<Quotation> read() const;
+  // The set's name for reports: the file read.
+  [[nodiscard]] const std::string& name() const { return plainFile.empty() ? corpus : plainFile; }
+};
+
 }  // namespace qb::bench
 
 #endif  // QB_BENCH_CORPUS_H_

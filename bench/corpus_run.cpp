@@ -1,7 +1,8 @@
-// Cracks every quotation of the corpus through the whole run, with the
-// report going nowhere, and prints each time and a summary.
+// Cracks every quotation of a set through the console's whole run, with
+// the report going nowhere, and prints each time and a summary naming the
+// slowest.
 //
-// Usage: qb_corpus_run [CORPUS] [--quiet]
+// Usage: qb_corpus_run [CORPUS] [--plain FILE] [--seed N] [--quiet]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,18 +28,19 @@ class NullBuffer : public std::streambuf {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string path = QB_CORPUS_PATH;
+  qb::bench::QuotationSource source{QB_CORPUS_PATH};
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
+    if (source.takeOption(argc, argv, &i)) continue;
     if (std::strcmp(argv[i], "--quiet") == 0) {
       quiet = true;
     } else {
-      path = argv[i];
+      source.corpus = argv[i];
     }
   }
-  const auto quotations = qb::bench::readCorpus(path);
+  const auto quotations = source.read();
   if (quotations.empty()) {
-    std::fprintf(stderr, "no quotations in %s\n", path.c_str());
+    std::fprintf(stderr, "no quotations in %s\n", source.name().c_str());
     return 1;
   }
   const qb::WordTables tables =
@@ -61,7 +63,10 @@ int main(int argc, char** argv) {
   for (double m : millis) total += m;
   const size_t n = sorted.size();
   const double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-  std::printf("quotations %zu  total %.1f ms  median %.3f ms  max %.1f ms\n", n, total, median,
-              sorted.back());
+  const size_t slowest =
+      static_cast<size_t>(std::max_element(millis.begin(), millis.end()) - millis.begin());
+  std::printf("%s: quotations %zu  total %.1f ms  median %.3f ms  max %.1f ms (%s)\n",
+              source.name().c_str(), n, total, median, sorted.back(),
+              quotations[slowest].cipher.c_str());
   return 0;
 }

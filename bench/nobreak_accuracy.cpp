@@ -74,26 +74,22 @@ struct Tally {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string corpus = QB_CORPUS_PATH, plainFile;
-  uint64_t seed = 1;
+  qb::bench::QuotationSource source{QB_CORPUS_PATH};
   size_t every = 1;
   bool misses = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--plain" && i + 1 < argc) {
-      plainFile = argv[++i];
-    } else if (arg == "--seed" && i + 1 < argc) {
-      seed = std::stoull(argv[++i]);
+    if (source.takeOption(argc, argv, &i)) {
+      continue;
     } else if (arg == "--every" && i + 1 < argc) {
       every = std::max<size_t>(1, std::stoull(argv[++i]));
     } else if (arg == "--misses") {
       misses = true;
     } else {
-      corpus = arg;
+      source.corpus = arg;
     }
   }
-  const auto quotations = plainFile.empty() ? qb::bench::readCorpus(corpus)
-                                            : qb::bench::readPlainQuotations(plainFile, seed);
+  const auto quotations = source.read();
   if (quotations.empty()) {
     std::fprintf(stderr, "no quotations read\n");
     return 1;
@@ -132,8 +128,7 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(seconds.begin(), seconds.end());
-  std::printf("without word breaks, in groups of five (%s%s):\n",
-              plainFile.empty() ? corpus.c_str() : plainFile.c_str(),
+  std::printf("without word breaks, in groups of five (%s%s):\n", source.name().c_str(),
               every > 1 ? (", every " + std::to_string(every) + "th").c_str() : "");
   over60.print("60+ letters ");
   over100.print("100+ letters");

@@ -99,6 +99,50 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
   EXPECT_GT(compared, 1500);
 }
 
+// Cryptograms whose later words share no letter with each other, only with
+// the first word, or repeat a word: once no word may be skipped, the keys of
+// such words are walked over plain candidate lists.
+TEST(ReferenceCheck, RandomTailsGiveTheSameKeysInTheSameOrder) {
+  std::mt19937 random(1412);
+  int compared = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> dictionary;
+    const int entries = std::uniform_int_distribution<int>(20, 60)(random);
+    for (int i = 0; i < entries; ++i) {
+      dictionary.push_back(randomText(random, "ABCDEFGHIJKL", 1, 4));
+      if (random() % 8 == 0) dictionary.push_back(dictionary.back());
+    }
+    RandomCase c{tablesFrom(dictionary, {}), {randomText(random, "ABCD", 1, 4)}};
+    std::string fresh = "EFGHIJKLMNOPQRSTUVWXYZ";
+    const int later = std::uniform_int_distribution<int>(2, 5)(random);
+    for (int i = 0; i < later && !fresh.empty(); ++i) {
+      if (random() % 5 == 0) {  // the same cipher word again
+        c.tokens.push_back(c.tokens.back());
+        continue;
+      }
+      const size_t take = std::min<size_t>(fresh.size(), 1 + random() % 3);
+      std::string token = fresh.substr(0, take);
+      fresh.erase(0, take);
+      if (random() % 2 == 0) {
+        token.insert(token.begin() + static_cast<long>(random() % (token.size() + 1)),
+                     c.tokens.front()[random() % c.tokens.front().size()]);
+      }
+      c.tokens.push_back(token);
+    }
+    std::vector<std::unique_ptr<Word>> owned;
+    const std::vector<const Word*> words = cipherWords(c, &owned);
+    for (double fraction : kFractions) {
+      const auto expected = referenceKeys(words, fraction, 2'000'000);
+      if (!expected) continue;
+      const Decryption decryption(words, fraction);
+      ASSERT_EQ(decryption.getKeys(), *expected)
+          << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}
+
 // Letters known beforehand: the search starts from them instead of from an
 // empty key, so it prunes by them rather than filtering afterwards.
 TEST(ReferenceCheck, RandomKnownLettersGiveTheSameKeysAsAReferenceStartingFromThem) {

@@ -35,11 +35,14 @@ KeyScorer::KeyScorer(std::string_view upper) : textLength_(upper.size()) {
 
 int KeyScorer::scoreOf(const KeyBatch& batch) const {
   const uint32_t decided = batch.decidedLetters();
+  if (decided == lastDecided_ && lastScore_ >= 0) return lastScore_;
+  lastDecided_ = decided;
   uint64_t unresolved = 0;
   for (int c = 0; c < 26; ++c) {
     if (!(decided & (1u << c))) unresolved += letterCounts_[static_cast<size_t>(c)];
   }
-  return solutionScore(unresolved, textLength_);
+  lastScore_ = solutionScore(unresolved, textLength_);
+  return lastScore_;
 }
 
 BestLines::BestLines(std::string_view upper, CrackListener& listener,

@@ -29,6 +29,10 @@ class KeyScorer {
  private:
   std::array<uint64_t, 26> letterCounts_{};  // of each cipher letter in the text
   size_t textLength_;
+  // The score of the letters scored last, as batch after batch decides
+  // the same ones (a scorer serves one thread).
+  mutable uint32_t lastDecided_ = 0;
+  mutable int lastScore_ = -1;
 };
 
 // Scores keys as the search finds them and keeps what the report needs: the

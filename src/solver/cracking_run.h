@@ -59,7 +59,7 @@ struct CrackSettings {
   bool helperThread = true;
   // Memory allowed for holding the best keys; past it they are found again
   // by a second search instead.
-  size_t bestKeysMemory = size_t{64} << 20;
+  size_t bestKeysMemory = size_t{128} << 20;
 };
 
 // REQUIRES: the tables outlive the call.

@@ -16,44 +16,32 @@ namespace qb {
 namespace {
 
 // Keys found ahead of their turn, held in order until the keys before them
-// have been handed on. They are kept as they came, to be handed on without
-// any work, up to `limit` bytes; past that they are dropped and the list is
-// marked full (the work is then done again in turn).
+// have been handed on. They are kept compactly (KeyBatchList), up to `limit`
+// bytes of records; past that they are dropped and the list is marked full (the work
+// is then done again in turn).
 class HeldKeys : public KeySink {
  public:
   explicit HeldKeys(size_t limit) : limit_(limit) {}
 
   void take(const KeyBatch& batch) override {
     if (full_) return;
-    const size_t begin = chosen_.size();
-    if (batch.last()) chosen_.insert(chosen_.end(), batch.chosen().begin(), batch.chosen().end());
-    held_.push_back({batch.base(), batch.last(), begin, chosen_.size()});
-    if (held_.capacity() * sizeof(Held) + chosen_.capacity() * sizeof(uint32_t) > limit_) {
+    held_.add(batch);
+    if (held_.bytesUsed() > limit_) {
       full_ = true;
-      held_ = {};
-      chosen_ = {};
+      held_.clear();
     }
   }
   [[nodiscard]] bool full() const { return full_; }
   // Hands each batch to fn in order while it returns true.
   template <typename Fn>
   void forEach(Fn&& fn) const {
-    for (const Held& h : held_) {
-      const std::span<const uint32_t> chosen(chosen_.data() + h.begin, h.end - h.begin);
-      if (!fn(KeyBatch(h.base, h.last, chosen))) return;
-    }
+    held_.forEach(fn);
   }
 
  private:
-  struct Held {
-    Key::Table base;
-    const SearchWord* last;
-    size_t begin, end;  // its chosen candidates in chosen_
-  };
   const size_t limit_;
   bool full_ = false;
-  std::vector<Held> held_;
-  std::vector<uint32_t> chosen_;
+  KeyBatchList held_;
 };
 
 // How far ahead of the walk's turn tasks are taken, and how many may be

@@ -135,6 +135,7 @@ void KeyBatchList::add(const KeyBatch& batch) {
   out = putNumber(out, keys);
   for (size_t i = 0; i < keys; ++i) out = putNumber(out, gapCode(chosen[i], i ? chosen[i - 1] : 0));
   blocks_.back().size += static_cast<size_t>(out - start);
+  used_ += static_cast<size_t>(out - start);
   keys_ += batch.size();
 }
 
@@ -144,6 +145,7 @@ void KeyBatchList::clear() {
   previous_ = {};
   keys_ = 0;
   memory_ = 0;
+  used_ = 0;
 }
 
 bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) const {

@@ -51,6 +51,8 @@ class KeyBatchList {
   void clear();
   [[nodiscard]] size_t keys() const { return keys_; }
   [[nodiscard]] size_t memoryUse() const { return memory_; }
+  // The bytes its records fill (memoryUse() less the room left in blocks).
+  [[nodiscard]] size_t bytesUsed() const { return used_; }
   // Calls fn(batch) for each batch in order while it returns true; whether
   // every call did. The batch is only valid during the call.
   template <typename Fn>
@@ -74,6 +76,7 @@ class KeyBatchList {
   Key::Table previous_{};                 // the base of the batch added last
   size_t keys_ = 0;
   size_t memory_ = 0;
+  size_t used_ = 0;
 };
 
 class KeySink {

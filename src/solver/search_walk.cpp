@@ -90,9 +90,7 @@ bool SearchWalk::handOn(const KeyBatch& batch) {
   return true;
 }
 
-bool SearchWalk::checkIn() {
-  if (cancelled()) return false;
-  if ((++steps_ & 255) != 0) return true;
+bool SearchWalk::checkInNow() {
   if (team_) team_->checkIn();
   if (control_.progress && !stack_.empty()) {
     const Frame& root = stack_.front();
@@ -265,6 +263,11 @@ SearchResult SearchWalk::walk(size_t floor) {
       } else if (last) {
         emit(f.key, &words_[static_cast<size_t>(f.word)], arena_.listOf(here, &chosen_));
         result = true;
+        done = true;
+      } else if (startsTail(f)) {
+        const SearchResult tail = walkTail(f);
+        if (tail == SearchResult::kCancelled) return tail;
+        result = tail == SearchResult::kFound;
         done = true;
       } else if (!startCandidates()) {
         return SearchResult::kCancelled;

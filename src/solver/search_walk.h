@@ -8,16 +8,21 @@
 // those sets by the letters the chosen candidate decides; the pruning checks
 // then may cut the child before it is walked. The last word needs no frame:
 // its agreeing candidates extend the key into a whole batch of keys at once.
+// Nor do the words left once none may be skipped, when they share no
+// undecided letter or few of them bring letters of their own: their keys
+// are walked over plain candidate lists (search_tail.cpp).
 // The walk keeps its stack in a vector, so a long cryptogram never recurses
 // deeply.
 #ifndef QB_SOLVER_SEARCH_WALK_H_
 #define QB_SOLVER_SEARCH_WALK_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "solver/candidate_arena.h"
@@ -31,6 +36,9 @@ class HelperTeam;
 
 class SearchWalk {
  public:
+  // The most words a tail (search_tail.cpp) may have.
+  static constexpr int kLongestTail = 32;
+
   // REQUIRES: budget is the largest number of words a key may skip, or -1;
   // the words, the sink and the control outlive the walk. With a team, the
   // walk shares out the candidates of its first frames through it.
@@ -55,7 +63,10 @@ class SearchWalk {
   // search is cancelled (the batch is then dropped).
   bool handOn(const KeyBatch& batch);
   // Between steps: false when the search is to stop.
-  bool checkIn();
+  bool checkIn() {
+    if (cancelled()) return false;
+    return (++steps_ & 255) != 0 || checkInNow();
+  }
   // Counts one more candidate of frame `frame` as tried.
   void countTried(size_t frame) { ++stack_[frame].tried; }
 
@@ -84,6 +95,8 @@ class SearchWalk {
     return f.setBase + static_cast<size_t>(f.windowEnd - f.word + 1);
   }
   int chooseWindowEnd(int from) const;
+  // Every 256 steps: the helper's turn and the progress report.
+  bool checkInNow();
   bool cancelled() const {
     return control_.cancel && control_.cancel->load(std::memory_order_relaxed);
   }
@@ -100,6 +113,25 @@ class SearchWalk {
   // Hands on the keys of `key` extended by each chosen candidate of `last`,
   // or `key` alone when there is no last word.
   void emit(const Key::Table& key, const SearchWord* last, std::span<const uint32_t> chosen);
+  // Whether the frame starts a tail (search_tail.cpp): no skip left, and
+  // the words from its own on share no undecided letter or few of them
+  // bring letters of their own. Notes which letters each brings.
+  bool startsTail(const Frame& f);
+  // Hands on every key of such a tail, in the order the walk would.
+  SearchResult walkTail(const Frame& f);
+  // The tail's choices for `word` and the words after it, whose candidates
+  // are the runs from tailRuns_[runs], given the plain letters `taken` by
+  // the tail's choices above; false when cancelled.
+  bool walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
+  // Appends the run's candidates to tail_ in buckets by the plain letter
+  // they give the first letter of `shared`; the buckets' place in
+  // tailBuckets_.
+  size_t bucketRun(std::pair<size_t, size_t> run, const SearchWord& later, uint32_t shared);
+  // The bucket of those whose shared letter agrees with the candidate.
+  [[nodiscard]] std::pair<size_t, size_t> bucketOf(size_t buckets, const SearchWord& chosen,
+                                                   size_t candidate, uint32_t shared) const;
+  // The same for the last two words.
+  bool walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
   // Starts iterating the top frame's candidates; false when cancelled.
   bool startCandidates();
   // Whether to share the rest of the top frame's candidates now.
@@ -122,6 +154,12 @@ class SearchWalk {
   std::deque<Frame> stack_;  // a deque: a very deep search grows it without copying
   std::vector<uint32_t> chosen_;
   std::vector<size_t> candidates_;
+  std::vector<std::pair<uint32_t, uint32_t>> tail_;  // candidate, plain letters it adds
+  std::vector<std::pair<size_t, size_t>> tailRuns_;  // [begin, end) of tail_
+  std::vector<uint32_t> tailFresh_;                  // cipher letters each tail word decides first
+  std::vector<std::array<size_t, kLetters + 1>> tailBuckets_;  // where each plain letter's begin
+  std::vector<int> tailCopyOf_;  // the earlier tail word each repeats, or -1
+  int tailFirst_ = 0;            // the tail's first word
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
 };

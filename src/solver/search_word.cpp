@@ -1,5 +1,8 @@
 #include "solver/search_word.h"
 
+#include <string_view>
+#include <unordered_set>
+
 namespace qb {
 
 std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPositions,
@@ -34,6 +37,11 @@ std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPos
       range.second = static_cast<uint32_t>(word + 1);
     }
     set->holds[c] = holds;
+  }
+  std::unordered_set<std::string_view> rows;
+  for (size_t c = 0; c < count && !set->repeats; ++c) {
+    const char* row = reinterpret_cast<const char*>(set->plain.data() + c * d);
+    set->repeats = !rows.insert(std::string_view(row, d)).second;
   }
   set->all.assign(w, ~Bits{0});
   if (count % 64 != 0) set->all.back() = (Bits{1} << (count % 64)) - 1;

@@ -32,6 +32,7 @@ struct CandidateSet {
   std::vector<Bits> byPair;     // [(k * 26 + p) * words]: candidates giving letter k plain p
   std::vector<Bits> without;    // [p * words]: candidates that do not hold plain p
   std::vector<Bits> all;        // every candidate
+  bool repeats = false;         // whether two candidates give the same plain letters
   // [k * 26 + p]: the words of byPair's set (k, p) outside which it is zero.
   std::vector<std::pair<uint32_t, uint32_t>> pairRange;
 

@@ -1,0 +1,283 @@
+// The walk's tail (see search_walk.h). Once no word may be skipped any
+// more, the keys below a frame are every choice of one candidate per word
+// left that agrees with the choices before it. When those words share no
+// undecided letter, or only few of them bring letters of their own, nearly
+// every branch yields keys, and the arena's narrowing and the pruning
+// checks would only cost: such a tail is walked over plain lists of
+// candidates instead, each with the plain letters it would add, narrowed
+// level by level (forward checking: a word left without candidates ends
+// the branch).
+#include <array>
+#include <bit>
+
+#include "solver/search_walk.h"
+
+namespace qb {
+
+bool SearchWalk::startsTail(const Frame& f) {
+  // Only frames under the first: the first frame's candidates are the ones
+  // shared with the helper thread.
+  // A tail whose words share letters is walked without the pruning checks
+  // only when so few of them bring new letters that little can be cut.
+  constexpr int kMostDependentWords = 4;
+  if (stack_.size() < 2 || f.skips != budget_ || f.windowEnd != n_ - 1 || f.word > n_ - 2 ||
+      n_ - f.word > kLongestTail) {
+    return false;
+  }
+  uint32_t seen = 0;
+  for (size_t c = 0; c < kLetters; ++c) {
+    if (isDecided(f.key[c])) seen |= 1u << c;
+  }
+  const uint32_t decided = seen;
+  bool independent = true;
+  int bringing = 0;
+  tailFresh_.clear();
+  tailCopyOf_.clear();
+  for (int j = f.word; j < n_; ++j) {
+    const SearchWord& w = words_[static_cast<size_t>(j)];
+    if (w.letterMask & ~decided & (seen & ~decided)) independent = false;
+    tailFresh_.push_back(w.letterMask & ~seen);
+    bringing += (w.letterMask & ~seen) ? 1 : 0;
+    seen |= w.letterMask;
+    // The same cipher word again: the candidate its first time takes.
+    int copyOf = -1;
+    for (int i = f.word; i < j && copyOf < 0; ++i) {
+      const SearchWord& before = words_[static_cast<size_t>(i)];
+      if (before.set == w.set && before.letters == w.letters && !w.set->repeats) copyOf = i;
+    }
+    tailCopyOf_.push_back(copyOf);
+  }
+  return independent || bringing <= kMostDependentWords;
+}
+
+SearchResult SearchWalk::walkTail(const Frame& f) {
+  // Each word's candidates with the plain letters they would add, one run
+  // per word; a level below appends runs narrowed by its choice.
+  tail_.clear();
+  tailRuns_.clear();
+  tailBuckets_.clear();
+  for (int j = f.word; j < n_; ++j) {
+    const CandidateSet& cs = *words_[static_cast<size_t>(j)].set;
+    const size_t begin = tail_.size();
+    for (uint32_t c : arena_.listOf(setOf(f, j), &chosen_)) {
+      tail_.push_back({c, cs.holds[c] & ~f.used});
+    }
+    if (tail_.size() == begin) return SearchResult::kNone;
+    tailRuns_.push_back({begin, tail_.size()});
+  }
+  tailFirst_ = f.word;
+  Key::Table key = f.key;
+  bool found = false;
+  if (!walkTailLevel(f.word, 0, 0, &key, &found)) return SearchResult::kCancelled;
+  return found ? SearchResult::kFound : SearchResult::kNone;
+}
+
+namespace {
+
+// What a later word's candidate must agree with once a word's candidate is
+// chosen: the plain letters of the cipher letters that the chosen word
+// decides first and the later word shares, and none other of the new plain
+// letters.
+class TailAgreement {
+ public:
+  TailAgreement(const SearchWord& chosen, size_t candidate, uint32_t adds, uint32_t fresh,
+                const SearchWord& later)
+      : later_(*later.set), d_(static_cast<size_t>(later_.distinct)), clash_(adds) {
+    const CandidateSet& cs = *chosen.set;
+    const uint8_t* plain = cs.plain.data() + candidate * static_cast<size_t>(cs.distinct);
+    for (uint32_t x = fresh & later.letterMask; x; x &= x - 1) {
+      const size_t letter = static_cast<size_t>(std::countr_zero(x));
+      const uint8_t p = plain[static_cast<size_t>(chosen.slot[letter])];
+      slots_[shared_] = static_cast<uint8_t>(later.slot[letter]);
+      plains_[shared_++] = p;
+      clash_ &= ~(1u << p);
+    }
+  }
+  [[nodiscard]] bool shares() const { return shared_ != 0; }
+  [[nodiscard]] bool operator()(const std::pair<uint32_t, uint32_t>& entry) const {
+    if (entry.second & clash_) return false;
+    const uint8_t* plain = later_.plain.data() + size_t{entry.first} * d_;
+    for (size_t i = 0; i < shared_; ++i) {
+      if (plain[slots_[i]] != plains_[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  const CandidateSet& later_;
+  const size_t d_;
+  uint32_t clash_;  // new plain letters the later word may not hold
+  size_t shared_ = 0;
+  std::array<uint8_t, kLetters> slots_, plains_;  // the first shared_ of each
+};
+
+}  // namespace
+
+size_t SearchWalk::bucketRun(std::pair<size_t, size_t> run, const SearchWord& later,
+                             uint32_t shared) {
+  // Stable: each bucket keeps the run's order.
+  const size_t k = static_cast<size_t>(later.slot[static_cast<size_t>(std::countr_zero(shared))]);
+  const CandidateSet& cs = *later.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  std::array<size_t, kLetters + 1> starts{};
+  for (size_t t = run.first; t < run.second; ++t) {
+    ++starts[size_t{cs.plain[size_t{tail_[t].first} * d + k]} + 1];
+  }
+  starts[0] = tail_.size();
+  for (size_t p = 1; p <= kLetters; ++p) starts[p] += starts[p - 1];
+  tailBuckets_.push_back(starts);
+  tail_.resize(starts[kLetters]);
+  for (size_t t = run.first; t < run.second; ++t) {
+    tail_[starts[cs.plain[size_t{tail_[t].first} * d + k]]++] = tail_[t];
+  }
+  return tailBuckets_.size() - 1;
+}
+
+std::pair<size_t, size_t> SearchWalk::bucketOf(size_t buckets, const SearchWord& chosen,
+                                               size_t candidate, uint32_t shared) const {
+  const size_t letter = static_cast<size_t>(std::countr_zero(shared));
+  const CandidateSet& cs = *chosen.set;
+  const size_t p = cs.plain[candidate * static_cast<size_t>(cs.distinct) +
+                            static_cast<size_t>(chosen.slot[letter])];
+  return {tailBuckets_[buckets][p], tailBuckets_[buckets][p + 1]};
+}
+
+bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table* key,
+                               bool* found) {
+  // tailRuns_[runs + i] holds the candidates of word + i left by the
+  // choices above that share letters with it, each with the plain letters
+  // it would still add; those in `taken`, which the tail's choices took,
+  // are checked as each word comes.
+  const int left = n_ - word;  // words from this one on
+  if (left == 2) return walkTailPair(word, runs, taken, key, found);
+  const SearchWord& w = words_[static_cast<size_t>(word)];
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
+  // The later words that share letters with this one, their candidates in
+  // buckets by the plain letter of the first shared letter.
+  const size_t tailBefore = tail_.size();
+  const size_t bucketsBefore = tailBuckets_.size();
+  std::array<size_t, kLongestTail> buckets;  // set for the words that share
+  for (int i = 1; i < left; ++i) {
+    const int later = word + i;
+    const SearchWord& lw = words_[static_cast<size_t>(later)];
+    if (fresh & lw.letterMask && tailCopyOf_[static_cast<size_t>(later - tailFirst_)] != word) {
+      buckets[static_cast<size_t>(i)] =
+          bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
+    }
+  }
+  const auto [first, end] = tailRuns_[runs];
+  bool cancelled = false;
+  for (size_t at = first; at < end && !cancelled; ++at) {
+    if (!checkIn()) {
+      cancelled = true;
+      break;
+    }
+    const auto [candidate, adds] = tail_[at];
+    if (adds & taken) continue;
+    // The later words' candidates that agree with this one; none left for
+    // some word means no key here, as no word may be skipped.
+    const size_t runsHere = tailRuns_.size();
+    const size_t tailHere = tail_.size();
+    bool empty = false;
+    for (int i = 1; i < left && !empty; ++i) {
+      const int later = word + i;
+      const SearchWord& lw = words_[static_cast<size_t>(later)];
+      const size_t begin = tail_.size();
+      if (tailCopyOf_[static_cast<size_t>(later - tailFirst_)] == word) {
+        tail_.push_back({candidate, 0});
+      } else if (!(fresh & lw.letterMask)) {
+        tailRuns_.push_back(tailRuns_[runs + static_cast<size_t>(i)]);
+        continue;
+      } else {
+        const TailAgreement agrees(w, candidate, adds, fresh, lw);
+        const auto [from, to] =
+            bucketOf(buckets[static_cast<size_t>(i)], w, candidate, fresh & lw.letterMask);
+        for (size_t t = from; t < to; ++t) {
+          if (agrees(tail_[t])) tail_.push_back({tail_[t].first, tail_[t].second & ~adds});
+        }
+      }
+      empty = tail_.size() == begin;
+      tailRuns_.push_back({begin, tail_.size()});
+    }
+    if (!empty) {
+      const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
+      for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
+      cancelled = !walkTailLevel(word + 1, runsHere, taken | adds, key, found);
+    }
+    tail_.resize(tailHere);
+    tailRuns_.resize(runsHere);
+  }
+  tail_.resize(tailBefore);
+  tailBuckets_.resize(bucketsBefore);
+  return !cancelled;
+}
+
+bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found) {
+  // The last two words: a batch for each candidate of the first that
+  // leaves the last any. When they share no undecided letter and the last
+  // has at most 64 candidates left, a bit set per plain letter says which
+  // of them hold it.
+  const SearchWord& w = words_[static_cast<size_t>(word)];
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  const SearchWord* last = &words_[static_cast<size_t>(word + 1)];
+  const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
+  const bool copy = tailCopyOf_[static_cast<size_t>(word + 1 - tailFirst_)] == word;
+  const auto [first, end] = tailRuns_[runs];
+  // The last word's candidates that the choices above leave it.
+  const size_t lastFirst = tail_.size();
+  for (size_t i = tailRuns_[runs + 1].first; i < tailRuns_[runs + 1].second; ++i) {
+    if (!(tail_[i].second & taken)) tail_.push_back(tail_[i]);
+  }
+  const size_t lastEnd = tail_.size();
+  const size_t lastCount = lastEnd - lastFirst;
+  const uint32_t shared = fresh & last->letterMask;
+  const bool byBits = !copy && lastCount <= 64 && !shared;
+  const size_t buckets = !copy && shared ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
+  std::array<Bits, kLetters> holding{};
+  if (byBits) {
+    for (size_t i = 0; i < lastCount; ++i) {
+      for (uint32_t p = tail_[lastFirst + i].second; p; p &= p - 1) {
+        holding[static_cast<size_t>(std::countr_zero(p))] |= Bits{1} << i;
+      }
+    }
+  }
+  const Bits all = lastCount >= 64 ? ~Bits{0} : (Bits{1} << lastCount) - 1;
+  bool done = lastCount == 0;
+  for (size_t at = first; at < end && !done; ++at) {
+    if (!checkIn()) return false;
+    const auto [candidate, adds] = tail_[at];
+    if (adds & taken) continue;
+    chosen_.clear();
+    if (copy) {
+      chosen_.push_back(candidate);
+    } else if (byBits) {
+      Bits left = all;
+      for (uint32_t p = adds; p; p &= p - 1) {
+        left &= ~holding[static_cast<size_t>(std::countr_zero(p))];
+      }
+      for (; left; left &= left - 1) {
+        chosen_.push_back(tail_[lastFirst + static_cast<size_t>(std::countr_zero(left))].first);
+      }
+    } else {
+      const TailAgreement agrees(w, candidate, adds, fresh, *last);
+      const auto [from, to] =
+          shared ? bucketOf(buckets, w, candidate, shared) : std::pair{lastFirst, lastEnd};
+      for (size_t i = from; i < to; ++i) {
+        if (agrees(tail_[i])) chosen_.push_back(tail_[i].first);
+      }
+    }
+    if (chosen_.empty()) continue;
+    const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
+    for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
+    emit(*key, last, chosen_);
+    *found = true;
+  }
+  tail_.resize(lastFirst);
+  if (!copy && shared) tailBuckets_.pop_back();
+  return true;
+}
+
+}  // namespace qb
