@@ -268,34 +268,29 @@ const std::string kGoals =
     "QR PZGNZZR CETIU QU T GOQRC DTIIZB IQHZ, GOTG OTU GE PZ IQLZB TRB ZRSEVZB.";
 
 TEST(CommandLine, TheWholeSentenceSettlesCloseCalls) {
-  // The word model alone prefers JAIL; the association of FAIL with SUCCEED
-  // puts FAIL first.
-  const struct {
-    std::string cipher, withWordNet, withoutWordNet;
-  } cases[] = {
-      {kHardToFail, "IT IS HARD TO FAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED.",
-       "IT IS HARD TO JAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED."},
-      {kSurestWay, "THE SUREST WAY NOT TO FAIL IS TO DETERMINE TO SUCCEED.",
-       "THE SUREST WAY NOT TO JAIL IS TO DETERMINE TO SUCCEED."},
-  };
-  for (const auto& c : cases) {
-    const ProgramRun with = quillenbrooke({"solve", "--top", "1", c.cipher});
-    EXPECT_EQ(with.exitStatus, 0) << with.err;
-    EXPECT_EQ(with.out, c.withWordNet + "\n");
-    const ProgramRun without = quillenbrooke({"solve", "--top", "1", "--no-wordnet", c.cipher});
-    EXPECT_EQ(without.out, c.withoutWordNet + "\n");
-  }
-  // Both readings of each stay among the first, and the JSON tells that the
-  // first is a close call.
+  // The plain text and the reading the word model alone puts first, or
+  // nearly; whether WordNet's association of the words puts the plain text
+  // first (FAIL with SUCCEED), or not yet (BIRD with SING).
   const struct {
     std::string cipher, plain, other;
-  } close[] = {
+    bool settled;
+  } cases[] = {
       {kHardToFail, "IT IS HARD TO FAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED.",
-       "IT IS HARD TO JAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED."},
+       "IT IS HARD TO JAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED.", true},
+      {kSurestWay, "THE SUREST WAY NOT TO FAIL IS TO DETERMINE TO SUCCEED.",
+       "THE SUREST WAY NOT TO JAIL IS TO DETERMINE TO SUCCEED.", true},
       {kBird, "A BIRD DOES NOT SING BECAUSE IT HAS AN ANSWER.",
-       "A BIRD DOES NOT SINK BECAUSE IT HAS AN ANSWER."},
+       "A BIRD DOES NOT SINK BECAUSE IT HAS AN ANSWER.", false},
   };
-  for (const auto& c : close) {
+  for (const auto& c : cases) {
+    if (c.settled) {
+      const ProgramRun with = quillenbrooke({"solve", "--top", "1", c.cipher});
+      EXPECT_EQ(with.exitStatus, 0) << with.err;
+      EXPECT_EQ(with.out, c.plain + "\n");
+      const ProgramRun without = quillenbrooke({"solve", "--top", "1", "--no-wordnet", c.cipher});
+      EXPECT_EQ(without.out, c.other + "\n");
+    }
+    // Both readings come first, and the JSON tells that it is a close call.
     const std::vector<nlohmann::json> objects =
         jsonLines(quillenbrooke({"solve", "--json", "--top", "2", c.cipher}).out);
     ASSERT_EQ(objects.size(), 1u) << c.cipher;
