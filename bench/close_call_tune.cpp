@@ -12,6 +12,8 @@
 //   --strongest  scores a text by the sum over its words of each one's
 //                strongest association with another word, instead of the
 //                sum over every pair (close_calls.h)
+//   --mean       scores a text by the sum over every pair over the number
+//                of its words
 //   --pairs      prints the association of every pair of the words
 #include <algorithm>
 #include <chrono>
@@ -56,8 +58,10 @@ const Candidate* first(const Case& c, double weight, double window) {
 }
 
 // The sum over the distinct words of a text of each one's strongest
-// association with another of them.
-double strongestLinks(const qb::Association& association, const std::string& text) {
+// association with another of them; or, when `mean`, the sum over every
+// pair of them over their number.
+double strongestLinks(const qb::Association& association, const std::string& text,
+                      bool mean = false) {
   std::vector<std::string> words;
   std::string word;
   for (char c : text + " ") {
@@ -72,6 +76,12 @@ double strongestLinks(const qb::Association& association, const std::string& tex
     word.clear();
   }
   double sum = 0;
+  if (mean) {
+    for (size_t a = 0; a < words.size(); ++a) {
+      for (size_t b = a + 1; b < words.size(); ++b) sum += association.pair(words[a], words[b]);
+    }
+    return words.empty() ? 0 : sum / static_cast<double>(words.size());
+  }
   for (const std::string& a : words) {
     double strongest = 0;
     for (const std::string& b : words) {
@@ -103,11 +113,13 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   double missWeight = -1, missWindow = 0;
   std::vector<std::string> pairs;
-  bool pairsMode = false, strongest = false;
+  bool pairsMode = false, strongest = false, mean = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (pairsMode) {
       pairs.push_back(arg);
+    } else if (arg == "--mean") {
+      mean = true;
     } else if (arg == "--strongest") {
       strongest = true;
     } else if (arg == "--pairs") {
@@ -164,8 +176,8 @@ int main(int argc, char** argv) {
       c.candidates.push_back(
           {s.text, *s.score,
            close && result.solutions.size() > 1
-               ? (strongest ? strongestLinks(*association.association, s.text)
-                            : qb::textAssociation(*association.association, s.text))
+               ? (strongest || mean ? strongestLinks(*association.association, s.text, mean)
+                                    : qb::textAssociation(*association.association, s.text))
                : 0});
     }
     associationSeconds +=
@@ -177,7 +189,7 @@ int main(int argc, char** argv) {
   std::printf("resident memory before the quotations: %s; after: %s\n", memoryBefore.c_str(),
               residentMemory().c_str());
   const double windows[] = {0.5, 1, 1.5, 2, 3, 4, 6};
-  const double weights[] = {0, 2, 4, 8, 12, 16, 24, 32, 48, 64, 96};
+  const double weights[] = {0, 2, 4, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384};
   std::printf("window\\weight");
   for (double w : weights) std::printf(" %5g", w);
   std::printf("\n");

@@ -24,6 +24,11 @@
 
 namespace qb {
 
+// Chosen on the corpus (bench/close_call_tune.cpp): 183 of 200 right first
+// for every weight from 2 to 16 and every window from 0.5 to 4, against 182
+// by the model alone; scoring a text by each word's strongest association
+// instead of every pair's, or by the pairs' sum over the number of words,
+// did no better.
 struct CloseCallWeights {
   // Decodings scoring within this much (log10) of the best are a close call.
   double window = 2.0;
