@@ -80,9 +80,12 @@ BENCHMARK_CAPTURE(BM_CrackSentence, pangram, "MJB RAPQW NDUXL TUS EAVYF UKBD MJB
 BENCHMARK_CAPTURE(BM_CrackSentence, many_keys, "ABCDE FGHIJ KLM")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-// 10.3 million keys, every one of them best: the slowest quotation of the
-// three sets in the console.
-BENCHMARK_CAPTURE(BM_CrackSentence, slowest_quotation, "UPNJ ZTX ANDCN OT IQNDR ZTX ANDCN OT KHEN")
+// The two slowest quotations of the three sets in the console: 13.7 and
+// 10.3 million keys, every one of them best.
+BENCHMARK_CAPTURE(BM_CrackSentence, dream_it, "UE RZK TPX AGDPH UM, RZK TPX AZ UM.")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CrackSentence, cease_to_dream, "UPNJ ZTX ANDCN OT IQNDR ZTX ANDCN OT KHEN")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_CrackSentence, short_quote,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qb::bench {
@@ -25,6 +26,8 @@ std::vector<Quotation> readPlainQuotations(const std::string& path, uint64_t see
 // (cipher TAB plain), or with --plain FILE plain quotations enciphered with
 // keys seeded by --seed N (1 by default).
 struct QuotationSource {
+  explicit QuotationSource(std::string defaultCorpus) : corpus(std::move(defaultCorpus)) {}
+
   std::string corpus;
   std::string plainFile;
   uint64_t seed = 1;

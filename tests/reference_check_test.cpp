@@ -80,21 +80,31 @@ std::string join(const std::vector<std::string>& tokens) {
   return text;
 }
 
+// The case's keys against the reference's at every fraction; how many
+// fractions were compared (the reference gives up on the largest).
+int compareWithReference(const RandomCase& c) {
+  std::vector<std::unique_ptr<Word>> owned;
+  const std::vector<const Word*> words = cipherWords(c, &owned);
+  int compared = 0;
+  for (double fraction : kFractions) {
+    const auto expected = referenceKeys(words, fraction, 2'000'000);
+    if (!expected) continue;
+    const Decryption decryption(words, fraction);
+    EXPECT_EQ(decryption.getKeys(), *expected)
+        << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
+    if (::testing::Test::HasFailure()) break;
+    ++compared;
+  }
+  return compared;
+}
+
 TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
   std::mt19937 random(20261213);
   int compared = 0;
   for (int round = 0; round < 400; ++round) {
     const RandomCase c = makeCase(random);
-    std::vector<std::unique_ptr<Word>> owned;
-    const std::vector<const Word*> words = cipherWords(c, &owned);
-    for (double fraction : kFractions) {
-      const auto expected = referenceKeys(words, fraction, 2'000'000);
-      if (!expected) continue;
-      const Decryption decryption(words, fraction);
-      ASSERT_EQ(decryption.getKeys(), *expected)
-          << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
-      ++compared;
-    }
+    compared += compareWithReference(c);
+    if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(compared, 1500);
 }
@@ -129,16 +139,8 @@ TEST(ReferenceCheck, RandomTailsGiveTheSameKeysInTheSameOrder) {
       }
       c.tokens.push_back(token);
     }
-    std::vector<std::unique_ptr<Word>> owned;
-    const std::vector<const Word*> words = cipherWords(c, &owned);
-    for (double fraction : kFractions) {
-      const auto expected = referenceKeys(words, fraction, 2'000'000);
-      if (!expected) continue;
-      const Decryption decryption(words, fraction);
-      ASSERT_EQ(decryption.getKeys(), *expected)
-          << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
-      ++compared;
-    }
+    compared += compareWithReference(c);
+    if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(compared, 1000);
 }

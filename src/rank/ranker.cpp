@@ -22,14 +22,6 @@ constexpr size_t kPackLetters = 24;
 
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
-uint32_t decidedMask(const Key::Table& key) {
-  uint32_t mask = 0;
-  for (int c = 0; c < 26; ++c) {
-    if (isDecided(key[static_cast<size_t>(c)])) mask |= 1u << c;
-  }
-  return mask;
-}
-
 // Worse first: a lower rough score, or the same one from a later key.
 bool better(double roughA, uint64_t orderA, double roughB, uint64_t orderB) {
   return roughA > roughB || (roughA == roughB && orderA < orderB);
@@ -122,13 +114,10 @@ void Ranker::take(const KeyBatch& batch) {
   const SearchWord* last = batch.last();
   // The letters that differ from key to key: the last word's, where the
   // base leaves them undecided.
-  const uint32_t vary = last ? last->letterMask & ~decidedMask(base) : 0;
+  const uint32_t vary = last ? last->letterMask & ~decidedEntries(base) : 0;
   // Consecutive batches share most of their base: a word's score is kept
   // until one of its letters changes.
-  uint32_t changed = 0;
-  for (int c = 0; c < 26; ++c) {
-    if (base[static_cast<size_t>(c)] != lastBase_[static_cast<size_t>(c)]) changed |= 1u << c;
-  }
+  const uint32_t changed = differingEntries(base, lastBase_);
   lastBase_ = base;
   double fixed = 0;
   varying_.clear();

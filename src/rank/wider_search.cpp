@@ -99,7 +99,7 @@ class Searches {
     // The share that allows exactly `budget` words: the search computes
     // the same quotient.
     const double share = static_cast<double>(budget) / static_cast<double>(words.size());
-    const Decryption decryption(words, share, s_.known);
+    const Decryption decryption(words, share, s_.known, &s_.prepared);
     std::atomic<bool> stop{false};
     const Stopper::Target target(s_.stopper, &stop);
     Capped capped(s_.sink, kWiderKeys, stop);

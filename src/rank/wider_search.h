@@ -49,7 +49,8 @@ struct WiderSearch {
   bool found;      // whether it found a key
   uint64_t steps;  // the steps it walked (SearchProgress::steps)
   Key::Table known;
-  KeySink& sink;  // where the keys go, on to `ranker`
+  PreparedCandidates& prepared;  // the search's, used again
+  KeySink& sink;                 // where the keys go, on to `ranker`
   Ranker& ranker;
   const LanguageModel& model;  // the ranker's, and its dictionary
   const WordTable* dictionary;

@@ -56,7 +56,8 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
       parseCryptogram(cryptogram, tables.words, tables.contractionWords);
   if (parsed->order.empty()) return result;  // no word, so no decoding
 
-  const Decryption decryption(parsed->order, options.skipFraction, options.known);
+  PreparedCandidates prepared;
+  const Decryption decryption(parsed->order, options.skipFraction, options.known, &prepared);
   std::unique_ptr<Ranker> ranker;
   // Else the first keys of the best score, as the console would list them;
   // so few never outgrow memory.
@@ -99,9 +100,9 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
       decryption.skipBudget() >= 0) {
     std::function<void()> starting;
     if (options.progress) starting = [&] { report(true); };
-    const WiderOutcome wider =
-        searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0, steps, options.known,
-                     counting, *ranker, *model, &tables.words, stopper, control, starting});
+    const WiderOutcome wider = searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0,
+                                            steps, options.known, prepared, counting, *ranker,
+                                            *model, &tables.words, stopper, control, starting});
     stopped = wider.stopped;
     result.widerSteps = wider.steps;
   }

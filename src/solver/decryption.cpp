@@ -18,16 +18,20 @@ bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
+PreparedCandidates::PreparedCandidates() = default;
+PreparedCandidates::~PreparedCandidates() = default;
+
 struct Decryption::Impl {
   std::vector<SearchWord> words;
-  std::vector<std::unique_ptr<CandidateSet>> sets;
+  PreparedCandidates own;  // when no other is given
   int budget = -1;
   Key::Table known{};
 };
 
 Decryption::Decryption(std::span<const Word* const> words, double skipFraction,
-                       const Key::Table& known)
+                       const Key::Table& known, PreparedCandidates* prepared)
     : impl_(std::make_unique<Impl>()) {
+  if (!prepared) prepared = &impl_->own;
   impl_->known = known;
   const size_t n = words.size();
   // The largest s with s / n <= skipFraction; s / n grows with s, so the first
@@ -38,7 +42,6 @@ Decryption::Decryption(std::span<const Word* const> words, double skipFraction,
   }
   // Words that share one candidate list (the cracking run's words of one
   // pattern and apostrophe case do) share its prepared form too.
-  std::map<const std::vector<std::string_view>*, const CandidateSet*> shared;
   impl_->words.reserve(n);
   for (const Word* word : words) {
     SearchWord sw;
@@ -54,12 +57,9 @@ Decryption::Decryption(std::span<const Word* const> words, double skipFraction,
       sw.letterMask |= 1u << x;
       firstPositions.push_back(static_cast<int>(i));
     }
-    auto [it, inserted] = shared.try_emplace(&word->getPossibleWords(), nullptr);
-    if (inserted) {
-      impl_->sets.push_back(buildCandidateSet(firstPositions, word->getPossibleWords()));
-      it->second = impl_->sets.back().get();
-    }
-    sw.set = it->second;
+    auto [it, inserted] = prepared->sets_.try_emplace(&word->getPossibleWords(), nullptr);
+    if (inserted) it->second = buildCandidateSet(firstPositions, word->getPossibleWords());
+    sw.set = it->second.get();
     impl_->words.push_back(std::move(sw));
   }
 }

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -63,6 +64,23 @@ struct SearchControl {
 
 enum class SearchResult { kFound, kNone, kCancelled };
 
+struct CandidateSet;
+
+// The candidates of cipher words prepared for the search (bit sets by
+// letter), kept for several searches of one cryptogram's words: a list that
+// words of one letter shape share is prepared once. One search at a time.
+class PreparedCandidates {
+ public:
+  PreparedCandidates();
+  ~PreparedCandidates();
+  PreparedCandidates(const PreparedCandidates&) = delete;
+  PreparedCandidates& operator=(const PreparedCandidates&) = delete;
+
+ private:
+  friend class Decryption;
+  std::map<const std::vector<std::string_view>*, std::unique_ptr<CandidateSet>> sets_;
+};
+
 class Decryption {
  public:
   // REQUIRES: at least one word; the words outlive this object; their cipher
@@ -70,7 +88,10 @@ class Decryption {
   // `known` holds letters the user is sure of: the search starts from it as
   // its first key, so every key agrees with it and no other cipher letter
   // takes one of its plain letters. REQUIRES: known is one-to-one.
-  Decryption(std::span<const Word* const> words, double skipFraction, const Key::Table& known = {});
+  // With `prepared`, which must outlive this object, the candidates
+  // prepared for an earlier search of the same words are used again.
+  Decryption(std::span<const Word* const> words, double skipFraction, const Key::Table& known = {},
+             PreparedCandidates* prepared = nullptr);
   ~Decryption();
   Decryption(const Decryption&) = delete;
   Decryption& operator=(const Decryption&) = delete;

@@ -8,6 +8,7 @@
 #define QB_SOLVER_KEY_H_
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ class Key {
 
 // Whether a table entry is a decided letter.
 inline bool isDecided(char entry) { return entry >= 'A' && entry <= 'Z'; }
+
+// Bit c set where the table decides cipher letter c.
+uint32_t decidedEntries(const Key::Table& table);
+// Bit c set where the tables differ in entry c.
+uint32_t differingEntries(const Key::Table& a, const Key::Table& b);
 
 // A key table as 26 characters, the plain letter of cipher A..Z, '*' where
 // undecided.

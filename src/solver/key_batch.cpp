@@ -6,10 +6,6 @@
 
 #include "solver/search_word.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace qb {
 
 Key KeyBatch::key(size_t i) const {
@@ -24,23 +20,7 @@ Key KeyBatch::key(size_t i) const {
 }
 
 uint32_t KeyBatch::decidedLetters() const {
-  uint32_t mask = last_ ? last_->letterMask : 0;
-#if defined(__SSE2__)
-  // Called for every batch: the 26 entries as two overlapping 16-byte rows,
-  // each byte decided when it lies in 'A'..'Z' (signed compares on bytes).
-  const __m128i low = _mm_set1_epi8('A' - 1), high = _mm_set1_epi8('Z' + 1);
-  auto decided = [&](const char* at) {
-    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(row, low), _mm_cmplt_epi8(row, high));
-    return static_cast<uint32_t>(_mm_movemask_epi8(in));
-  };
-  return mask | decided(base_.data()) | decided(base_.data() + kLetters - 16) << (kLetters - 16);
-#else
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (isDecided(base_[c])) mask |= 1u << c;
-  }
-  return mask;
-#endif
+  return (last_ ? last_->letterMask : 0) | decidedEntries(base_);
 }
 
 namespace {
@@ -87,16 +67,17 @@ constexpr size_t kLargestBlock = size_t{1} << 20;
 }  // namespace
 
 uint8_t* KeyBatchList::room(size_t bytes) {
-  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < bytes) {
     // Blocks grow with the list, up to a size past which they only add up.
     const size_t grown =
         std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 16));
     Block block;
-    block.bytes.resize(std::max(grown, bytes));
-    memory_ += block.bytes.size();
+    block.capacity = std::max(grown, bytes);
+    block.bytes = std::make_unique_for_overwrite<uint8_t[]>(block.capacity);
+    memory_ += block.capacity;
     blocks_.push_back(std::move(block));
   }
-  return blocks_.back().bytes.data() + blocks_.back().size;
+  return blocks_.back().bytes.get() + blocks_.back().size;
 }
 
 void KeyBatchList::add(const KeyBatch& batch) {
@@ -116,18 +97,16 @@ void KeyBatchList::add(const KeyBatch& batch) {
   // The exact size only when the last block may not hold the largest.
   constexpr size_t kFixed = 4 + kLetters + 2 * kMaxNumberBytes;
   size_t bytes = kFixed + keys * kMaxGapBytes;
-  if (blocks_.empty() || blocks_.back().bytes.size() - blocks_.back().size < bytes) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < bytes) {
     bytes = kFixed;
     for (size_t i = 0; i < keys; ++i)
       bytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
   }
   uint8_t* const start = room(bytes);
   uint8_t* out = start + 4;
-  uint32_t changed = 0;
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (base[c] == previous_[c]) continue;
-    changed |= 1u << c;
-    *out++ = static_cast<uint8_t>(base[c]);
+  const uint32_t changed = differingEntries(base, previous_);
+  for (uint32_t c = changed; c; c &= c - 1) {
+    *out++ = static_cast<uint8_t>(base[static_cast<size_t>(std::countr_zero(c))]);
   }
   std::memcpy(start, &changed, 4);
   previous_ = base;
@@ -140,7 +119,7 @@ void KeyBatchList::add(const KeyBatch& batch) {
 }
 
 void KeyBatchList::clear() {
-  blocks_ = {};
+  std::vector<Block>().swap(blocks_);
   lasts_ = {};
   previous_ = {};
   keys_ = 0;
@@ -152,7 +131,7 @@ bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) cons
   Key::Table base{};
   std::vector<uint32_t> chosen;
   for (const Block& block : blocks_) {
-    const uint8_t* in = block.bytes.data();
+    const uint8_t* in = block.bytes.get();
     const uint8_t* const end = in + block.size;
     while (in < end) {
       uint32_t changed;

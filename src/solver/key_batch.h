@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -64,7 +65,8 @@ class KeyBatchList {
 
  private:
   struct Block {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // left uninitialised: only what is used is read
+    size_t capacity = 0;
     size_t size = 0;  // bytes used
   };
   // Room for `bytes` more at the end of the last block.

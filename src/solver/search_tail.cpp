@@ -24,11 +24,8 @@ bool SearchWalk::startsTail(const Frame& f) {
       n_ - f.word > kLongestTail) {
     return false;
   }
-  uint32_t seen = 0;
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (isDecided(f.key[c])) seen |= 1u << c;
-  }
-  const uint32_t decided = seen;
+  const uint32_t decided = decidedEntries(f.key);
+  uint32_t seen = decided;
   bool independent = true;
   int bringing = 0;
   tailFresh_.clear();
@@ -43,7 +40,7 @@ bool SearchWalk::startsTail(const Frame& f) {
     int copyOf = -1;
     for (int i = f.word; i < j && copyOf < 0; ++i) {
       const SearchWord& before = words_[static_cast<size_t>(i)];
-      if (before.set == w.set && before.letters == w.letters && !w.set->repeats) copyOf = i;
+      if (before.set == w.set && before.letters == w.letters && !w.set->repeats()) copyOf = i;
     }
     tailCopyOf_.push_back(copyOf);
   }
@@ -73,6 +70,10 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
 }
 
 namespace {
+
+// The fewest candidates of a word for which putting a later word's
+// candidates into buckets costs less than looking through them all for each.
+constexpr size_t kBucketsPay = 4;
 
 // What a later word's candidate must agree with once a word's candidate is
 // chosen: the plain letters of the cipher letters that the chosen word
@@ -149,17 +150,24 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
   // it would still add; those in `taken`, which the tail's choices took,
   // are checked as each word comes.
   const int left = n_ - word;  // words from this one on
-  if (left == 2) return walkTailPair(word, runs, taken, key, found);
+  // A word said again (unless it is the last) has its letters decided and
+  // its one candidate fixed: the walk passes it by.
+  int next = word + 1;
+  while (next < n_ - 1 && tailCopyOf_[static_cast<size_t>(next - tailFirst_)] >= 0) ++next;
+  if (next == n_ - 1) return walkTailPair(word, runs, taken, key, found);
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
   const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
   // The later words that share letters with this one, their candidates in
-  // buckets by the plain letter of the first shared letter.
+  // buckets by the plain letter of the first shared letter, when there are
+  // enough candidates here for the buckets to pay.
+  const auto [first, end] = tailRuns_[runs];
+  const bool bucketed = end - first >= kBucketsPay;
   const size_t tailBefore = tail_.size();
   const size_t bucketsBefore = tailBuckets_.size();
   std::array<size_t, kLongestTail> buckets;  // set for the words that share
-  for (int i = 1; i < left; ++i) {
+  for (int i = 1; i < left && bucketed; ++i) {
     const int later = word + i;
     const SearchWord& lw = words_[static_cast<size_t>(later)];
     if (fresh & lw.letterMask && tailCopyOf_[static_cast<size_t>(later - tailFirst_)] != word) {
@@ -167,7 +175,6 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
           bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
     }
   }
-  const auto [first, end] = tailRuns_[runs];
   bool cancelled = false;
   for (size_t at = first; at < end && !cancelled; ++at) {
     if (!checkIn()) {
@@ -192,8 +199,9 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
         continue;
       } else {
         const TailAgreement agrees(w, candidate, adds, fresh, lw);
-        const auto [from, to] =
-            bucketOf(buckets[static_cast<size_t>(i)], w, candidate, fresh & lw.letterMask);
+        const auto [from, to] = bucketed ? bucketOf(buckets[static_cast<size_t>(i)], w, candidate,
+                                                    fresh & lw.letterMask)
+                                         : tailRuns_[runs + static_cast<size_t>(i)];
         for (size_t t = from; t < to; ++t) {
           if (agrees(tail_[t])) tail_.push_back({tail_[t].first, tail_[t].second & ~adds});
         }
@@ -204,7 +212,8 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
     if (!empty) {
       const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
       for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
-      cancelled = !walkTailLevel(word + 1, runsHere, taken | adds, key, found);
+      cancelled = !walkTailLevel(next, runsHere + static_cast<size_t>(next - word - 1),
+                                 taken | adds, key, found);
     }
     tail_.resize(tailHere);
     tailRuns_.resize(runsHere);
@@ -222,20 +231,23 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const CandidateSet& cs = *w.set;
   const size_t d = static_cast<size_t>(cs.distinct);
-  const SearchWord* last = &words_[static_cast<size_t>(word + 1)];
+  const SearchWord* last = &words_[static_cast<size_t>(n_ - 1)];
   const uint32_t fresh = tailFresh_[static_cast<size_t>(word - tailFirst_)];
-  const bool copy = tailCopyOf_[static_cast<size_t>(word + 1 - tailFirst_)] == word;
+  const bool copy = tailCopyOf_[static_cast<size_t>(n_ - 1 - tailFirst_)] == word;
   const auto [first, end] = tailRuns_[runs];
+  const auto lastRun = tailRuns_[runs + static_cast<size_t>(n_ - 1 - word)];
   // The last word's candidates that the choices above leave it.
   const size_t lastFirst = tail_.size();
-  for (size_t i = tailRuns_[runs + 1].first; i < tailRuns_[runs + 1].second; ++i) {
+  for (size_t i = lastRun.first; i < lastRun.second; ++i) {
     if (!(tail_[i].second & taken)) tail_.push_back(tail_[i]);
   }
   const size_t lastEnd = tail_.size();
   const size_t lastCount = lastEnd - lastFirst;
   const uint32_t shared = fresh & last->letterMask;
-  const bool byBits = !copy && lastCount <= 64 && !shared;
-  const size_t buckets = !copy && shared ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
+  // Bits pay for themselves over several candidates of the first word.
+  const bool byBits = !copy && lastCount <= 64 && !shared && end - first > 1;
+  const bool bucketed = !copy && shared && end - first >= kBucketsPay;
+  const size_t buckets = bucketed ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
   std::array<Bits, kLetters> holding{};
   if (byBits) {
     for (size_t i = 0; i < lastCount; ++i) {
@@ -264,7 +276,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
     } else {
       const TailAgreement agrees(w, candidate, adds, fresh, *last);
       const auto [from, to] =
-          shared ? bucketOf(buckets, w, candidate, shared) : std::pair{lastFirst, lastEnd};
+          bucketed ? bucketOf(buckets, w, candidate, shared) : std::pair{lastFirst, lastEnd};
       for (size_t i = from; i < to; ++i) {
         if (agrees(tail_[i])) chosen_.push_back(tail_[i].first);
       }
@@ -276,7 +288,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
     *found = true;
   }
   tail_.resize(lastFirst);
-  if (!copy && shared) tailBuckets_.pop_back();
+  if (bucketed) tailBuckets_.pop_back();
   return true;
 }
 

@@ -130,7 +130,7 @@ class SearchWalk {
   // The bucket of those whose shared letter agrees with the candidate.
   [[nodiscard]] std::pair<size_t, size_t> bucketOf(size_t buckets, const SearchWord& chosen,
                                                    size_t candidate, uint32_t shared) const;
-  // The same for the last two words.
+  // The same for the last two words, but for words said again between.
   bool walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
   // Starts iterating the top frame's candidates; false when cancelled.
   bool startCandidates();

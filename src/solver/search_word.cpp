@@ -1,9 +1,23 @@
 #include "solver/search_word.h"
 
+#include <algorithm>
 #include <string_view>
-#include <unordered_set>
 
 namespace qb {
+
+bool CandidateSet::repeats() const {
+  std::call_once(repeatsOnce_, [this] {
+    const size_t d = static_cast<size_t>(distinct);
+    std::vector<std::string_view> rows;
+    rows.reserve(count);
+    for (size_t c = 0; c < count; ++c) {
+      rows.emplace_back(reinterpret_cast<const char*>(plain.data() + c * d), d);
+    }
+    std::sort(rows.begin(), rows.end());
+    repeats_ = std::adjacent_find(rows.begin(), rows.end()) != rows.end();
+  });
+  return repeats_;
+}
 
 std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPositions,
                                                 const std::vector<std::string_view>& candidates) {
@@ -37,11 +51,6 @@ std::unique_ptr<CandidateSet> buildCandidateSet(const std::vector<int>& firstPos
       range.second = static_cast<uint32_t>(word + 1);
     }
     set->holds[c] = holds;
-  }
-  std::unordered_set<std::string_view> rows;
-  for (size_t c = 0; c < count && !set->repeats; ++c) {
-    const char* row = reinterpret_cast<const char*>(set->plain.data() + c * d);
-    set->repeats = !rows.insert(std::string_view(row, d)).second;
   }
   set->all.assign(w, ~Bits{0});
   if (count % 64 != 0) set->all.back() = (Bits{1} << (count % 64)) - 1;

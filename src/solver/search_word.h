@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ struct CandidateSet {
   std::vector<Bits> byPair;     // [(k * 26 + p) * words]: candidates giving letter k plain p
   std::vector<Bits> without;    // [p * words]: candidates that do not hold plain p
   std::vector<Bits> all;        // every candidate
-  bool repeats = false;         // whether two candidates give the same plain letters
+
   // [k * 26 + p]: the words of byPair's set (k, p) outside which it is zero.
   std::vector<std::pair<uint32_t, uint32_t>> pairRange;
 
@@ -40,6 +41,14 @@ struct CandidateSet {
     return byPair.data() + (static_cast<size_t>(k) * kLetters + static_cast<size_t>(p)) * words;
   }
   const Bits* withoutBits(int p) const { return without.data() + static_cast<size_t>(p) * words; }
+
+  // Whether two candidates give the same plain letters (a word listed
+  // twice); worked out on first use, by any thread.
+  [[nodiscard]] bool repeats() const;
+
+ private:
+  mutable std::once_flag repeatsOnce_;
+  mutable bool repeats_ = false;
 };
 
 // firstPositions[k]: where the k-th distinct letter first stands in the word.
