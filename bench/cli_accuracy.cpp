@@ -1,7 +1,8 @@
 // How often the first decoding that `quillenbrooke solve --json --top 1`
 // prints is the plain text, and what ranking costs: the whole set through
 // the real program, as a user would run it, once ranked and once in the
-// search's order.
+// search's order, and right first once more ranked without WordNet's
+// associations (--no-wordnet).
 //
 // Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
 //                        [--pangram] [--slowest N]
@@ -112,24 +113,27 @@ int main(int argc, char** argv) {
     for (const auto& q : quotations) input << q.cipher << '\n';
   }
   const std::string file = std::string(" --file ") + inputName;
-  Batch ranked, searched;
+  Batch ranked, searched, alone;
   const bool ran = runBatch(program, "solve --json --top 1" + file, &ranked) &&
-                   runBatch(program, "solve --json --top 1 --order search" + file, &searched);
+                   runBatch(program, "solve --json --top 1 --order search" + file, &searched) &&
+                   runBatch(program, "solve --json --top 1 --no-wordnet" + file, &alone);
   unlink(inputName);
   if (!ran) return 1;
-  for (const Batch* b : {&ranked, &searched}) {
+  for (const Batch* b : {&ranked, &searched, &alone}) {
     if (b->answers.size() != quotations.size()) {
       std::fprintf(stderr, "%zu answers for %zu quotations\n", b->answers.size(),
                    quotations.size());
       return 1;
     }
   }
-  size_t right = 0;
+  size_t right = 0, rightAlone = 0;
   std::vector<std::pair<int64_t, size_t>> times;  // (millis, quotation)
   for (size_t i = 0; i < quotations.size(); ++i) {
     const auto& solutions = ranked.answers[i]["solutions"];
     times.emplace_back(ranked.answers[i]["millis"].get<int64_t>(), i);
     const std::string plain = qb::upperCase(quotations[i].plain);
+    const auto& aloneSolutions = alone.answers[i]["solutions"];
+    rightAlone += !aloneSolutions.empty() && aloneSolutions[0]["text"] == plain;
     if (!solutions.empty() && solutions[0]["text"] == plain) {
       ++right;
     } else if (misses) {
@@ -145,6 +149,11 @@ int main(int argc, char** argv) {
       right, quotations.size(),
       100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), ranked.seconds,
       searched.seconds, ranked.seconds / searched.seconds);
+  std::printf(
+      "  without WordNet's associations (--no-wordnet): right first for %zu (%.1f%%); "
+      "batch %.2f s\n",
+      rightAlone, 100.0 * static_cast<double>(rightAlone) / static_cast<double>(quotations.size()),
+      alone.seconds);
   for (size_t k = 0; k < std::min(slowest, times.size()); ++k) {
     std::printf("  slowest ranked: %.3f s  %s\n", static_cast<double>(times[k].first) / 1000,
                 quotations[times[k].second].cipher.c_str());

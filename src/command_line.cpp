@@ -5,12 +5,24 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "rank/association.h"
 #include "rank/language_model.h"
 #include "version.h"
 
 namespace qb {
 
 namespace {
+
+// Where the association of words comes from, or that the ranking does
+// without it.
+void addWordNet(CLI::App& sub, WordNetChoice& wordnet) {
+  sub.add_option("--wordnet", wordnet.dir,
+                 "WordNet's folder, whose associations of words settle close calls of the ranking")
+      ->type_name("DIR")
+      ->capture_default_str();
+  sub.add_flag("--no-wordnet", wordnet.off,
+               "Rank by the word model alone, without WordNet's associations");
+}
 
 // The values are only read here; SolveRun checks them, as the web API
 // checks its own (see request/solve_request.h).
@@ -54,6 +66,7 @@ void addSolve(CLI::App& app, SolveCommand& solve) {
   sub->add_option("--model", solve.model, "The word model to rank with")
       ->type_name("FILE")
       ->capture_default_str();
+  addWordNet(*sub, solve.wordnet);
 }
 
 void addEncrypt(CLI::App& app, EncryptCommand& encrypt) {
@@ -84,6 +97,7 @@ void addServe(CLI::App& app, ServeCommand& serve) {
   sub->add_option("--model", serve.model, "The word model to rank with")
       ->type_name("FILE")
       ->capture_default_str();
+  addWordNet(*sub, serve.wordnet);
 }
 
 }  // namespace
@@ -102,6 +116,8 @@ CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostr
   CommandLine line;
   line.solve.model = defaultModelPath();
   line.serve.model = defaultModelPath();
+  line.solve.wordnet.dir = defaultWordNetDir();
+  line.serve.wordnet.dir = defaultWordNetDir();
   addSolve(app, line.solve);
   addEncrypt(app, line.encrypt);
   addServe(app, line.serve);
@@ -136,6 +152,7 @@ int runCommandLine(int argc, char** argv) {
   const CommandLine line = parseCommandLine(argc, argv, std::cout, std::cerr);
   FaceEnvironment environment;
   environment.errorIsTerminal = isatty(STDERR_FILENO) != 0;
+  environment.outputIsTerminal = isatty(STDOUT_FILENO) != 0;
   environment.catchInterrupts = true;
   environment.inputDescriptor = STDIN_FILENO;
   switch (line.command) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/solve_command.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 #include "version.h"
@@ -217,6 +218,7 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
       {"solve", "--jobs", "two", kFail},
       {"solve", "--file", "x", kFail},
       {"solve", "--model", "/no/such/model.lm.bin", kFail},
+      {"solve", "--wordnet", "/no/such/wordnet", kFail},
       {"frobnicate"},
       {"encrypt", "--seed", "-4", "x"},
   };
@@ -239,6 +241,104 @@ TEST(CommandLine, AMissingModelNamesTheFileAndItsPackage) {
   // The search order needs no model.
   EXPECT_EQ(quillenbrooke({"solve", "--order", "search", "--model", "/no/such", kFail}).exitStatus,
             0);
+}
+
+TEST(CommandLine, AMissingWordNetNamesAFileAndItsPackage) {
+  const ProgramRun run = quillenbrooke({"solve", "--wordnet", "/no/such/wordnet", kFail});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("/no/such/wordnet/"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("wordnet-base"), std::string::npos) << run.err;
+  // Ranking without it, or in the search's order, needs none.
+  EXPECT_EQ(
+      quillenbrooke({"solve", "--no-wordnet", "--wordnet", "/no/such/wordnet", kFail}).exitStatus,
+      0);
+  EXPECT_EQ(quillenbrooke({"solve", "--order", "search", "--wordnet", "/no/such/wordnet", kFail})
+                .exitStatus,
+            0);
+}
+
+// Quotations whose decodings differ in one letter that occurs once, so that
+// a 3-gram model can hardly choose; enciphered by `encrypt --seed 3`.
+const std::string kHardToFail =
+    "DI DH CMXG IV LMDT, JEI DI DH OVXHQ KQPQX IV CMPQ IXDQG IV HEZZQQG.";
+const std::string kSurestWay = "CPK NZJKNC QVU DEC CE RVFH FN CE MKCKJAFDK CE NZIIKKM.";
+const std::string kBird = "E TMNG GALI WAC IMWU TLREFIL MC OEI EW EWIDLN.";
+const std::string kGoals =
+    "QR PZGNZZR CETIU QU T GOQRC DTIIZB IQHZ, GOTG OTU GE PZ IQLZB TRB ZRSEVZB.";
+
+TEST(CommandLine, TheWholeSentenceSettlesCloseCalls) {
+  // The plain text and the reading the word model alone puts first, or
+  // nearly; whether WordNet's association of the words puts the plain text
+  // first (FAIL with SUCCEED), or not yet (BIRD with SING).
+  const struct {
+    std::string cipher, plain, other;
+    bool settled;
+  } cases[] = {
+      {kHardToFail, "IT IS HARD TO FAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED.",
+       "IT IS HARD TO JAIL, BUT IT IS WORSE NEVER TO HAVE TRIED TO SUCCEED.", true},
+      {kSurestWay, "THE SUREST WAY NOT TO FAIL IS TO DETERMINE TO SUCCEED.",
+       "THE SUREST WAY NOT TO JAIL IS TO DETERMINE TO SUCCEED.", true},
+      {kBird, "A BIRD DOES NOT SING BECAUSE IT HAS AN ANSWER.",
+       "A BIRD DOES NOT SINK BECAUSE IT HAS AN ANSWER.", false},
+  };
+  for (const auto& c : cases) {
+    if (c.settled) {
+      const ProgramRun with = quillenbrooke({"solve", "--top", "1", c.cipher});
+      EXPECT_EQ(with.exitStatus, 0) << with.err;
+      EXPECT_EQ(with.out, c.plain + "\n");
+      const ProgramRun without = quillenbrooke({"solve", "--top", "1", "--no-wordnet", c.cipher});
+      EXPECT_EQ(without.out, c.other + "\n");
+    }
+    // Both readings come first, and the JSON tells that it is a close call.
+    const std::vector<nlohmann::json> objects =
+        jsonLines(quillenbrooke({"solve", "--json", "--top", "2", c.cipher}).out);
+    ASSERT_EQ(objects.size(), 1u) << c.cipher;
+    const nlohmann::json& solutions = objects[0]["solutions"];
+    ASSERT_EQ(solutions.size(), 2u) << c.cipher;
+    EXPECT_TRUE((solutions[0]["text"] == c.plain && solutions[1]["text"] == c.other) ||
+                (solutions[0]["text"] == c.other && solutions[1]["text"] == c.plain))
+        << objects[0].dump();
+    EXPECT_EQ(objects[0]["confidence"]["verdict"], "close") << objects[0].dump();
+    EXPECT_LT(objects[0]["confidence"]["margin"].get<double>(), 1.0) << objects[0].dump();
+  }
+  // LIVED and LIKED: the association does not yet tell them apart, but both
+  // are among the first three.
+  const std::string goals = quillenbrooke({"solve", kGoals}).out;
+  EXPECT_NE(goals.find("A THING CALLED LIFE, THAT HAS TO BE LIVED AND ENJOYED."), std::string::npos)
+      << goals;
+  EXPECT_NE(goals.find("A THING CALLED LIFE, THAT HAS TO BE LIKED AND ENJOYED."), std::string::npos)
+      << goals;
+}
+
+TEST(CommandLine, TheJsonTellsHowSureTheFirstDecodingIs) {
+  const std::vector<nlohmann::json> objects =
+      jsonLines(quillenbrooke({"solve", "--json", kPangram}).out);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0]["confidence"]["verdict"], "sure") << objects[0].dump();
+  EXPECT_GE(objects[0]["confidence"]["margin"].get<double>(), 1.0) << objects[0].dump();
+  // The search's order ranks nothing, so it tells nothing.
+  const std::vector<nlohmann::json> search =
+      jsonLines(quillenbrooke({"solve", "--json", "--order", "search", kPangram}).out);
+  ASSERT_EQ(search.size(), 1u);
+  EXPECT_TRUE(search[0]["confidence"].is_null()) << search[0].dump();
+}
+
+TEST(CommandLine, OnATerminalACloseCallIsMarked) {
+  const TempFolder folder;
+  Child child =
+      Child::onTerminal(QB_PROGRAM_PATH, folder.path().string(), {"solve", kHardToFail, kPangram});
+  EXPECT_EQ(child.wait(60000), 0);
+  const std::string screen = terminalScreen(child.output());
+  const size_t mark = screen.find(kCloseCallMark);
+  ASSERT_NE(mark, std::string::npos) << screen;
+  // Once, after the close call's decodings, not the pangram's.
+  EXPECT_EQ(screen.find(kCloseCallMark, mark + 1), std::string::npos) << screen;
+  EXPECT_LT(mark, screen.find("THE QUICK BROWN FOX")) << screen;
+  // Through a pipe, the output is the decodings alone.
+  const ProgramRun piped = quillenbrooke({"solve", kHardToFail});
+  EXPECT_EQ(piped.out.find(kCloseCallMark), std::string::npos) << piped.out;
+  EXPECT_EQ(lines(piped.out).size(), 3u);
 }
 
 TEST(CommandLine, ExitsWithOneWhenSomeCryptogramGetsNoDecoding) {

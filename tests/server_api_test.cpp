@@ -524,17 +524,27 @@ TEST(Server, TwentySolvesAtOnceAllGetAnAnswer) {
 }
 
 TEST(Server, AModelThatCannotBeLoadedIsAnErrorAndTheServerStaysUp) {
-  Server server({"--model", "/no/such/model.lm.bin"});
-  for (const std::string path : {"/api/solve", "/api/solve/stream"}) {
-    const auto r = server.post(path, solveBody(kFail));
-    ASSERT_TRUE(r) << path;
-    EXPECT_EQ(r->status, 500) << path;
-    const std::string error = bodyOf(r)["error"];
-    EXPECT_NE(error.find("/no/such/model.lm.bin"), std::string::npos) << error;
-    EXPECT_NE(error.find("pocketsphinx-en-us"), std::string::npos) << error;
+  // The word model, or WordNet, which is loaded with it.
+  const struct {
+    std::vector<std::string> options;
+    std::string named, package;
+  } cases[] = {
+      {{"--model", "/no/such/model.lm.bin"}, "/no/such/model.lm.bin", "pocketsphinx-en-us"},
+      {{"--wordnet", "/no/such/wordnet"}, "/no/such/wordnet/", "wordnet-base"},
+  };
+  for (const auto& c : cases) {
+    Server server(c.options);
+    for (const std::string path : {"/api/solve", "/api/solve/stream"}) {
+      const auto r = server.post(path, solveBody(kFail));
+      ASSERT_TRUE(r) << path;
+      EXPECT_EQ(r->status, 500) << path;
+      const std::string error = bodyOf(r)["error"];
+      EXPECT_NE(error.find(c.named), std::string::npos) << error;
+      EXPECT_NE(error.find(c.package), std::string::npos) << error;
+    }
+    EXPECT_EQ(server.client()->Get("/")->status, 200);
+    EXPECT_EQ(server.post("/api/encrypt", R"({"text": "abc"})")->status, 200);
   }
-  EXPECT_EQ(server.client()->Get("/")->status, 200);
-  EXPECT_EQ(server.post("/api/encrypt", R"({"text": "abc"})")->status, 200);
 }
 
 TEST(Server, StopsCleanlyOnSigtermAndCtrlC) {

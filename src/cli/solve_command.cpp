@@ -131,6 +131,7 @@ class SolveRun {
   SolveOptions options_;
   WordTables tables_;
   ModelLoad model_;
+  AssociationLoad association_;
   bool modelTried_ = false;
   const std::atomic<bool>* interrupted_ = nullptr;
   std::unique_ptr<DescriptorInput> standardInput_;
@@ -166,6 +167,13 @@ bool SolveRun::loadModel() {
   if (!modelTried_) {
     modelTried_ = true;
     model_ = loadEnglishModel(command_.model);
+    if (model_.model) {
+      association_ = loadWordNet(command_.wordnet);
+      if (!association_.error.empty()) {
+        model_.model.reset();
+        model_.error = association_.error;
+      }
+    }
   }
   return model_.model != nullptr;
 }
@@ -182,6 +190,7 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
     return outcome;
   }
   SolveOptions options = options_;
+  options.association = association_.association.get();
   ProgressPace pace;
   if (environment_.errorIsTerminal) {
     options.progress = [this, number, &pace](const SolveProgress& p) {
@@ -235,6 +244,9 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
     startBlock();
     for (const Solution& s : result.solutions)
       out_ << inCaseOf(item.text, s.text, result.breaksKept) << '\n';
+    if (environment_.outputIsTerminal && result.confidence && result.confidence->close) {
+      out_ << kCloseCallMark << '\n';
+    }
   }
   out_.flush();
   if (environment_.errorIsTerminal) {

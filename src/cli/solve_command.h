@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "rank/association.h"
 #include "request/solve_request.h"
 
 namespace qb {
@@ -20,6 +21,7 @@ struct SolveCommand {
   SolveFields fields;                    // checked with kCommandLineLimits
   bool json = false;
   std::string model;  // the word model's path
+  WordNetChoice wordnet;
   // Cryptograms solved at once; 0 for one per core. The output is the same
   // whatever the number, but for the times.
   size_t jobs = 0;
@@ -31,9 +33,15 @@ inline constexpr int kExitNone = 1;     // some cryptogram got none
 inline constexpr int kExitTrouble = 2;  // usage, input or model trouble
 inline constexpr int kExitInterrupted = 130;
 
+// Printed after the decodings of a close call when standard output is a
+// terminal (scripts reading a pipe never see it).
+inline constexpr const char* kCloseCallMark =
+    "(a close call: another reading is nearly as likely as the first)";
+
 struct FaceEnvironment {
-  bool errorIsTerminal = false;  // show progress, counts and times on it
-  bool catchInterrupts = false;  // Ctrl-C stops a search instead of the program
+  bool errorIsTerminal = false;   // show progress, counts and times on it
+  bool outputIsTerminal = false;  // mark a close call in plain output
+  bool catchInterrupts = false;   // Ctrl-C stops a search instead of the program
   // Standard input's descriptor, read directly instead of `in` when not -1,
   // so that Ctrl-C also ends a wait for the next line.
   int inputDescriptor = -1;

@@ -200,7 +200,7 @@ const TextScorer::Filled& Ranker::fullScore(const Entry& entry) const {
   return it->second;
 }
 
-std::vector<RankedDecoding> Ranker::best() const {
+std::vector<RankedDecoding> Ranker::best(size_t count) const {
   std::vector<std::pair<const Entry*, const TextScorer::Filled*>> scored;
   scored.reserve(pool_.size());
   for (const Entry& e : pool_) scored.emplace_back(&e, &fullScore(e));
@@ -211,7 +211,7 @@ std::vector<RankedDecoding> Ranker::best() const {
   std::vector<RankedDecoding> out;
   std::set<std::string> seen;
   for (const auto& [entry, filled] : scored) {
-    if (out.size() == top_) break;
+    if (out.size() == count) break;
     RankedDecoding d;
     d.text = solutionText(upper_, filled->key);
     if (!seen.insert(d.text).second) continue;

@@ -62,7 +62,9 @@ class Ranker : public KeySink {
 
   // The `top` likeliest decodings so far, most likely first (ties: the
   // earlier key first). May be called between take() calls.
-  [[nodiscard]] std::vector<RankedDecoding> best() const;
+  [[nodiscard]] std::vector<RankedDecoding> best() const { return best(top_); }
+  // The `count` likeliest, as above (fewer when fewer were kept).
+  [[nodiscard]] std::vector<RankedDecoding> best(size_t count) const;
 
   // Keys taken so far.
   [[nodiscard]] uint64_t keys() const { return order_; }

@@ -1,5 +1,7 @@
 #include "request/solve_json.h"
 
+#include <cmath>
+
 #include "words/letter_case.h"
 
 namespace qb {
@@ -12,9 +14,20 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
          {"key", s.key},
          {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
   }
-  return {{"cryptogram", cryptogram}, {"solutions", std::move(solutions)},
-          {"keys", result.keys},      {"complete", result.complete},
-          {"millis", result.millis},  {"wordBreaks", result.breaksKept ? "kept" : "none"}};
+  nlohmann::ordered_json confidence;  // null where the decodings were not ranked so
+  if (result.confidence) {
+    const std::optional<double>& margin = result.confidence->margin;
+    confidence = {{"verdict", result.confidence->close ? "close" : "sure"},
+                  {"margin", margin ? nlohmann::ordered_json(std::round(*margin * 100) / 100)
+                                    : nlohmann::ordered_json()}};
+  }
+  return {{"cryptogram", cryptogram},
+          {"solutions", std::move(solutions)},
+          {"keys", result.keys},
+          {"complete", result.complete},
+          {"millis", result.millis},
+          {"confidence", std::move(confidence)},
+          {"wordBreaks", result.breaksKept ? "kept" : "none"}};
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

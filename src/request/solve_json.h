@@ -1,7 +1,13 @@
 // The JSON shapes that the command line prints and the web page's API
 // answers with, one object per cryptogram:
 //   {"cryptogram": "...", "solutions": [{"text": "...", "key": "...",
-//    "score": -31.2}], "keys": 41, "complete": true, "millis": 2}
+//    "score": -31.2}], "keys": 41, "complete": true, "millis": 2,
+//    "confidence": {"verdict": "sure", "margin": 3.5}, "wordBreaks": "kept"}
+// "confidence" says how sure the ranking is of the first decoding: its lead
+// over the second in log10 units, rounded to hundredths (null when there is
+// no second), and "close" when two readings are nearly as likely, else
+// "sure"; it is null where the decodings were not ranked by the model with
+// the cryptogram's word breaks.
 #ifndef QB_REQUEST_SOLVE_JSON_H_
 #define QB_REQUEST_SOLVE_JSON_H_
 

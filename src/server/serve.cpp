@@ -65,7 +65,8 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
     return 2;
   }
   SolveService service(
-      tables, [path = command.model] { return loadEnglishModel(path); }, kMaxSearches);
+      tables, [path = command.model] { return loadEnglishModel(path); }, kMaxSearches,
+      [choice = command.wordnet] { return loadWordNet(choice); });
   WebServer server(service);
   errno = 0;
   const int port = server.bind(command.host, command.port);

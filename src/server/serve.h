@@ -8,12 +8,15 @@
 #include <ostream>
 #include <string>
 
+#include "rank/association.h"
+
 namespace qb {
 
 struct ServeCommand {
   std::string host = "127.0.0.1";
   int port = 8080;    // 0: any free port (the line printed names it)
   std::string model;  // the word model's path
+  WordNetChoice wordnet;
 };
 
 // At most this many searches run at once.

@@ -6,16 +6,21 @@
 
 namespace qb {
 
-SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches)
+SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
+                           AssociationLoader loadAssociation)
     : SolveService(
           [&tables](std::string_view cryptogram, const LanguageModel& model,
                     const SolveOptions& options) {
             return solveEitherForm(cryptogram, tables, &model, options);
           },
-          std::move(loadModel), maxSearches) {}
+          std::move(loadModel), maxSearches, std::move(loadAssociation)) {}
 
-SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches)
-    : solver_(std::move(solver)), loadModel_(std::move(loadModel)), slots_(maxSearches) {}
+SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
+                           AssociationLoader loadAssociation)
+    : solver_(std::move(solver)),
+      loadModel_(std::move(loadModel)),
+      loadAssociation_(std::move(loadAssociation)),
+      slots_(maxSearches) {}
 
 const LanguageModel* SolveService::model(std::string* error) {
   std::lock_guard lock(modelMutex_);
@@ -24,6 +29,14 @@ const LanguageModel* SolveService::model(std::string* error) {
     if (!load.model) {
       *error = load.error;
       return nullptr;
+    }
+    if (loadAssociation_) {
+      AssociationLoad association = loadAssociation_();
+      if (!association.error.empty()) {
+        *error = association.error;
+        return nullptr;
+      }
+      association_ = std::move(association.association);
     }
     model_ = std::move(load.model);
   }
@@ -47,8 +60,11 @@ SolveService::Started SolveService::start(SolveRequest request,
   }
   started.job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
-      [this, model](std::string_view cryptogram, const SolveOptions& options) {
-        return solver_(cryptogram, *model, options);
+      [this, model, association = association_.get()](std::string_view cryptogram,
+                                                      const SolveOptions& options) {
+        SolveOptions withAssociation = options;
+        withAssociation.association = association;
+        return solver_(cryptogram, *model, withAssociation);
       },
       snapshotEvery);
   return started;

@@ -1,10 +1,10 @@
-// What the solving routes share: the word tables, the English model and the
-// search slots.
+// What the solving routes share: the word tables, the English model, the
+// association of words and the search slots.
 //
-// The model is loaded at the first solve (it takes a while and much memory,
-// and a server that only encrypts never needs it), under a lock, and then
-// shared by every search. A load that fails is tried again at the next
-// solve, so that installing the model's package mends a running server.
+// The model (and the association with it) is loaded at the first solve (it takes a while and much
+// memory, and a server that only encrypts never needs it), under a lock, and then shared by every
+// search. A load that fails is tried again at the next solve, so that installing the model's
+// package mends a running server.
 #ifndef QB_SERVER_SOLVE_SERVICE_H_
 #define QB_SERVER_SOLVE_SERVICE_H_
 
@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "rank/association.h"
 #include "rank/language_model.h"
 #include "server/requests.h"
 #include "server/search_job.h"
@@ -29,15 +30,20 @@ namespace qb {
 class SolveService {
  public:
   using ModelLoader = std::function<ModelLoad()>;
+  // Loads the association that settles close calls, with the model; a load
+  // with neither an association nor an error ranks without one.
+  using AssociationLoader = std::function<AssociationLoad()>;
   // Runs one search with the model; may throw std::bad_alloc.
   using Solver = std::function<SolveResult(std::string_view cryptogram, const LanguageModel& model,
                                            const SolveOptions& options)>;
 
   // Searches with qb::solve over `tables`. REQUIRES: tables outlive the
   // service.
-  SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches);
+  SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
+               AssociationLoader loadAssociation = {});
   // Searches with `solver`: for tests.
-  SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches);
+  SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
+               AssociationLoader loadAssociation = {});
   SolveService(const SolveService&) = delete;
   SolveService& operator=(const SolveService&) = delete;
 
@@ -61,8 +67,10 @@ class SolveService {
 
   Solver solver_;
   ModelLoader loadModel_;
+  AssociationLoader loadAssociation_;
   std::mutex modelMutex_;
   std::unique_ptr<LanguageModel> model_;
+  std::unique_ptr<Association> association_;
   SearchSlots slots_;
 };
 

@@ -1,7 +1,9 @@
 #include "solve/solve.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "rank/close_calls.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
 #include "solver/best_keys.h"
@@ -114,7 +116,13 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   result.complete = !stopped;
   result.cancelled = !result.complete && options.cancel && options.cancel->load();
   if (ranker) {
-    result.solutions = rankedSolutions(*ranker);
+    Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
+                                       options.association, options.top);
+    for (SettledDecoding& s : settled.decodings) {
+      result.solutions.push_back(
+          {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score});
+    }
+    if (!result.solutions.empty()) result.confidence = Confidence{settled.margin, settled.close};
   } else {
     fewest->forEachBest([&](const KeyBatch& batch) {
       for (size_t i = 0; i < batch.size() && result.solutions.size() < options.top; ++i) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rank/association.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solver/key.h"
@@ -71,10 +72,21 @@ struct SolveOptions {
   ThreadBudget* threads = nullptr;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
   bool widen = true;
+  // Settles a ranked solve's close calls by the whole sentence
+  // (close_calls.h); without it, the 3-gram scores alone decide.
+  const Association* association = nullptr;
   // How to read the cryptogram: with its word breaks, without them, or as
   // its form says. solve() itself always keeps them; solveEitherForm()
   // (nobreaks/solve_either.h) honours this.
   WordBreaks wordBreaks = WordBreaks::kAuto;
+};
+
+// How sure a ranked solve is of its first decoding.
+struct Confidence {
+  // Its lead over the second (log10, the association included where it was
+  // asked); none when there is no second decoding.
+  std::optional<double> margin;
+  bool close = false;  // two readings nearly as likely
 };
 
 struct SolveResult {
@@ -91,6 +103,7 @@ struct SolveResult {
   // Read without word breaks, too few letters to have one answer: the
   // likeliest decodings all the same, and complete is false.
   bool fewLetters = false;
+  std::optional<Confidence> confidence;  // only when ranked with word breaks
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model

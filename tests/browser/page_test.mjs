@@ -88,6 +88,8 @@ try {
     (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
                document.getElementById("status").textContent.includes(" keys in "),
     kFailPlain);
+  assert.equal(await page.locator("#confidence").textContent(),
+               "Sure: no other reading comes close.");
   const others = await page.locator("#others li").allTextContents();
   assert.equal(others.length, 4, "top 5: the first and four more");
   assert.ok(others.some((t) => t.includes("NEVER MAIL")), others.join("\n"));
@@ -129,6 +131,16 @@ try {
                document.getElementById("status").textContent.includes(" keys in "),
     kSentence.toUpperCase());
   assert.equal(await page.locator("#pin-list li").count(), 0, "a new puzzle starts without pins");
+
+  // Two readings nearly as likely: the page says it is a close call.
+  const kHardToFail = "DI DH CMXG IV LMDT, JEI DI DH OVXHQ KQPQX IV CMPQ IXDQG IV HEZZQQG.";
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kHardToFail);
+  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
+  await page.waitForFunction(() =>
+    document.getElementById("results-title").textContent === "Likeliest decoding" &&
+    document.getElementById("status").textContent.includes(" keys in ") &&
+    document.getElementById("best")?.getAttribute("aria-label")?.startsWith("IT IS HARD TO "));
+  assert.match(await page.locator("#confidence").textContent(), /^A close call: two readings/);
 
   // A cryptogram in mixed case decodes in its case; pins and the key stay
   // upper case.

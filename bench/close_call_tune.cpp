@@ -1,0 +1,219 @@
+// Chooses the weights of close calls (rank/close_calls.h) on a set of
+// quotations: solves each once ranked by the model alone, keeps its
+// likeliest decodings, then tells how often the plain text would come first
+// for every weight and window of a grid, the association of each decoding
+// found once. Weights are chosen on the corpus only; the held-out sets are
+// for checking the choice, through the command line (qb_cli_accuracy).
+//
+// Usage: qb_close_call_tune [CORPUS] [--plain FILE] [--seed N] [--misses W G]
+//        qb_close_call_tune --pairs WORD...
+//   --misses W G lists the quotations not right first with weight W and
+//                window G, with their close decodings
+//   --strongest  scores a text by the sum over its words of each one's
+//                strongest association with another word, instead of the
+//                sum over every pair (close_calls.h)
+//   --mean       scores a text by the sum over every pair over the number
+//                of its words
+//   --pairs      prints the association of every pair of the words
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/corpus.h"
+#include "rank/association.h"
+#include "rank/close_calls.h"
+#include "rank/language_model.h"
+#include "solve/solve.h"
+#include "words/word_lists.h"
+
+namespace {
+
+struct Candidate {
+  std::string text;
+  double score;
+  double association;
+};
+
+struct Case {
+  std::string plain;
+  std::vector<Candidate> candidates;  // by score, best first
+};
+
+// Whether the plain text comes first with these weights.
+const Candidate* first(const Case& c, double weight, double window) {
+  const Candidate* best = nullptr;
+  double bestSum = 0;
+  for (const Candidate& d : c.candidates) {
+    if (c.candidates[0].score - d.score > window) break;
+    const double sum = d.score + weight * d.association;
+    if (!best || sum > bestSum) {
+      best = &d;
+      bestSum = sum;
+    }
+  }
+  return best;
+}
+
+// The sum over the distinct words of a text of each one's strongest
+// association with another of them; or, when `mean`, the sum over every
+// pair of them over their number.
+double strongestLinks(const qb::Association& association, const std::string& text,
+                      bool mean = false) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if ((c >= 'A' && c <= 'Z') || c == '\'' || c == '*') {
+      word += c;
+      continue;
+    }
+    if (!word.empty() && word.find('*') == std::string::npos &&
+        std::find(words.begin(), words.end(), word) == words.end()) {
+      words.push_back(word);
+    }
+    word.clear();
+  }
+  double sum = 0;
+  if (mean) {
+    for (size_t a = 0; a < words.size(); ++a) {
+      for (size_t b = a + 1; b < words.size(); ++b) sum += association.pair(words[a], words[b]);
+    }
+    return words.empty() ? 0 : sum / static_cast<double>(words.size());
+  }
+  for (const std::string& a : words) {
+    double strongest = 0;
+    for (const std::string& b : words) {
+      if (a != b) strongest = std::max(strongest, association.pair(a, b));
+    }
+    sum += strongest;
+  }
+  return sum;
+}
+
+// The resident memory of this process, anonymous and mapped from files, in
+// kB, as /proc/self/status tells it.
+std::string residentMemory() {
+  std::ifstream status("/proc/self/status");
+  std::string out;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssAnon:") || line.starts_with("RssFile:")) {
+      out += (out.empty() ? "" : ", ") + line.substr(0, 8) + " " +
+             std::to_string(std::stol(line.substr(8))) + " kB";
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string corpus = QB_CORPUS_PATH, plainFile;
+  uint64_t seed = 1;
+  double missWeight = -1, missWindow = 0;
+  std::vector<std::string> pairs;
+  bool pairsMode = false, strongest = false, mean = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (pairsMode) {
+      pairs.push_back(arg);
+    } else if (arg == "--mean") {
+      mean = true;
+    } else if (arg == "--strongest") {
+      strongest = true;
+    } else if (arg == "--pairs") {
+      pairsMode = true;
+    } else if (arg == "--plain" && i + 1 < argc) {
+      plainFile = argv[++i];
+    } else if (arg == "--seed" && i + 1 < argc) {
+      seed = std::stoull(argv[++i]);
+    } else if (arg == "--misses" && i + 2 < argc) {
+      missWeight = std::stod(argv[++i]);
+      missWindow = std::stod(argv[++i]);
+    } else {
+      corpus = arg;
+    }
+  }
+  const auto loadStart = std::chrono::steady_clock::now();
+  const qb::AssociationLoad association = qb::loadWordNet();
+  const double loadMillis =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+          .count();
+  if (!association.association) {
+    std::fprintf(stderr, "%s\n", association.error.c_str());
+    return 2;
+  }
+  if (pairsMode) {
+    for (size_t a = 0; a < pairs.size(); ++a) {
+      for (size_t b = a + 1; b < pairs.size(); ++b) {
+        std::printf("%-12s %-12s %.4f\n", pairs[a].c_str(), pairs[b].c_str(),
+                    association.association->pair(pairs[a], pairs[b]));
+      }
+    }
+    return 0;
+  }
+  const auto quotations = plainFile.empty() ? qb::bench::readCorpus(corpus)
+                                            : qb::bench::readPlainQuotations(plainFile, seed);
+  const qb::WordTables tables =
+      qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
+  const qb::ModelLoad model = qb::loadEnglishModel();
+  if (!model.model) {
+    std::fprintf(stderr, "%s\n", model.error.c_str());
+    return 2;
+  }
+  std::vector<Case> cases;
+  double associationSeconds = 0;
+  const std::string memoryBefore = residentMemory();
+  for (const auto& q : quotations) {
+    qb::SolveOptions options;
+    options.top = qb::kCloseCallDecodings;
+    const qb::SolveResult result = qb::solve(q.cipher, tables, model.model.get(), options);
+    Case c{qb::upperCase(q.plain), {}};
+    const auto start = std::chrono::steady_clock::now();
+    for (const qb::Solution& s : result.solutions) {
+      const bool close = *s.score >= *result.solutions[0].score - 8;
+      c.candidates.push_back(
+          {s.text, *s.score,
+           close && result.solutions.size() > 1
+               ? (strongest || mean ? strongestLinks(*association.association, s.text, mean)
+                                    : qb::textAssociation(*association.association, s.text))
+               : 0});
+    }
+    associationSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cases.push_back(std::move(c));
+  }
+  std::printf("%zu quotations; WordNet opened in %.2f ms; associations %.3f s in all\n",
+              cases.size(), loadMillis, associationSeconds);
+  std::printf("resident memory before the quotations: %s; after: %s\n", memoryBefore.c_str(),
+              residentMemory().c_str());
+  const double windows[] = {0.5, 1, 1.5, 2, 3, 4, 6};
+  const double weights[] = {0, 2, 4, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384};
+  std::printf("window\\weight");
+  for (double w : weights) std::printf(" %5g", w);
+  std::printf("\n");
+  for (double g : windows) {
+    std::printf("%13g", g);
+    for (double w : weights) {
+      size_t right = 0;
+      for (const Case& c : cases) {
+        const Candidate* f = first(c, w, g);
+        right += f && f->text == c.plain;
+      }
+      std::printf(" %5zu", right);
+    }
+    std::printf("\n");
+  }
+  if (missWeight >= 0) {
+    for (const Case& c : cases) {
+      const Candidate* f = first(c, missWeight, missWindow);
+      if (f && f->text == c.plain) continue;
+      std::printf("\nplain %s\n", c.plain.c_str());
+      for (const Candidate& d : c.candidates) {
+        std::printf("  %8.3f %7.4f %s\n", d.score, d.association, d.text.c_str());
+      }
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,303 @@
+// The association from WordNet. Each word gets a profile: a set of marks
+// standing for what WordNet says about its most frequent senses:
+//  - each sense's synset, and the synsets it points to by a relation that
+//    ties meanings together: antonym (FAIL: SUCCEED), hypernym and hyponym,
+//    derivation (LIVE: LIFE), similar meaning, see also, attribute,
+//    pertainym, participle, entailment and cause;
+//  - the words of each sense's synset (its synonyms), and the content words
+//    of its gloss and examples, each taken to its base forms (SING: "(of
+//    birds) utter a characteristic sound" gives BIRD);
+//  - the word's own base forms.
+// Two words are associated by how much their profiles overlap: the weight of
+// the marks they share over the geometric mean of their weights. A synset
+// weighs 1, a word less the more senses it has (a word of many senses says
+// little about a meaning). So a word related to the other's sense, named in
+// its gloss, or sharing its synonyms or gloss words scores above zero, and
+// a word of many senses weighs each less.
+//
+// Choices measured on the corpus (bench/close_call_tune.cpp): three senses
+// a part of speech (one, two, five and all did no better); the gloss words
+// kept (without them, worse); the shared marks weighed as above (counted
+// alike, or only where one word's own marks meet the other's profile, did
+// no better).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "rank/association.h"
+#include "rank/wordnet_files.h"
+
+namespace qb {
+
+namespace {
+
+// Senses of each part of speech that count, most frequent first: the rare
+// senses of a common word would relate it to nearly everything.
+constexpr size_t kSensesPerPos = 3;
+
+// Words that carry no meaning of their own: function words and the most
+// general verbs. They are left out as words and as words of glosses.
+const std::set<std::string, std::less<>>& stopWords() {
+  static const std::set<std::string, std::less<>> words = {
+      "a",       "about",   "above",    "after",      "again",   "against", "all",    "also",
+      "am",      "an",      "and",      "any",        "are",     "as",      "at",     "be",
+      "because", "been",    "before",   "being",      "below",   "between", "both",   "but",
+      "by",      "can",     "could",    "did",        "do",      "does",    "doing",  "done",
+      "down",    "during",  "each",     "either",     "else",    "etc",     "ever",   "every",
+      "few",     "for",     "from",     "further",    "get",     "gets",    "got",    "had",
+      "has",     "have",    "having",   "he",         "her",     "here",    "hers",   "herself",
+      "him",     "himself", "his",      "how",        "i",       "if",      "in",     "into",
+      "is",      "it",      "its",      "itself",     "just",    "let",     "may",    "me",
+      "might",   "more",    "most",     "much",       "must",    "my",      "myself", "no",
+      "nor",     "not",     "now",      "of",         "off",     "often",   "on",     "once",
+      "one",     "only",    "or",       "other",      "others",  "our",     "ours",   "ourselves",
+      "out",     "over",    "own",      "per",        "same",    "shall",   "she",    "should",
+      "so",      "some",    "someone",  "something",  "such",    "than",    "that",   "the",
+      "their",   "theirs",  "them",     "themselves", "then",    "there",   "these",  "they",
+      "this",    "those",   "through",  "to",         "too",     "under",   "until",  "up",
+      "upon",    "us",      "usually",  "very",       "was",     "we",      "were",   "what",
+      "when",    "where",   "whether",  "which",      "while",   "who",     "whom",   "whose",
+      "why",     "will",    "with",     "within",     "without", "would",   "yet",    "you",
+      "your",    "yours",   "yourself", "yourselves"};
+  return words;
+}
+
+bool isStopWord(std::string_view word) {
+  return word.size() < 2 || stopWords().find(word) != stopWords().end();
+}
+
+// Relations that tie two meanings together, as data files spell them.
+bool isTie(std::string_view symbol) {
+  static const std::set<std::string, std::less<>> ties = {"!", "@", "@i", "~", "~i", "+", "&",
+                                                          "^", "=", "\\", "<", "*",  ">"};
+  return ties.find(symbol) != ties.end();
+}
+
+WordNetFiles::Pos posOfMark(char c) {
+  switch (c) {
+    case 'n':
+      return WordNetFiles::kNoun;
+    case 'v':
+      return WordNetFiles::kVerb;
+    case 'r':
+      return WordNetFiles::kAdverb;
+    default:
+      return WordNetFiles::kAdjective;  // 'a' and 's' (satellites)
+  }
+}
+
+constexpr uint64_t kSynsetMark = uint64_t{1} << 63;
+
+uint64_t synsetMark(WordNetFiles::Pos pos, uint32_t offset) {
+  return kSynsetMark | (static_cast<uint64_t>(pos) << 32) | offset;
+}
+
+uint64_t wordMark(std::string_view lemma) {
+  return std::hash<std::string_view>{}(lemma) & ~kSynsetMark;
+}
+
+// A word's marks, sorted and distinct, each with its weight, and the sum of
+// the weights.
+struct Profile {
+  std::vector<std::pair<uint64_t, double>> marks;
+  double weight = 0;
+};
+
+class WordNetAssociation : public Association {
+ public:
+  explicit WordNetAssociation(std::unique_ptr<WordNetFiles> files) : files_(std::move(files)) {}
+
+  double pair(std::string_view a, std::string_view b) const override {
+    const std::shared_ptr<const Profile> pa = profile(a);
+    const std::shared_ptr<const Profile> pb = profile(b);
+    if (pa->marks.empty() || pb->marks.empty()) return 0;
+    double shared = 0;
+    for (auto i = pa->marks.begin(), j = pb->marks.begin();
+         i != pa->marks.end() && j != pb->marks.end();) {
+      if (i->first < j->first) {
+        ++i;
+      } else if (j->first < i->first) {
+        ++j;
+      } else {
+        shared += i->second;
+        ++i;
+        ++j;
+      }
+    }
+    return shared / std::sqrt(pa->weight * pb->weight);
+  }
+
+ private:
+  // The marks of a word as they are gathered, a word's with its weight.
+  using WordMarks = std::vector<std::pair<uint64_t, double>>;
+  struct Gathered {
+    std::vector<uint64_t> synsets;
+    std::unordered_map<uint64_t, double> words;  // mark -> weight
+    void addWord(uint64_t mark, double weight) { words.emplace(mark, weight); }
+  };
+  void addLemma(const std::string& lemma, Gathered* gathered) const {
+    const uint64_t mark = wordMark(lemma);
+    if (gathered->words.count(mark) == 0) gathered->addWord(mark, wordWeight(lemma));
+  }
+
+  std::shared_ptr<const Profile> profile(std::string_view upper) const {
+    std::string word;
+    for (char c : upper) {
+      if (c == '\'') break;
+      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = profiles_.find(word);
+      if (it != profiles_.end()) return it->second;
+    }
+    auto made = std::make_shared<const Profile>(build(word));
+    std::unique_lock lock(mutex_);
+    return profiles_.emplace(word, std::move(made)).first->second;
+  }
+
+  Profile build(const std::string& word) const {
+    Profile profile;
+    if (isStopWord(word)) return profile;
+    Gathered gathered;
+    for (const WordNetFiles::Base& base : files_->bases(word)) {
+      if (isStopWord(base.lemma)) continue;
+      addLemma(base.lemma, &gathered);
+      const std::vector<uint32_t> senses = files_->senses(base.lemma, base.pos);
+      for (size_t s = 0; s < senses.size() && s < kSensesPerPos; ++s) {
+        addSynset(base.pos, senses[s], &gathered);
+      }
+    }
+    for (uint64_t mark : gathered.synsets) profile.marks.emplace_back(mark, 1.0);
+    for (const auto& [mark, weight] : gathered.words) profile.marks.emplace_back(mark, weight);
+    std::sort(profile.marks.begin(), profile.marks.end());
+    profile.marks.erase(
+        std::unique(profile.marks.begin(), profile.marks.end(),
+                    [](const auto& x, const auto& y) { return x.first == y.first; }),
+        profile.marks.end());
+    for (const auto& mark : profile.marks) profile.weight += mark.second;
+    return profile;
+  }
+
+  // A word of many senses says less about a meaning when two profiles share
+  // it than a word of one.
+  double wordWeight(const std::string& lemma) const {
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = weights_.find(lemma);
+      if (it != weights_.end()) return it->second;
+    }
+    size_t senses = 0;
+    for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
+      senses += files_->senses(lemma, static_cast<WordNetFiles::Pos>(p)).size();
+    }
+    const double weight = 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
+    std::unique_lock lock(mutex_);
+    weights_.emplace(lemma, weight);
+    return weight;
+  }
+
+  // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
+  // [ptr_symbol synset_offset pos source/target]... [frames] | gloss
+  void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
+    const std::string_view line = files_->synset(pos, offset);
+    const size_t bar = line.find(" | ");
+    const std::vector<std::string_view> fields = wordNetFields(line.substr(0, bar));
+    gathered->synsets.push_back(synsetMark(pos, offset));
+    if (fields.size() < 4) return;
+    size_t words = 0;
+    std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), words, 16);
+    size_t f = 4;
+    for (size_t w = 0; w < words && f < fields.size(); ++w, f += 2) {
+      std::string lemma(fields[f].substr(0, fields[f].find('(')));
+      for (char& c : lemma) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      if (!isStopWord(lemma)) addLemma(lemma, gathered);
+    }
+    size_t pointers = 0;
+    if (f < fields.size()) {
+      std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(), pointers);
+      ++f;
+    }
+    for (size_t p = 0; p < pointers && f + 3 < fields.size(); ++p, f += 4) {
+      if (!isTie(fields[f])) continue;
+      uint32_t target = 0;
+      std::from_chars(fields[f + 1].data(), fields[f + 1].data() + fields[f + 1].size(), target);
+      if (!fields[f + 2].empty()) {
+        gathered->synsets.push_back(synsetMark(posOfMark(fields[f + 2][0]), target));
+      }
+    }
+    if (bar != std::string_view::npos) addGloss(line.substr(bar + 3), gathered);
+  }
+
+  void addGloss(std::string_view gloss, Gathered* gathered) const {
+    std::string word;
+    auto flush = [&] {
+      if (!word.empty() && !isStopWord(word)) {
+        for (const auto& [mark, weight] : *glossWord(word)) gathered->addWord(mark, weight);
+      }
+      word.clear();
+    };
+    for (char c : gloss) {
+      if (c >= 'a' && c <= 'z') {
+        word += c;
+      } else if (c >= 'A' && c <= 'Z') {
+        word += static_cast<char>(c - 'A' + 'a');
+      } else {
+        flush();
+      }
+    }
+    flush();
+  }
+
+  // The marks of a word of a gloss: those of its base forms. Glosses share
+  // most of their words, so they are looked up once.
+  std::shared_ptr<const WordMarks> glossWord(const std::string& word) const {
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = glossWords_.find(word);
+      if (it != glossWords_.end()) return it->second;
+    }
+    auto marks = std::make_shared<WordMarks>();
+    for (const WordNetFiles::Base& base : files_->bases(word)) {
+      if (!isStopWord(base.lemma)) {
+        marks->emplace_back(wordMark(base.lemma), wordWeight(base.lemma));
+      }
+    }
+    std::unique_lock lock(mutex_);
+    return glossWords_.emplace(word, std::move(marks)).first->second;
+  }
+
+  std::unique_ptr<WordNetFiles> files_;
+  mutable std::shared_mutex mutex_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const Profile>> profiles_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const WordMarks>> glossWords_;
+  mutable std::unordered_map<std::string, double> weights_;
+};
+
+}  // namespace
+
+std::string defaultWordNetDir() { return "/usr/share/wordnet"; }
+
+AssociationLoad loadWordNet(const std::string& dir) {
+  AssociationLoad load;
+  std::string missing;
+  std::unique_ptr<WordNetFiles> files = WordNetFiles::open(dir, &missing);
+  if (!files) {
+    load.error = "cannot read WordNet's " + missing + " (from the Debian package wordnet-base)";
+    return load;
+  }
+  load.association = std::make_unique<WordNetAssociation>(std::move(files));
+  return load;
+}
+
+AssociationLoad loadWordNet(const WordNetChoice& choice) {
+  return choice.off ? AssociationLoad{} : loadWordNet(choice.dir);
+}
+
+}  // namespace qb

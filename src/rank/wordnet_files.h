@@ -1,0 +1,92 @@
+// WordNet's database files as they lie on disk, read in place: an index file,
+// a data file and an exception list of irregular forms for each part of
+// speech, mapped into memory.
+//
+// An index file holds one line per lemma, sorted byte by byte, each with
+// the byte offsets of the lemma's synsets in the data file, most frequent
+// sense first; a data line starts at its offset and holds the synset's
+// words, its relations to other synsets and its gloss. So a lookup is a
+// binary search over the starts of the file's lines, which are found at its
+// first lookup (a scan of the file), and nothing is read before it is asked
+// for. An exception list ("sang sing") is sorted too, and looked up the
+// same way. Safe to use from several threads at once.
+//
+// Lemmas are lower case, words of several parts joined by '_'.
+#ifndef QB_RANK_WORDNET_FILES_H_
+#define QB_RANK_WORDNET_FILES_H_
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qb {
+
+// The fields of a line of WordNet's files: its runs of characters other
+// than blanks.
+std::vector<std::string_view> wordNetFields(std::string_view line);
+
+class WordNetFiles {
+ public:
+  enum Pos : uint8_t { kNoun, kVerb, kAdjective, kAdverb };
+  static constexpr size_t kPosCount = 4;
+
+  // Maps the files of `dir`; null, with *error naming the file that cannot
+  // be read, on failure.
+  static std::unique_ptr<WordNetFiles> open(const std::string& dir, std::string* error);
+  ~WordNetFiles();
+  WordNetFiles(const WordNetFiles&) = delete;
+  WordNetFiles& operator=(const WordNetFiles&) = delete;
+
+  // The byte offsets of the synsets of a lemma of this part of speech in
+  // its data file, most frequent first; empty when it has none.
+  [[nodiscard]] std::vector<uint32_t> senses(std::string_view lemma, Pos pos) const;
+
+  // The data line at `offset` of the data file of `pos`, without its line
+  // end; empty when there is none there.
+  [[nodiscard]] std::string_view synset(Pos pos, uint32_t offset) const;
+
+  // The base forms of a lower-case word in WordNet, each with its part of
+  // speech: the word itself where it is a lemma, those its exception lists
+  // give, and those found by taking off and changing endings (SINGS and
+  // SINGING: SING; BIRDS: BIRD; HAPPIER: HAPPY), as WordNet's own morphy
+  // does.
+  struct Base {
+    std::string lemma;
+    Pos pos;
+  };
+  [[nodiscard]] std::vector<Base> bases(std::string_view word) const;
+
+ private:
+  struct Mapped {
+    const char* data = nullptr;
+    size_t size = 0;
+  };
+  WordNetFiles() = default;
+  // A file sorted by the first field of its lines.
+  struct Sorted {
+    Mapped file;
+    std::once_flag scanned;
+    std::vector<uint32_t> lines;  // the starts of its lines that hold a key
+  };
+  // The line of `file` whose first field is `key`, or empty.
+  static std::string_view lineOf(Sorted& file, std::string_view key);
+  // The index line of a lemma, or empty.
+  [[nodiscard]] std::string_view indexLine(std::string_view lemma, Pos pos) const {
+    return lineOf(index_[pos], lemma);
+  }
+  [[nodiscard]] bool isLemma(std::string_view lemma, Pos pos) const {
+    return !indexLine(lemma, pos).empty();
+  }
+
+  mutable std::array<Sorted, kPosCount> index_;
+  mutable std::array<Sorted, kPosCount> exceptions_;  // "form base..."
+  std::array<Mapped, kPosCount> data_{};
+};
+
+}  // namespace qb
+
+#endif  // QB_RANK_WORDNET_FILES_H_

@@ -1,0 +1,193 @@
+// The association of words from WordNet, and the close calls it settles.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rank/association.h"
+#include "rank/close_calls.h"
+
+namespace qb::testing {
+namespace {
+
+const Association& wordNet() {
+  static const AssociationLoad load = loadWordNet();
+  EXPECT_TRUE(load.association) << load.error;  // a test without its data fails
+  if (!load.association) std::abort();
+  return *load.association;
+}
+
+TEST(WordNetAssociation, RelatedWordsAboveUnrelatedOnes) {
+  // (word, related, unrelated): each pair's association above the other's.
+  const struct {
+    std::string word, related, unrelated;
+  } cases[] = {
+      {"FAIL", "SUCCEED", "JAIL"},       // antonyms
+      {"LIFE", "LIVED", "LIKED"},        // a derivation, through an inflection
+      {"SUCCEEDED", "FAILS", "JAILED"},  // inflections of antonyms
+      {"DOG", "PUPPY", "DOE"},           // a hyponym
+      {"SING", "SONG", "SINK"},          // a derivation
+      {"BIRD", "FEATHER", "FEATURE"},    // the other's gloss
+  };
+  for (const auto& c : cases) {
+    const double related = wordNet().pair(c.word, c.related);
+    const double unrelated = wordNet().pair(c.word, c.unrelated);
+    EXPECT_GT(related, unrelated) << c.word << " " << c.related << " " << c.unrelated;
+    EXPECT_GT(related, 0) << c.word << " " << c.related;
+    // Symmetric.
+    EXPECT_EQ(related, wordNet().pair(c.related, c.word)) << c.word << " " << c.related;
+  }
+  EXPECT_EQ(wordNet().pair("FAIL", "JAIL"), 0);
+}
+
+TEST(WordNetAssociation, InflectionsCountAsTheirBaseWord) {
+  // (form, its base word, a word related to the base only): regular endings
+  // and the exception lists (SANG, MICE). A form that is a lemma of its own
+  // too (SINGING, a noun) keeps its own senses beside its base's.
+  const struct {
+    std::string form, base, related;
+  } cases[] = {
+      {"SINGS", "SING", "SONG"},       {"SINGING", "SING", "SONG"},
+      {"SANG", "SING", "SONG"},        {"BIRDS", "BIRD", "FEATHER"},
+      {"MICE", "MOUSE", "RODENT"},     {"FAILED", "FAIL", "SUCCEED"},
+      {"HAPPIER", "HAPPY", "UNHAPPY"}, {"CARRIED", "CARRY", "TRANSPORT"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_GT(wordNet().pair(c.form, c.base), 0.5) << c.form;
+    EXPECT_GT(wordNet().pair(c.form, c.related), 0) << c.form;
+  }
+  EXPECT_DOUBLE_EQ(wordNet().pair("SINGS", "SING"), 1.0);
+  // What follows an apostrophe does not count.
+  EXPECT_DOUBLE_EQ(wordNet().pair("BIRD'S", "BIRD"), 1.0);
+}
+
+TEST(WordNetAssociation, WordsWithoutMeaningOfTheirOwnAreAssociatedWithNothing) {
+  for (const std::string word : {"THE", "OF", "IS", "WOULD", "QXZV", ""}) {
+    EXPECT_EQ(wordNet().pair(word, word), 0) << word;
+    EXPECT_EQ(wordNet().pair(word, "LIFE"), 0) << word;
+  }
+}
+
+TEST(WordNetAssociation, AMissingFolderNamesAFileAndThePackage) {
+  const AssociationLoad load = loadWordNet("/no/such/wordnet");
+  EXPECT_EQ(load.association, nullptr);
+  EXPECT_NE(load.error.find("/no/such/wordnet/"), std::string::npos) << load.error;
+  EXPECT_NE(load.error.find("wordnet-base"), std::string::npos) << load.error;
+  EXPECT_EQ(load.error.find('\n'), std::string::npos);
+  // Turned off, nothing is loaded and nothing is wrong.
+  const AssociationLoad off = loadWordNet(WordNetChoice{"/no/such/wordnet", true});
+  EXPECT_EQ(off.association, nullptr);
+  EXPECT_EQ(off.error, "");
+}
+
+// An association given pair by pair; it counts the questions.
+class FakeAssociation : public Association {
+ public:
+  explicit FakeAssociation(std::map<std::pair<std::string, std::string>, double> pairs)
+      : pairs_(std::move(pairs)) {}
+  double pair(std::string_view a, std::string_view b) const override {
+    ++asked_;
+    for (const auto& key :
+         {std::pair{std::string(a), std::string(b)}, std::pair{std::string(b), std::string(a)}}) {
+      const auto it = pairs_.find(key);
+      if (it != pairs_.end()) return it->second;
+    }
+    return 0;
+  }
+  int asked() const { return asked_; }
+
+ private:
+  std::map<std::pair<std::string, std::string>, double> pairs_;
+  mutable std::atomic<int> asked_{0};
+};
+
+std::vector<RankedDecoding> decodings(const std::vector<std::pair<std::string, double>>& scored) {
+  std::vector<RankedDecoding> out;
+  for (const auto& [text, score] : scored) out.push_back({text, std::string(26, '*'), score});
+  return out;
+}
+
+std::vector<std::string> texts(const Settled& settled) {
+  std::vector<std::string> out;
+  for (const SettledDecoding& d : settled.decodings) out.push_back(d.decoding.text);
+  return out;
+}
+
+TEST(CloseCalls, TheAssociationDecidesOnlyWithinTheWindow) {
+  const FakeAssociation association({{{"FAIL", "SUCCEED"}, 0.5}, {{"SINK", "BIRD"}, 0.5}});
+  const CloseCallWeights weights{2.0, 8.0, 1.0};
+  const struct {
+    std::vector<std::pair<std::string, double>> scored;
+    std::vector<std::string> expected;
+  } cases[] = {
+      // A close call: FAIL goes first.
+      {{{"TO JAIL IS TO SUCCEED", -10.0}, {"TO FAIL IS TO SUCCEED", -11.5}},
+       {"TO FAIL IS TO SUCCEED", "TO JAIL IS TO SUCCEED"}},
+      // A clear 3-gram lead stands, however strong the association behind it.
+      {{{"TO JAIL IS TO SUCCEED", -10.0}, {"TO FAIL IS TO SUCCEED", -12.5}},
+       {"TO JAIL IS TO SUCCEED", "TO FAIL IS TO SUCCEED"}},
+      // Only the close ones are reordered; the rest follow by score.
+      {{{"A BIRD WILL SING", -20.0},
+        {"A BIRD WILL SINK", -21.0},
+        {"A WORD WILL SING", -21.5},
+        {"A BIRD WILL LINK", -23.0}},
+       {"A BIRD WILL SINK", "A BIRD WILL SING", "A WORD WILL SING", "A BIRD WILL LINK"}},
+      // Ties keep the scores' order.
+      {{{"ONE TWO", -5.0}, {"TWO ONE", -5.0}}, {"ONE TWO", "TWO ONE"}},
+  };
+  for (const auto& c : cases) {
+    const Settled settled = settleCloseCalls(decodings(c.scored), &association, 10, weights);
+    EXPECT_EQ(texts(settled), c.expected) << c.scored[0].first;
+  }
+}
+
+TEST(CloseCalls, AClearLeadNeverAsksTheAssociation) {
+  const FakeAssociation association({{{"FAIL", "SUCCEED"}, 1000.0}});
+  const Settled settled = settleCloseCalls(
+      decodings({{"TO JAIL IS TO SUCCEED", -10.0}, {"TO FAIL IS TO SUCCEED", -12.01}}),
+      &association, 1, CloseCallWeights{2.0, 8.0, 1.0});
+  EXPECT_EQ(texts(settled), std::vector<std::string>{"TO JAIL IS TO SUCCEED"});
+  EXPECT_EQ(association.asked(), 0);
+  EXPECT_FALSE(settled.decodings[0].association);
+  ASSERT_TRUE(settled.margin);
+  EXPECT_NEAR(*settled.margin, 2.01, 1e-9);
+  EXPECT_FALSE(settled.close);
+}
+
+TEST(CloseCalls, TheMarginSaysHowSureTheFirstIs) {
+  const FakeAssociation association({{{"FAIL", "SUCCEED"}, 0.25}});
+  const CloseCallWeights weights{2.0, 8.0, 1.0};
+  // JAIL -10, FAIL -11.5 + 8 * 0.25 = -9.5: FAIL first by 0.5, a close call.
+  const Settled close = settleCloseCalls(
+      decodings({{"TO JAIL IS TO SUCCEED", -10.0}, {"TO FAIL IS TO SUCCEED", -11.5}}), &association,
+      1, weights);
+  EXPECT_EQ(texts(close), std::vector<std::string>{"TO FAIL IS TO SUCCEED"});
+  ASSERT_TRUE(close.margin);
+  EXPECT_NEAR(*close.margin, 0.5, 1e-9);
+  EXPECT_TRUE(close.close);
+  // Without an association the scores alone give the order and the margin.
+  const Settled alone = settleCloseCalls(
+      decodings({{"TO JAIL IS TO SUCCEED", -10.0}, {"TO FAIL IS TO SUCCEED", -11.5}}), nullptr, 2,
+      weights);
+  EXPECT_EQ(texts(alone),
+            (std::vector<std::string>{"TO JAIL IS TO SUCCEED", "TO FAIL IS TO SUCCEED"}));
+  EXPECT_NEAR(*alone.margin, 1.5, 1e-9);
+  EXPECT_FALSE(alone.close);
+  // One decoding: nothing to compare it with, so sure.
+  const Settled one = settleCloseCalls(decodings({{"ONLY", -3.0}}), &association, 1, weights);
+  EXPECT_FALSE(one.margin);
+  EXPECT_FALSE(one.close);
+}
+
+TEST(CloseCalls, TextAssociationSumsThePairsOfDistinctDecidedWords) {
+  const FakeAssociation association(
+      {{{"FAIL", "SUCCEED"}, 0.5}, {{"FAIL", "TRY"}, 0.25}, {{"SUCCEED", "TRY"}, 0.125}});
+  EXPECT_DOUBLE_EQ(textAssociation(association, "FAIL, TRY TO SUCCEED; FAIL."), 0.875);
+  EXPECT_DOUBLE_EQ(textAssociation(association, "FAIL, TRY TO SUCC**D."), 0.25);
+}
+
+}  // namespace
+}  // namespace qb::testing
