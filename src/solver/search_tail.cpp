@@ -106,7 +106,6 @@ class TailAgreement {
       clash_ &= ~(1u << p);
     }
   }
-  [[nodiscard]] bool shares() const { return shared_ != 0; }
   [[nodiscard]] bool operator()(const std::pair<uint32_t, uint32_t>& entry) const {
     if (entry.second & clash_) return false;
     const uint8_t* plain = later_.plain.data() + size_t{entry.first} * d_;
