@@ -218,6 +218,9 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
       {"solve", "--jobs", "two", kFail},
       {"solve", "--file", "x", kFail},
       {"solve", "--model", "/no/such/model.lm.bin", kFail},
+      // Readable, but no model: found out while the first search runs.
+      {"solve", "--model", QB_SOURCE_DIR "/README.md", kFail, kFail},
+      {"solve", "--json", "--model", "/dev/null", kFail},
       {"solve", "--wordnet", "/no/such/wordnet", kFail},
       {"frobnicate"},
       {"encrypt", "--seed", "-4", "x"},

@@ -90,6 +90,7 @@ bool isSearched(const Item& item) {
 struct Outcome {
   bool skipped = false;  // never searched: Ctrl-C came first
   std::string without;   // why there is no result, when there is none
+  std::string noModel;   // why the model, loaded meanwhile, could not be had
   SolveResult result;
 };
 
@@ -115,8 +116,8 @@ class SolveRun {
   // Writes an outcome in its turn; false when the run must end at once
   // (exit_ says how).
   bool write(const Item& item, const Outcome& outcome);
-  // Loads the model, once; false (the error kept in model_) when it cannot
-  // be had.
+  // Starts loading the model, once; false (the error kept in model_) when
+  // it cannot be had. Searches go on while it loads.
   bool loadModel();
   void problem(const std::string& message) { err_ << "quillenbrooke: " << message << '\n'; }
   // The block of one cryptogram in plain output starts after a blank line.
@@ -133,6 +134,7 @@ class SolveRun {
   ModelLoad model_;
   AssociationLoad association_;
   bool modelTried_ = false;
+  std::string noModel_;  // why the model failed while loading, as a solve met it
   const std::atomic<bool>* interrupted_ = nullptr;
   std::unique_ptr<DescriptorInput> standardInput_;
   std::unique_ptr<std::istream> standardInputStream_;
@@ -166,7 +168,7 @@ bool SolveRun::prepare() {
 bool SolveRun::loadModel() {
   if (!modelTried_) {
     modelTried_ = true;
-    model_ = loadEnglishModel(command_.model);
+    model_ = startLoadingEnglishModel(command_.model);
     if (model_.model) {
       association_ = loadWordNet(command_.wordnet);
       if (!association_.error.empty()) {
@@ -207,6 +209,9 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
   } catch (const std::bad_alloc&) {
     outcome.result = SolveResult{};
     outcome.without = kNotEnoughMemory;
+  } catch (const ModelUnavailable& e) {
+    outcome.result = SolveResult{};
+    outcome.noModel = e.what();
   }
   return outcome;
 }
@@ -214,6 +219,10 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
 bool SolveRun::write(const Item& item, const Outcome& outcome) {
   if (outcome.skipped) {
     exit_ = kExitInterrupted;
+    return false;
+  }
+  if (!outcome.noModel.empty()) {
+    noModel_ = outcome.noModel;
     return false;
   }
   std::lock_guard lock(errMutex_);
@@ -328,8 +337,8 @@ int SolveRun::run(std::istream& in) {
     }
     jobs.finish();
   }
-  if (modelTrouble) {
-    problem(model_.error);
+  if (modelTrouble || !noModel_.empty()) {
+    problem(modelTrouble ? model_.error : noModel_);
     return kExitTrouble;
   }
   if (exit_ == kExitInterrupted || (interrupted_ && interrupted_->load())) {

@@ -186,26 +186,46 @@ class EnglishModel : public LanguageModel {
 
 std::string defaultModelPath() { return "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin"; }
 
+namespace {
+
+std::string cannotRead(const std::string& path) {
+  return "cannot read the language model " + path + " (from the Debian package " + kPackage + ")";
+}
+
+bool canOpen(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+}  // namespace
+
 ModelLoad loadEnglishModel(const std::string& path) {
   silenceSphinx();
   ModelLoad load;
-  const std::string cannot =
-      "cannot read the language model " + path + " (from the Debian package " + kPackage + ")";
   // sphinxbase would take a missing file for a format it does not know.
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    load.error = cannot;
+  if (!canOpen(path)) {
+    load.error = cannotRead(path);
     return load;
   }
   ModelPtr words = readModel(path, NGRAM_AUTO);
   if (!words) {
-    load.error = cannot;
+    load.error = cannotRead(path);
     return load;
   }
   ModelPtr letters = readLetterModel(&load.error);
   if (!letters) return load;
   load.model = std::make_unique<EnglishModel>(std::move(words), std::move(letters));
+  return load;
+}
+
+ModelLoad startLoadingEnglishModel(const std::string& path) {
+  ModelLoad load;
+  if (!canOpen(path)) {
+    load.error = cannotRead(path);
+  } else {
+    load.model = loadInBackground([path] { return loadEnglishModel(path); });
+  }
   return load;
 }
 

@@ -9,7 +9,9 @@
 #define QB_RANK_LANGUAGE_MODEL_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,19 @@ class LanguageModel {
   // The words of the word model made of A-Z alone, upper case, one list per
   // length: where a half-decided word looks for the words it may be.
   [[nodiscard]] virtual const WordTable& vocabulary() const = 0;
+
+  // A model may still be loading (loadInBackground): its calls then wait
+  // for it. Whether they would wait now.
+  [[nodiscard]] virtual bool loading() const { return false; }
+  // Waits until the model has loaded; the one-line error when it could not
+  // be (every call then throws ModelUnavailable), else empty.
+  [[nodiscard]] virtual std::string waitForLoad() const { return {}; }
+};
+
+// Thrown by the calls of a model whose load failed; what() is the error.
+class ModelUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The English model: CMU's US English word 3-gram model, read by sphinxbase,
@@ -70,6 +85,17 @@ std::string defaultModelPath();
 // Loads the word model from `path`. On failure `error` names the file and
 // the Debian package that provides it.
 ModelLoad loadEnglishModel(const std::string& path = defaultModelPath());
+
+// A model that `load` loads on a thread of its own, returned at once, so
+// that a solve can search while it loads (the load takes a few tenths of a
+// second, mostly in the kernel). Its calls wait for the load, and throw
+// ModelUnavailable when it failed. REQUIRES: load gives a model, or an
+// error saying why not.
+std::unique_ptr<LanguageModel> loadInBackground(std::function<ModelLoad()> load);
+
+// The English model as loadEnglishModel() gives it, loaded in the
+// background; a file that cannot be opened is told at once, as there.
+ModelLoad startLoadingEnglishModel(const std::string& path = defaultModelPath());
 
 }  // namespace qb
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "rank/close_calls.h"
+#include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
 #include "solver/best_keys.h"
@@ -58,14 +59,15 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   PreparedCandidates prepared;
   const Decryption decryption(parsed->order, options.skipFraction, options.known, &prepared);
-  std::unique_ptr<Ranker> ranker;
+  // The model may still be loading: the search goes on meanwhile.
+  std::unique_ptr<DeferredRanker> ranking;
   // Else the first keys of the best score, as the console would list them;
   // so few never outgrow memory.
   std::unique_ptr<BestKeys> fewest;
   KeySink* sink;
   if (options.order == SolveOrder::kLikely) {
-    ranker = std::make_unique<Ranker>(*model, parsed->upper, options.top, &tables.words);
-    sink = ranker.get();
+    ranking = std::make_unique<DeferredRanker>(*model, parsed->upper, options.top, &tables.words);
+    sink = ranking.get();
   } else {
     fewest = std::make_unique<BestKeys>(parsed->upper, SIZE_MAX, options.top);
     sink = fewest.get();
@@ -76,12 +78,13 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   // The wider searches are bounded by the steps the search walked, which a
   // helper thread would make depend on timing: a ranked solve that may
   // widen searches on one thread, so that its answer never varies.
-  control.helperThread = options.helperThread && !(ranker && options.widen);
+  control.helperThread = options.helperThread && !(ranking && options.widen);
   control.threads = options.threads;
   auto report = [&](bool searched) {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    options.progress(SolveProgress{counting.keys(), millis, ranker.get(), searched});
+    options.progress(
+        SolveProgress{counting.keys(), millis, ranking ? ranking->ranker() : nullptr, searched});
   };
   uint64_t steps = 0;  // walked by the search, as far as it has told
   control.progress = [&](const SearchProgress& p) {
@@ -99,6 +102,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     stopped = decryption.decrypt(counting, control) == SearchResult::kCancelled;
   }
   result.searchSteps = steps;
+  Ranker* ranker = ranking ? &ranking->finish() : nullptr;
   if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
       decryption.skipBudget() >= 0) {
     std::function<void()> starting;

@@ -107,8 +107,10 @@ struct SolveResult {
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model
-// outlive the call. May throw std::bad_alloc; everything it took is given
-// back by then.
+// outlive the call. A model still loading (loadInBackground) is waited for
+// only once the search has keys for it, or has ended. May throw
+// std::bad_alloc, or ModelUnavailable when such a model failed to load;
+// everything it took is given back by then.
 SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
                   const SolveOptions& options);
 

@@ -1,0 +1,69 @@
+// A language model loading on a thread of its own: every call waits for the
+// load, then goes to the model loaded.
+#include <atomic>
+#include <future>
+#include <new>
+
+#include "rank/language_model.h"
+
+namespace qb {
+
+namespace {
+
+constexpr const char* kNoRoom = "there is not enough memory for the language model";
+
+class BackgroundModel : public LanguageModel {
+ public:
+  explicit BackgroundModel(std::function<ModelLoad()> load)
+      : loading_(std::async(std::launch::async, [this, load = std::move(load)] {
+                   try {
+                     load_ = load();
+                   } catch (const std::bad_alloc&) {
+                     load_ = {nullptr, kNoRoom};
+                   }
+                   done_.store(true, std::memory_order_release);
+                 }).share()) {}
+  // The load is waited for: it writes into this model.
+  ~BackgroundModel() override { loading_.wait(); }
+  BackgroundModel(const BackgroundModel&) = delete;
+  BackgroundModel& operator=(const BackgroundModel&) = delete;
+
+  WordId wordId(std::string_view word) const override { return get().wordId(word); }
+  WordId sentenceStart() const override { return get().sentenceStart(); }
+  WordId sentenceEnd() const override { return get().sentenceEnd(); }
+  double wordScore(WordId word, WordId previous, WordId beforePrevious) const override {
+    return get().wordScore(word, previous, beforePrevious);
+  }
+  double spellingScore(std::string_view word) const override { return get().spellingScore(word); }
+  double listedWordScore() const override { return get().listedWordScore(); }
+  const WordTable& vocabulary() const override { return get().vocabulary(); }
+
+  bool loading() const override { return !done_.load(std::memory_order_acquire); }
+  std::string waitForLoad() const override {
+    wait();
+    return load_.model ? std::string() : load_.error;
+  }
+
+ private:
+  void wait() const {
+    if (!done_.load(std::memory_order_acquire)) loading_.wait();
+  }
+  const LanguageModel& get() const {
+    wait();
+    if (!load_.model) throw ModelUnavailable(load_.error);
+    return *load_.model;
+  }
+
+  // Written by the loading thread before done_ is raised, only read after.
+  ModelLoad load_;
+  std::atomic<bool> done_{false};
+  std::shared_future<void> loading_;  // last: it starts the thread
+};
+
+}  // namespace
+
+std::unique_ptr<LanguageModel> loadInBackground(std::function<ModelLoad()> load) {
+  return std::make_unique<BackgroundModel>(std::move(load));
+}
+
+}  // namespace qb
