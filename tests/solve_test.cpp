@@ -89,7 +89,6 @@ TEST(RankedSolve, AWiderSearchStopsAtItsBoundOfSteps) {
   SolveOptions options;
   options.top = 1;
   options.skipFraction = 0;
-  options.helperThread = false;  // the steps of one thread are all the work
   const SolveResult result = solve(cipher, tables, &model, options);
   ASSERT_FALSE(result.solutions.empty());
   EXPECT_EQ(result.solutions[0].text, "ABCDEFGHIJKLMNOPQRST AB CD EF GH IJ KL MN OP QR ST");
@@ -97,7 +96,7 @@ TEST(RankedSolve, AWiderSearchStopsAtItsBoundOfSteps) {
   // A search stops at the first report of its steps past its bound, and
   // reports every 256 steps.
   EXPECT_GT(result.widerSteps, 0u);
-  EXPECT_LE(result.widerSteps, 2 * result.searchSteps + kWiderStepsInAll + 256);
+  EXPECT_LE(result.widerSteps, kWiderStepsInAll + 256);
 
   // The search without the long word, unbounded, goes on far longer.
   const auto parsed = parseCryptogram(cipher, tables.words, tables.contractionWords);
@@ -115,7 +114,7 @@ TEST(RankedSolve, AWiderSearchStopsAtItsBoundOfSteps) {
   control.helperThread = false;
   control.cancel = &stop;
   uint64_t steps = 0;
-  const uint64_t far = 10 * (kWiderSteps + kWiderStepsInAll);
+  const uint64_t far = 10 * kWiderStepsInAll;
   control.progress = [&](const SearchProgress& p) {
     steps = p.steps;
     if (steps >= far) stop = true;

@@ -34,11 +34,7 @@ class Capped : public KeySink {
 
 class Searches {
  public:
-  explicit Searches(const WiderSearch& s)
-      : s_(s),
-        found_(s.found),
-        eachSteps_(s.steps + kWiderSteps),
-        allSteps_(2 * s.steps + kWiderStepsInAll) {}
+  explicit Searches(const WiderSearch& s) : s_(s), found_(s.found) {}
 
   WiderOutcome run() {
     if (!worthIt()) return outcome_;
@@ -94,8 +90,8 @@ class Searches {
   // One search of `words` that leaves at most `budget` of them unmatched;
   // false when no more are to be run.
   bool search(const std::vector<const Word*>& words, int budget) {
-    if (outcome_.steps >= allSteps_) return false;
-    const uint64_t cap = std::min(eachSteps_, allSteps_ - outcome_.steps);
+    if (outcome_.steps >= kWiderStepsInAll) return false;
+    const uint64_t cap = std::min(kWiderSteps, kWiderStepsInAll - outcome_.steps);
     // The share that allows exactly `budget` words: the search computes
     // the same quotient.
     const double share = static_cast<double>(budget) / static_cast<double>(words.size());
@@ -105,6 +101,9 @@ class Searches {
     Capped capped(s_.sink, kWiderKeys, stop);
     SearchControl control = s_.control;
     control.cancel = &stop;
+    // Cut short by its steps, a search that a second thread helped would
+    // hand on more or fewer keys by timing: one thread.
+    control.helperThread = false;
     uint64_t steps = 0;
     control.progress = [&](const SearchProgress& p) {
       steps = p.steps;
@@ -122,7 +121,6 @@ class Searches {
 
   const WiderSearch& s_;
   bool found_;
-  const uint64_t eachSteps_, allSteps_;
   std::vector<const Word*> out_;  // the words to leave out, in turn
   WiderOutcome outcome_;
 };

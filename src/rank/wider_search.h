@@ -19,12 +19,15 @@
 // what they can add:
 //  - they run only when the search found no key or its likeliest decoding
 //    is doubtful (reading_doubt.h);
-//  - each stops after kWiderKeys keys, or after walking as many steps as the
-//    search did and kWiderSteps more; all of them together stop after twice
-//    the search's steps and kWiderStepsInAll more. (A step is one candidate
-//    tried or one word skipped; a search that cannot tell its steps, too
-//    short to report progress, counts none.)
-// A search cut short still hands on the keys it found.
+//  - each stops after kWiderKeys keys or kWiderSteps steps, and all of them
+//    together after kWiderStepsInAll steps: a few milliseconds. (A step is
+//    one candidate tried or one word skipped; a search looks at its steps
+//    every 256.) On the quotation sets of bench/ no wider search that found
+//    the answer walked more than 30,000.
+// The bounds are fixed, not a share of the search's own work: that depends
+// on timing once a second thread helps the search, and the answer must not.
+// So the wider searches run on one thread, and the search may have a
+// helper. A search cut short still hands on the keys it found.
 #ifndef QB_RANK_WIDER_SEARCH_H_
 #define QB_RANK_WIDER_SEARCH_H_
 
@@ -40,14 +43,13 @@
 namespace qb {
 
 inline constexpr uint64_t kWiderKeys = 100'000;
-inline constexpr uint64_t kWiderSteps = 5'000;
-inline constexpr uint64_t kWiderStepsInAll = 20'000;
+inline constexpr uint64_t kWiderSteps = 50'000;
+inline constexpr uint64_t kWiderStepsInAll = 100'000;
 
 struct WiderSearch {
   const CipherWords& words;
-  int budget;      // words the search was allowed to leave unmatched; >= 0
-  bool found;      // whether it found a key
-  uint64_t steps;  // the steps it walked (SearchProgress::steps)
+  int budget;  // words the search was allowed to leave unmatched; >= 0
+  bool found;  // whether it found a key
   Key::Table known;
   PreparedCandidates& prepared;  // the search's, used again
   KeySink& sink;                 // where the keys go, on to `ranker`

@@ -75,10 +75,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   Counting counting(*sink);
 
   SearchControl control;
-  // The wider searches are bounded by the steps the search walked, which a
-  // helper thread would make depend on timing: a ranked solve that may
-  // widen searches on one thread, so that its answer never varies.
-  control.helperThread = options.helperThread && !(ranking && options.widen);
+  control.helperThread = options.helperThread;
   control.threads = options.threads;
   auto report = [&](bool searched) {
     const auto millis =
@@ -86,7 +83,8 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     options.progress(
         SolveProgress{counting.keys(), millis, ranking ? ranking->ranker() : nullptr, searched});
   };
-  uint64_t steps = 0;  // walked by the search, as far as it has told
+  // Walked by the search's own thread, as far as it has told.
+  uint64_t steps = 0;
   control.progress = [&](const SearchProgress& p) {
     steps = p.steps;
     if (options.progress) report(false);
@@ -107,9 +105,9 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
       decryption.skipBudget() >= 0) {
     std::function<void()> starting;
     if (options.progress) starting = [&] { report(true); };
-    const WiderOutcome wider = searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0,
-                                            steps, options.known, prepared, counting, *ranker,
-                                            *model, &tables.words, stopper, control, starting});
+    const WiderOutcome wider =
+        searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0, options.known, prepared,
+                     counting, *ranker, *model, &tables.words, stopper, control, starting});
     stopped = wider.stopped;
     result.widerSteps = wider.steps;
   }
