@@ -5,10 +5,21 @@
 // found once. Weights are chosen on the corpus only; the held-out sets are
 // for checking the choice, through the command line (qb_cli_accuracy).
 //
-// Usage: qb_close_call_tune [CORPUS] [--plain FILE] [--seed N] [--misses W G]
+// Besides the grid it prints how often the plain text's association is above
+// a wrong decoding's (of those kept, scoring within 8 of the best): a
+// measure of the association alone, finer than the grid, whose counts move
+// only where a close call turns.
+//
+// Usage: qb_close_call_tune [CORPUS] [--plain FILE] [--seed N] [--keep N]
+//                           [--misses W G] [--ranges G]
 //        qb_close_call_tune --pairs WORD...
+//   --keep N     keeps the N likeliest decodings of each quotation (5, as
+//                the ranking keeps at least)
 //   --misses W G lists the quotations not right first with weight W and
 //                window G, with their close decodings
+//   --ranges G   lists each close call of window G that holds the plain
+//                text with the weights that put it first, and its
+//                decodings: how far a weight is from turning one
 //   --strongest  scores a text by the sum over its words of each one's
 //                strongest association with another word, instead of the
 //                sum over every pair (close_calls.h)
@@ -17,6 +28,7 @@
 //   --pairs      prints the association of every pair of the words
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -92,6 +104,74 @@ double strongestLinks(const qb::Association& association, const std::string& tex
   return sum;
 }
 
+// Whether `d` is among the decodings of `c` within `window` of the best.
+bool withinWindow(const Case& c, const Candidate& d, double window) {
+  return c.candidates[0].score - d.score <= window;
+}
+
+// The plain text among the decodings of `c` within `window`, or null.
+const Candidate* plainWithin(const Case& c, double window) {
+  for (const Candidate& d : c.candidates) {
+    if (d.text == c.plain && withinWindow(c, d, window)) return &d;
+  }
+  return nullptr;
+}
+
+// How often the plain text's association is above, below or equal to a
+// wrong decoding's, over the decodings within 8 of the best.
+void printAssociationOrder(const std::vector<Case>& cases) {
+  size_t above = 0, below = 0, tied = 0;
+  for (const Case& c : cases) {
+    const Candidate* plain = plainWithin(c, 8);
+    if (!plain) continue;
+    for (const Candidate& d : c.candidates) {
+      if (&d == plain || !withinWindow(c, d, 8)) continue;
+      if (plain->association > d.association) {
+        ++above;
+      } else if (plain->association < d.association) {
+        ++below;
+      } else {
+        ++tied;
+      }
+    }
+  }
+  std::printf(
+      "plain text's association against a wrong decoding's: above %zu, below %zu, tied %zu\n",
+      above, below, tied);
+}
+
+// Each close call of `window` that holds the plain text, with the weights
+// between which the plain text comes first (none where no weight does):
+// score + weight * association above every other decoding's.
+void printRanges(const std::vector<Case>& cases, double window) {
+  for (const Case& c : cases) {
+    const Candidate* plain = plainWithin(c, window);
+    if (!plain || c.candidates.size() < 2 || !withinWindow(c, c.candidates[1], window)) continue;
+    double low = 0, high = INFINITY;
+    for (const Candidate& d : c.candidates) {
+      if (&d == plain || !withinWindow(c, d, window)) continue;
+      const double score = plain->score - d.score, association = plain->association - d.association;
+      if (association > 0) {
+        low = std::max(low, -score / association);
+      } else if (association < 0) {
+        high = std::min(high, score / -association);
+      } else if (score < 0) {
+        high = -1;
+      }
+    }
+    if (low < high) {
+      std::printf("\nweights %.2f to %g: %s\n", low, high, c.plain.c_str());
+    } else {
+      std::printf("\nno weight: %s\n", c.plain.c_str());
+    }
+    for (const Candidate& d : c.candidates) {
+      if (withinWindow(c, d, window)) {
+        std::printf("  %8.3f %7.4f %s\n", d.score, d.association, d.text.c_str());
+      }
+    }
+  }
+}
+
 // The resident memory of this process, anonymous and mapped from files, in
 // kB, as /proc/self/status tells it.
 std::string residentMemory() {
@@ -111,7 +191,8 @@ std::string residentMemory() {
 int main(int argc, char** argv) {
   std::string corpus = QB_CORPUS_PATH, plainFile;
   uint64_t seed = 1;
-  double missWeight = -1, missWindow = 0;
+  double missWeight = -1, missWindow = 0, rangesWindow = -1;
+  size_t keep = qb::kCloseCallDecodings;
   std::vector<std::string> pairs;
   bool pairsMode = false, strongest = false, mean = false;
   for (int i = 1; i < argc; ++i) {
@@ -128,6 +209,10 @@ int main(int argc, char** argv) {
       plainFile = argv[++i];
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::stoull(argv[++i]);
+    } else if (arg == "--keep" && i + 1 < argc) {
+      keep = std::stoul(argv[++i]);
+    } else if (arg == "--ranges" && i + 1 < argc) {
+      rangesWindow = std::stod(argv[++i]);
     } else if (arg == "--misses" && i + 2 < argc) {
       missWeight = std::stod(argv[++i]);
       missWindow = std::stod(argv[++i]);
@@ -167,7 +252,7 @@ int main(int argc, char** argv) {
   const std::string memoryBefore = residentMemory();
   for (const auto& q : quotations) {
     qb::SolveOptions options;
-    options.top = qb::kCloseCallDecodings;
+    options.top = keep;
     const qb::SolveResult result = qb::solve(q.cipher, tables, model.model.get(), options);
     Case c{qb::upperCase(q.plain), {}};
     const auto start = std::chrono::steady_clock::now();
@@ -188,6 +273,7 @@ int main(int argc, char** argv) {
               cases.size(), loadMillis, associationSeconds);
   std::printf("resident memory before the quotations: %s; after: %s\n", memoryBefore.c_str(),
               residentMemory().c_str());
+  printAssociationOrder(cases);
   const double windows[] = {0.5, 1, 1.5, 2, 3, 4, 6};
   const double weights[] = {0, 2, 4, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384};
   std::printf("window\\weight");
@@ -215,5 +301,6 @@ int main(int argc, char** argv) {
       }
     }
   }
+  if (rangesWindow >= 0) printRanges(cases, rangesWindow);
   return 0;
 }

@@ -28,7 +28,9 @@ namespace qb {
 // for every weight from 2 to 16 and every window from 0.5 to 4, against 182
 // by the model alone; scoring a text by each word's strongest association
 // instead of every pair's, or by the pairs' sum over the number of words,
-// did no better.
+// did no better; nor did weighing each pair by how near its words stand
+// (1 / (1 + (d - 1) / k) for words d apart, k from 1 to 8: 183), or ten or
+// twenty likeliest decodings instead of five (183, 182).
 struct CloseCallWeights {
   // Decodings scoring within this much (log10) of the best are a close call.
   double window = 2.0;

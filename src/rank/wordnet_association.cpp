@@ -5,8 +5,9 @@
 //    derivation (LIVE: LIFE), similar meaning, see also, attribute,
 //    pertainym, participle, entailment and cause;
 //  - the words of each sense's synset (its synonyms), and the content words
-//    of its gloss and examples, each taken to its base forms (SING: "(of
-//    birds) utter a characteristic sound" gives BIRD);
+//    of its gloss and examples, each taken to its base forms (POOR: "having
+//    little money or few possessions" gives MONEY; SINK: "The Japanese sank
+//    American ships" gives SHIP);
 //  - the word's own base forms.
 // Two words are associated by how much their profiles overlap: the weight of
 // the marks they share over the geometric mean of their weights. A synset
@@ -20,6 +21,32 @@
 // kept (without them, worse); the shared marks weighed as above (counted
 // alike, or only where one word's own marks meet the other's profile, did
 // no better).
+//
+// Measured since, each against 183 of 200 right first (weight 8, window 2)
+// and the plain text's association above a wrong decoding's 598 times and
+// below 340 (`--keep 20`); none was better over a range of the grid's
+// weights and windows (at a lone point of it, 184 at most):
+//  - a word weighed by how rare it is in glosses, the log of the share of
+//    WordNet's 117,659 glosses that hold it, alone or times the weight by
+//    senses: 183, 592 and 598 above; and its table cost a scan of every
+//    data file, 360 ms at first use against 0.83 s for the corpus's batch;
+//  - a synset weighed less the more synsets point to it: 183, 602;
+//  - the cosine of the weights instead: 183, 597;
+//  - the words of examples at half weight: 183, 587; left out: 182, 544;
+//  - one step further, the synonyms of the synsets a sense is tied to by
+//    derivation at half weight: 183, 597; their glosses too: 182, 566 above
+//    and 398 below (BIRD and SING then share SING's BIRDSONG, "the
+//    characteristic sound produced by a bird", but BIRD and SINK share more);
+//  - each pair less twice the mean of the two words' association with 50
+//    common words, at least 0, so that a word associated a little with
+//    everything counts for nothing: 183, 398 above, 205 below, 425 tied;
+//  - the best pair of senses, each with a profile of its own, instead of
+//    the whole words (added to it or alone): 183, 586 and 584;
+//  - only the senses tagged in WordNet's corpus (its tagsense_cnt): 182;
+//  - only one word among the other's own marks: 181.
+// Few of the corpus's misses can turn on the association: the plain text is
+// within the window but not first in five of the seventeen, one of which
+// differs from the first only in a word without meaning (ME for BE).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
