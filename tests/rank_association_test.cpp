@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rank/association.h"
 #include "rank/close_calls.h"
+#include "rank/wordnet_files.h"
 
 namespace qb::testing {
 namespace {
@@ -69,6 +72,39 @@ TEST(WordNetAssociation, WordsWithoutMeaningOfTheirOwnAreAssociatedWithNothing) 
     EXPECT_EQ(wordNet().pair(word, word), 0) << word;
     EXPECT_EQ(wordNet().pair(word, "LIFE"), 0) << word;
   }
+}
+
+// Every lemma of every index is found where it stands, and a key between
+// two lemmas is not: the binary search over the files' bytes misses none.
+TEST(WordNetFiles, FindsEveryLemmaOfTheIndexesAndNothingElse) {
+  std::string error;
+  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(defaultWordNetDir(), &error);
+  ASSERT_NE(files, nullptr) << error;
+  const char* names[] = {"noun", "verb", "adj", "adv"};
+  for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
+    const auto pos = static_cast<WordNetFiles::Pos>(p);
+    std::ifstream index(defaultWordNetDir() + "/index." + names[p]);
+    ASSERT_TRUE(index) << names[p];
+    std::set<std::string> lemmas;
+    for (std::string line; std::getline(index, line);) {
+      if (!line.empty() && line[0] != ' ') lemmas.insert(line.substr(0, line.find(' ')));
+    }
+    EXPECT_GT(lemmas.size(), 3000u) << names[p];
+    size_t missed = 0, wrong = 0;
+    for (const std::string& lemma : lemmas) {
+      missed += files->senses(lemma, pos).empty() ? 1 : 0;
+      for (const std::string& other : {lemma + "_", lemma.substr(0, lemma.size() - 1) + "~"}) {
+        wrong += !lemmas.contains(other) && !files->senses(other, pos).empty() ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(missed, 0u) << names[p];
+    EXPECT_EQ(wrong, 0u) << names[p];
+  }
+  // The exception lists are searched the same way.
+  const std::vector<WordNetFiles::Base> bases = files->bases("sang");
+  EXPECT_TRUE(std::any_of(bases.begin(), bases.end(), [](const WordNetFiles::Base& b) {
+    return b.lemma == "sing" && b.pos == WordNetFiles::kVerb;
+  }));
 }
 
 TEST(WordNetAssociation, AMissingFolderNamesAFileAndThePackage) {

@@ -73,9 +73,9 @@ std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::st
   };
   for (size_t p = 0; p < kPosCount; ++p) {
     const std::string name = kPosNames[p];
-    for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p].file},
+    for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p]},
                               std::pair{"data." + name, &files->data_[p]},
-                              std::pair{name + ".exc", &files->exceptions_[p].file}}) {
+                              std::pair{name + ".exc", &files->exceptions_[p]}}) {
       if (!map(dir + "/" + file, slot)) {
         *error = dir + "/" + file;
         return nullptr;
@@ -90,37 +90,40 @@ WordNetFiles::~WordNetFiles() {
     if (m.data) munmap(const_cast<char*>(m.data), m.size);
   };
   for (size_t p = 0; p < kPosCount; ++p) {
-    unmap(index_[p].file);
-    unmap(exceptions_[p].file);
+    unmap(index_[p]);
+    unmap(exceptions_[p]);
     unmap(data_[p]);
   }
 }
 
-std::string_view WordNetFiles::lineOf(Sorted& sorted, std::string_view key) {
-  const std::string_view file(sorted.file.data, sorted.file.size);
-  std::call_once(sorted.scanned, [&] {
-#ifdef MADV_POPULATE_READ
-    // The scan reads every page: mapped in at once, they cost far less than
-    // a fault each. Where the kernel cannot, they fault in one by one.
-    madvise(const_cast<char*>(sorted.file.data), sorted.file.size, MADV_POPULATE_READ);
-#endif
-    for (size_t at = 0; at < file.size();) {
-      // Lines of the licence, at the top of an index, start with a blank.
-      if (file[at] != ' ') sorted.lines.push_back(static_cast<uint32_t>(at));
-      const size_t end = file.find('\n', at);
-      if (end == std::string_view::npos) break;
-      at = end + 1;
+std::string_view WordNetFiles::lineOf(const Mapped& mapped, std::string_view key) {
+  const std::string_view file(mapped.data, mapped.size);
+  auto lineEnd = [&](size_t start) {
+    const size_t end = file.find('\n', start);
+    return end == std::string_view::npos ? file.size() : end;
+  };
+  // The line sought starts in [lo, hi), and lo starts a line. Lines of the
+  // licence, at the top of an index, start with a blank: their first field
+  // is empty, before every key.
+  size_t lo = 0, hi = file.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const size_t start = mid == lo ? lo : lineEnd(mid - 1) + 1;
+    if (start >= hi) {  // no line starts in [mid, hi)
+      hi = mid;
+      continue;
     }
-  });
-  // A line's first field, or as much of it as tells it from `key`.
-  auto first = [&](uint32_t start) { return keyOf(file.substr(start, key.size() + 1)); };
-  const auto it =
-      std::lower_bound(sorted.lines.begin(), sorted.lines.end(), key,
-                       [&](uint32_t start, std::string_view k) { return first(start) < k; });
-  if (it == sorted.lines.end() || first(*it) != key) return {};
-  size_t end = file.find('\n', *it);
-  if (end == std::string_view::npos) end = file.size();
-  return file.substr(*it, end - *it);
+    // Its first field, or as much of it as tells it from `key`.
+    const std::string_view first = keyOf(file.substr(start, key.size() + 1));
+    if (first < key) {
+      lo = lineEnd(start) + 1;
+    } else if (key < first) {
+      hi = start;
+    } else {
+      return file.substr(start, lineEnd(start) - start);
+    }
+  }
+  return {};
 }
 
 std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) const {

@@ -6,10 +6,9 @@
 // the byte offsets of the lemma's synsets in the data file, most frequent
 // sense first; a data line starts at its offset and holds the synset's
 // words, its relations to other synsets and its gloss. So a lookup is a
-// binary search over the starts of the file's lines, which are found at its
-// first lookup (a scan of the file), and nothing is read before it is asked
-// for. An exception list ("sang sing") is sorted too, and looked up the
-// same way. Safe to use from several threads at once.
+// binary search over the file's bytes, each probe taken on to the start of
+// the next line, and nothing is read before it is asked for. An exception list ("sang sing") is
+// sorted too, and looked up the same way. Safe to use from several threads at once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
 #ifndef QB_RANK_WORDNET_FILES_H_
@@ -18,7 +17,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,14 +64,8 @@ class WordNetFiles {
     size_t size = 0;
   };
   WordNetFiles() = default;
-  // A file sorted by the first field of its lines.
-  struct Sorted {
-    Mapped file;
-    std::once_flag scanned;
-    std::vector<uint32_t> lines;  // the starts of its lines that hold a key
-  };
-  // The line of `file` whose first field is `key`, or empty.
-  static std::string_view lineOf(Sorted& file, std::string_view key);
+  // The line of a sorted file whose first field is `key`, or empty.
+  static std::string_view lineOf(const Mapped& file, std::string_view key);
   // The index line of a lemma, or empty.
   [[nodiscard]] std::string_view indexLine(std::string_view lemma, Pos pos) const {
     return lineOf(index_[pos], lemma);
@@ -82,8 +74,8 @@ class WordNetFiles {
     return !indexLine(lemma, pos).empty();
   }
 
-  mutable std::array<Sorted, kPosCount> index_;
-  mutable std::array<Sorted, kPosCount> exceptions_;  // "form base..."
+  std::array<Mapped, kPosCount> index_{};
+  std::array<Mapped, kPosCount> exceptions_{};  // "form base..."
   std::array<Mapped, kPosCount> data_{};
 };
 
