@@ -47,10 +47,20 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
       }
     }
     w.packs = w.letters.size() <= kPackLetters;
-    w.group = groups.emplace(token.cipher, groups.size()).first->second;
+    const auto [it, fresh] = groups.emplace(token.cipher, groups.size());
+    w.group = it->second;
+    w.first = words_.size();
+    for (const Word& earlier : words_) {
+      if (earlier.group == w.group) {
+        w.first = earlier.first;
+        break;
+      }
+    }
     words_.push_back(std::move(w));
   }
   byPack_.resize(groups.size());
+  keyScores_.resize(groups.size());
+  keyStamps_.assign(groups.size(), UINT64_MAX);
 }
 
 Ranker::Pack Ranker::pack(const Word& word, const Key::Table& key) const {
@@ -103,10 +113,18 @@ void Ranker::offer(double rough, uint64_t order, const Key::Table& key) {
 
 void Ranker::startSearch() {
   byCandidate_.clear();
-  for (Word& word : words_) {
-    word.memoFor = nullptr;
-    word.memo = nullptr;
+  for (Word& word : words_) word.memos = {};
+}
+
+std::vector<float>* Ranker::memoOf(Word& word, const SearchWord* last) {
+  if (word.memos[0].first == last) return word.memos[0].second;
+  std::swap(word.memos[0], word.memos[1]);
+  if (word.memos[0].first != last) {
+    std::vector<float>* memo = &byCandidate_[{word.group, last}];
+    if (memo->size() < last->set->count) memo->resize(last->set->count, kUnknown);
+    word.memos[0] = {last, memo};
   }
+  return word.memos[0].second;
 }
 
 void Ranker::take(const KeyBatch& batch) {
@@ -128,7 +146,9 @@ void Ranker::take(const KeyBatch& batch) {
       word.lastValid = false;
       continue;
     }
-    if (!word.lastValid || (word.mask & changed)) {
+    if (word.first != w) {
+      word.lastScore = words_[word.first].lastScore;  // scored just now
+    } else if (!word.lastValid || (word.mask & changed)) {
       word.lastScore = wordScore(w, base);
       word.lastValid = true;
     }
@@ -146,12 +166,7 @@ void Ranker::take(const KeyBatch& batch) {
   for (size_t w : varying_) {
     Word& word = words_[w];
     if (direct == 4 || (word.mask & ~last->letterMask) != 0) continue;
-    if (word.memoFor != last) {
-      word.memo = &byCandidate_[{word.group, last}];
-      if (word.memo->size() < last->set->count) word.memo->resize(last->set->count, kUnknown);
-      word.memoFor = last;
-    }
-    byCandidate[direct++] = word.memo;
+    byCandidate[direct++] = memoOf(word, last);
   }
   const bool allDirect = direct == varying_.size();
   // A key joins the pool only if it beats the worst there; a later key
@@ -186,7 +201,13 @@ void Ranker::take(const KeyBatch& batch) {
         if (std::isnan(s)) s = wordScore(w, key.getKey());
         rough += s;
       } else {
-        rough += wordScore(w, key.getKey());
+        // A word of the same text scores the same under the same key.
+        const size_t g = words_[w].group;
+        if (keyStamps_[g] != firstOrder + i) {
+          keyScores_[g] = wordScore(w, key.getKey());
+          keyStamps_[g] = firstOrder + i;
+        }
+        rough += keyScores_[g];
       }
     }
     offer(rough, firstOrder + i, key.getKey());

@@ -16,6 +16,7 @@
 #ifndef QB_RANK_RANKER_H_
 #define QB_RANK_RANKER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -87,15 +88,18 @@ class Ranker : public KeySink {
     std::vector<uint8_t> letters;  // distinct cipher letters
     uint32_t mask = 0;
     size_t group = 0;   // words of the same cipher text share their scores
+    size_t first = 0;   // the first word of its group
     bool packs = true;  // whether its decodings fit a Pack
     // The score under the base of the last batch, unless the word's
     // letters varied in it.
     float lastScore = 0;
     bool lastValid = false;
-    // Its scores by candidate of the last searched word memoFor.
-    const void* memoFor = nullptr;
-    std::vector<float>* memo = nullptr;
+    // Its scores by candidate of the last searched words met lately, the
+    // latest first: batches often take turns between two.
+    std::array<std::pair<const void*, std::vector<float>*>, 2> memos{};
   };
+  // The word's scores by candidate of `last`.
+  std::vector<float>* memoOf(Word& word, const SearchWord* last);
 
   Pack pack(const Word& word, const Key::Table& key) const;
   float wordScore(size_t w, const Key::Table& key);
@@ -116,6 +120,10 @@ class Ranker : public KeySink {
   mutable std::unordered_map<uint64_t, TextScorer::Filled> full_;  // by order
   std::string scratch_;
   std::vector<size_t> varying_;
+  // Per group: the score of the key being scored (keyScores_), valid where
+  // keyStamps_ holds that key's order.
+  std::vector<float> keyScores_;
+  std::vector<uint64_t> keyStamps_;
   Key::Table lastBase_{};
 };
 
