@@ -22,8 +22,8 @@
 //  - each stops after kWiderKeys keys or kWiderSteps steps, and all of them
 //    together after kWiderStepsInAll steps: a few milliseconds. (A step is
 //    one candidate tried or one word skipped; a search looks at its steps
-//    every 256.) On the quotation sets of bench/ no wider search that found
-//    the answer walked more than 30,000.
+//    every 256.) On the three quotation sets of bench/, bounds two and a
+//    half times larger put the plain text first no more often.
 // The bounds are fixed, not a share of the search's own work: that depends
 // on timing once a second thread helps the search, and the answer must not.
 // So the wider searches run on one thread, and the search may have a
@@ -43,8 +43,8 @@
 namespace qb {
 
 inline constexpr uint64_t kWiderKeys = 100'000;
-inline constexpr uint64_t kWiderSteps = 50'000;
-inline constexpr uint64_t kWiderStepsInAll = 100'000;
+inline constexpr uint64_t kWiderSteps = 20'000;
+inline constexpr uint64_t kWiderStepsInAll = 40'000;
 
 struct WiderSearch {
   const CipherWords& words;
