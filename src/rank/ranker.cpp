@@ -47,15 +47,15 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
       }
     }
     w.packs = w.letters.size() <= kPackLetters;
-    const auto [it, fresh] = groups.emplace(token.cipher, groups.size());
-    w.group = it->second;
-    w.first = words_.size();
-    for (const Word& earlier : words_) {
-      if (earlier.group == w.group) {
-        w.first = earlier.first;
+    w.group = groups.emplace(token.cipher, groups.size()).first->second;
+    Kept kept{w.mask, static_cast<uint32_t>(words_.size()), kUnknown};
+    for (size_t e = 0; e < words_.size(); ++e) {
+      if (words_[e].group == w.group) {
+        kept.first = static_cast<uint32_t>(e);
         break;
       }
     }
+    kept_.push_back(kept);
     words_.push_back(std::move(w));
   }
   byPack_.resize(groups.size());
@@ -139,20 +139,21 @@ void Ranker::take(const KeyBatch& batch) {
   lastBase_ = base;
   double fixed = 0;
   varying_.clear();
-  for (size_t w = 0; w < words_.size(); ++w) {
-    Word& word = words_[w];
-    if (word.mask & vary) {
+  Kept* const kept = kept_.data();
+  const size_t words = kept_.size();
+  for (size_t w = 0; w < words; ++w) {
+    Kept& k = kept[w];
+    if (k.mask & vary) {
       varying_.push_back(w);
-      word.lastValid = false;
+      k.score = kUnknown;
       continue;
     }
-    if (word.first != w) {
-      word.lastScore = words_[word.first].lastScore;  // scored just now
-    } else if (!word.lastValid || (word.mask & changed)) {
-      word.lastScore = wordScore(w, base);
-      word.lastValid = true;
+    if (k.first != w) {
+      k.score = kept[k.first].score;  // scored just now
+    } else if ((k.mask & changed) || std::isnan(k.score)) {
+      k.score = wordScore(w, base);
     }
-    fixed += word.lastScore;
+    fixed += k.score;
   }
   if (!last) {
     offer(fixed, order_++, base);

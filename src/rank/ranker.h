@@ -88,12 +88,7 @@ class Ranker : public KeySink {
     std::vector<uint8_t> letters;  // distinct cipher letters
     uint32_t mask = 0;
     size_t group = 0;   // words of the same cipher text share their scores
-    size_t first = 0;   // the first word of its group
     bool packs = true;  // whether its decodings fit a Pack
-    // The score under the base of the last batch, unless the word's
-    // letters varied in it.
-    float lastScore = 0;
-    bool lastValid = false;
     // Its scores by candidate of the last searched words met lately, the
     // latest first: batches often take turns between two.
     std::array<std::pair<const void*, std::vector<float>*>, 2> memos{};
@@ -114,6 +109,15 @@ class Ranker : public KeySink {
   std::set<Key::Table> inPool_;  // the keys of the pool
   mutable TextScorer scorer_;
   std::vector<Word> words_;
+  // What every batch reads of every word, kept together.
+  struct Kept {
+    uint32_t mask;
+    uint32_t first;  // the first word of its group
+    // Its score under the base of the last batch; NaN when the word's
+    // letters varied in it.
+    float score;
+  };
+  std::vector<Kept> kept_;
   std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group
   // Per group and last searched word: the score by candidate (NaN: not yet).
   std::map<std::pair<size_t, const void*>, std::vector<float>> byCandidate_;
