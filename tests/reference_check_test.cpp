@@ -186,8 +186,10 @@ TEST(ReferenceCheck, RandomSharingTailsWithSkipsLeftGiveTheSameKeysInTheSameOrde
 }
 
 // Cases that the random ones find only now and then, each with its
-// dictionary. Once a skip uses the budget up, a word said again whose first
-// time was left out is not a repeat: it must take a candidate of its own.
+// dictionary. Once skips use the budget up, a word said again whose first
+// time was left out is not a repeat: it must take a candidate of its own;
+// and which letters each word decides first depends on which words were
+// left out, not only on how many.
 TEST(ReferenceCheck, TailCasesGiveTheSameKeysInTheSameOrder) {
   struct Case {
     const char* dictionary;
@@ -196,6 +198,9 @@ TEST(ReferenceCheck, TailCasesGiveTheSameKeysInTheSameOrder) {
   const Case cases[] = {
       {"L HLH HLH JIJ HF GAD FBFL K GDA BE GJIG GJIG L JL A DLG J EI EIDD EGH I I JDD D B",
        "MP S S MP SU MP S SU S ONO ONO"},
+      {"FLA FIL DC FHI GBC GBC DHL D FH LL KIL KIL JJBH FJKD B E CL LCH AD AFC EE GKK L L EDCE "
+       "ADG HBCA CL JLB EF ABG KBG CAI BFA AKKB JAH A GAF HJ HJ CJFD F IE DDLG E G AF AH AE",
+       "QN VQU V UMT MMT V TV OU UMT"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> dictionary;

@@ -46,6 +46,7 @@ bool SearchWalk::startsTail(const Frame& f) {
   tailSkips_ = f.skips;
   tailIndependent_ = independent;
   tailFirst_ = f.word;
+  tailHandedAt_ = -1;
   tailCopyOf_.assign(static_cast<size_t>(n_ - f.word), -1);
   // The same cipher word again (never in an independent tail). While words
   // may be skipped, which words repeat one that takes a candidate depends
@@ -481,13 +482,19 @@ bool SearchWalk::walkTailAfterSkips(int word, size_t runs, uint32_t taken, uint3
     }
     return true;
   }
-  uint32_t seen = decided;
-  for (int j = word; j < n_; ++j) {
-    const uint32_t letters = words_[static_cast<size_t>(j)].letterMask;
-    tailFresh_[static_cast<size_t>(j - tailFirst_)] = letters & ~seen;
-    seen |= letters;
+  // Skips at the same words lead here again and again: what was worked
+  // out for the last handover holds while its word and letters do.
+  if (word != tailHandedAt_ || decided != tailHandedDecided_) {
+    uint32_t seen = decided;
+    for (int j = word; j < n_; ++j) {
+      const uint32_t letters = words_[static_cast<size_t>(j)].letterMask;
+      tailFresh_[static_cast<size_t>(j - tailFirst_)] = letters & ~seen;
+      seen |= letters;
+    }
+    if (word != tailHandedAt_) noteRepeats(word);
+    tailHandedAt_ = word;
+    tailHandedDecided_ = decided;
   }
-  noteRepeats(word);
   return walkTailLevel(word, runs, taken, key, found);
 }
 

@@ -179,6 +179,10 @@ class SearchWalk {
   int tailFirst_ = 0;            // the tail's first word
   int tailSkips_ = 0;            // words its frame skipped
   bool tailIndependent_ = false;
+  // The word and decided letters that tailFresh_ and tailCopyOf_ were last
+  // worked out for by walkTailAfterSkips; -1 when by startsTail.
+  int tailHandedAt_ = -1;
+  uint32_t tailHandedDecided_ = 0;
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
 };
