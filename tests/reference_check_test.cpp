@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <sstream>
 
 #include "solver/decryption.h"
 #include "tests/reference_search.h"
@@ -80,22 +81,26 @@ std::string join(const std::vector<std::string>& tokens) {
   return text;
 }
 
-// The case's keys against the reference's at every fraction; how many
+// The words' keys against the reference's at every fraction; how many
 // fractions were compared (the reference gives up on the largest).
-int compareWithReference(const RandomCase& c) {
-  std::vector<std::unique_ptr<Word>> owned;
-  const std::vector<const Word*> words = cipherWords(c, &owned);
+int compareWithReference(const std::vector<const Word*>& words, const std::string& text) {
   int compared = 0;
   for (double fraction : kFractions) {
     const auto expected = referenceKeys(words, fraction, 2'000'000);
     if (!expected) continue;
     const Decryption decryption(words, fraction);
     EXPECT_EQ(decryption.getKeys(), *expected)
-        << "cryptogram \"" << join(c.tokens) << "\", fraction " << fraction;
+        << "cryptogram \"" << text << "\", fraction " << fraction;
     if (::testing::Test::HasFailure()) break;
     ++compared;
   }
   return compared;
+}
+
+// The same for a case's words each with candidates of its own.
+int compareWithReference(const RandomCase& c) {
+  std::vector<std::unique_ptr<Word>> owned;
+  return compareWithReference(cipherWords(c, &owned), join(c.tokens));
 }
 
 TEST(ReferenceCheck, RandomSmallCasesGiveTheSameKeysInTheSameOrder) {
@@ -143,6 +148,68 @@ TEST(ReferenceCheck, RandomTailsGiveTheSameKeysInTheSameOrder) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(compared, 1000);
+}
+
+// Cryptograms whose words share letters with each other, some of them said
+// again, and dictionaries that leave some words without a fitting entry:
+// while a word may still be skipped, such words are walked over plain
+// candidate lists too, a skipped word leaving its letters to later words.
+TEST(ReferenceCheck, RandomSharingTailsWithSkipsLeftGiveTheSameKeysInTheSameOrder) {
+  std::mt19937 random(2026);
+  int compared = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::vector<std::string> dictionary;
+    const int entries = std::uniform_int_distribution<int>(15, 60)(random);
+    for (int i = 0; i < entries; ++i) {
+      dictionary.push_back(randomText(random, "ABCDEFGHIJKL", 1, 4));
+      if (random() % 8 == 0) dictionary.push_back(dictionary.back());
+    }
+    RandomCase c{tablesFrom(dictionary, {}), {}};
+    // Few cipher letters among many words: most words share some.
+    const std::string letters = std::string("MNOPQRSTUVWX").substr(0, 5 + random() % 6);
+    const int words = std::uniform_int_distribution<int>(4, 12)(random);
+    for (int i = 0; i < words; ++i) {
+      if (!c.tokens.empty() && random() % 4 == 0) {  // a word said again
+        c.tokens.push_back(c.tokens[random() % c.tokens.size()]);
+        continue;
+      }
+      c.tokens.push_back(randomText(random, letters, 1, 4));
+    }
+    // As the cracking run parses them: the same cipher word shares its
+    // candidates, as the search's repeated words need.
+    const std::string text = join(c.tokens);
+    const auto parsed = parseCryptogram(text, c.tables.words, c.tables.contractionWords);
+    compared += compareWithReference(parsed->order, text);
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(compared, 1500);
+}
+
+// Cases that the random ones find only now and then, each with its
+// dictionary. Once skips use the budget up, a word said again whose first
+// time was left out is not a repeat: it must take a candidate of its own;
+// and which letters each word decides first depends on which words were
+// left out, not only on how many.
+TEST(ReferenceCheck, TailCasesGiveTheSameKeysInTheSameOrder) {
+  struct Case {
+    const char* dictionary;
+    const char* cryptogram;
+  };
+  const Case cases[] = {
+      {"L HLH HLH JIJ HF GAD FBFL K GDA BE GJIG GJIG L JL A DLG J EI EIDD EGH I I JDD D B",
+       "MP S S MP SU MP S SU S ONO ONO"},
+      {"FLA FIL DC FHI GBC GBC DHL D FH LL KIL KIL JJBH FJKD B E CL LCH AD AFC EE GKK L L EDCE "
+       "ADG HBCA CL JLB EF ABG KBG CAI BFA AKKB JAH A GAF HJ HJ CJFD F IE DDLG E G AF AH AE",
+       "QN VQU V UMT MMT V TV OU UMT"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> dictionary;
+    std::istringstream entries(c.dictionary);
+    for (std::string entry; entries >> entry;) dictionary.push_back(entry);
+    const WordTables tables = tablesFrom(dictionary, {});
+    const auto parsed = parseCryptogram(c.cryptogram, tables.words, tables.contractionWords);
+    EXPECT_GT(compareWithReference(parsed->order, c.cryptogram), 0) << c.cryptogram;
+  }
 }
 
 // Letters known beforehand: the search starts from them instead of from an

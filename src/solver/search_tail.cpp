@@ -7,6 +7,13 @@
 // candidates instead, each with the plain letters it would add, narrowed
 // level by level (forward checking: a word left without candidates ends
 // the branch).
+//
+// While words may still be skipped, the keys are the same choices, but a
+// word is left out, as the frame walk leaves it out, when none of its
+// candidates leads to a key and the budget allows it; its letters stay
+// undecided, so later words sharing them are not narrowed by it. Forward
+// checking then ends a branch only when more words are left without
+// candidates than may still be skipped.
 #include <array>
 #include <bit>
 
@@ -35,26 +42,34 @@ bool SearchWalk::startsTail(const Frame& f) {
     bringing += (letters & ~seen) ? 1 : 0;
     seen |= letters;
   }
-  // While words may still be skipped, only a tail of independent words:
-  // leaving one out then changes no other word's letters.
+  if (!independent && bringing > kMostDependentWords) return false;
   tailSkips_ = f.skips;
-  if (f.skips < budget_ ? !independent : !independent && bringing > kMostDependentWords) {
-    return false;
-  }
-  // The same cipher word again (never in an independent tail): it takes
-  // the candidate its first time takes.
+  tailIndependent_ = independent;
+  tailFirst_ = f.word;
+  tailHandedAt_ = -1;
   tailCopyOf_.assign(static_cast<size_t>(n_ - f.word), -1);
-  for (int j = f.word; j < n_ && !independent; ++j) {
+  // The same cipher word again (never in an independent tail). While words
+  // may be skipped, which words repeat one that takes a candidate depends
+  // on the path.
+  if (!independent && f.skips == budget_) noteRepeats(f.word);
+  return true;
+}
+
+void SearchWalk::noteRepeats(int from) {
+  // A word said again takes the candidate its first time from `from` on
+  // takes.
+  for (int j = from; j < n_; ++j) {
     const SearchWord& w = words_[static_cast<size_t>(j)];
-    for (int i = f.word; i < j; ++i) {
+    int& copyOf = tailCopyOf_[static_cast<size_t>(j - tailFirst_)];
+    copyOf = -1;
+    for (int i = from; i < j; ++i) {
       const SearchWord& before = words_[static_cast<size_t>(i)];
       if (before.set == w.set && before.letters == w.letters && !w.set->repeats()) {
-        tailCopyOf_[static_cast<size_t>(j - f.word)] = i;
+        copyOf = i;
         break;
       }
     }
   }
-  return true;
 }
 
 SearchResult SearchWalk::walkTail(const Frame& f) {
@@ -72,11 +87,16 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
     if (tail_.size() == begin && tailSkips_ == budget_) return SearchResult::kNone;
     tailRuns_.push_back({begin, tail_.size()});
   }
-  tailFirst_ = f.word;
   Key::Table key = f.key;
   bool found = false;
-  const bool walked = tailSkips_ < budget_ ? walkSkippingLevel(f.word, tailSkips_, 0, &key, &found)
-                                           : walkTailLevel(f.word, 0, 0, &key, &found);
+  bool walked;
+  if (tailSkips_ == budget_) {
+    walked = walkTailLevel(f.word, 0, 0, &key, &found);
+  } else if (tailIndependent_) {
+    walked = walkSkippingLevel(f.word, tailSkips_, 0, &key, &found);
+  } else {
+    walked = walkSharingLevel(f.word, 0, tailSkips_, 0, decidedEntries(f.key), &key, &found);
+  }
   if (!walked) return SearchResult::kCancelled;
   return found ? SearchResult::kFound : SearchResult::kNone;
 }
@@ -346,6 +366,136 @@ bool SearchWalk::walkSkippingLevel(int word, int skips, uint32_t taken, Key::Tab
   }
   *found = *found || any;
   return true;
+}
+
+bool SearchWalk::walkSharingLevel(int word, size_t runs, int skips, uint32_t taken,
+                                  uint32_t decided, Key::Table* key, bool* found) {
+  if (skips == budget_) return walkTailAfterSkips(word, runs, taken, decided, key, found);
+  const SearchWord& w = words_[static_cast<size_t>(word)];
+  const auto [first, end] = tailRuns_[runs];
+  if (word == n_ - 1) {
+    // The last word is left out of a key of its own when no candidate is
+    // left to it.
+    if (!checkIn()) return false;
+    chosen_.clear();
+    for (size_t at = first; at < end; ++at) {
+      if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
+    }
+    emit(*key, chosen_.empty() ? nullptr : &w, chosen_);
+    *found = true;
+    return true;
+  }
+  const int left = n_ - word;
+  const int allowance = budget_ - skips;
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  const uint32_t fresh = w.letterMask & ~decided;
+  // As walkTailLevel: the later words' candidates in buckets when they pay.
+  const bool bucketed = end - first >= kBucketsPay;
+  const size_t tailBefore = tail_.size();
+  const size_t bucketsBefore = tailBuckets_.size();
+  std::array<size_t, kLongestTail> buckets;
+  for (int i = 1; i < left && bucketed; ++i) {
+    const SearchWord& lw = words_[static_cast<size_t>(word + i)];
+    if (fresh & lw.letterMask) {
+      buckets[static_cast<size_t>(i)] =
+          bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
+    }
+  }
+  bool any = false;
+  bool cancelled = false;
+  for (size_t at = first; at < end && !cancelled; ++at) {
+    if (!checkIn()) {
+      cancelled = true;
+      break;
+    }
+    const auto [candidate, adds] = tail_[at];
+    if (adds & taken) continue;
+    // More later words left without candidates than may be skipped: no key.
+    const size_t runsHere = tailRuns_.size();
+    const size_t tailHere = tail_.size();
+    int empties = 0;
+    for (int i = 1; i < left && empties <= allowance; ++i) {
+      const SearchWord& lw = words_[static_cast<size_t>(word + i)];
+      const std::pair<size_t, size_t> run = tailRuns_[runs + static_cast<size_t>(i)];
+      if (!(fresh & lw.letterMask)) {
+        tailRuns_.push_back(run);
+      } else {
+        const TailAgreement agrees(w, candidate, adds, fresh, lw);
+        const auto [from, to] = bucketed ? bucketOf(buckets[static_cast<size_t>(i)], w, candidate,
+                                                    fresh & lw.letterMask)
+                                         : run;
+        const size_t begin = tail_.size();
+        for (size_t t = from; t < to; ++t) {
+          if (agrees(tail_[t])) tail_.push_back({tail_[t].first, tail_[t].second & ~adds});
+        }
+        tailRuns_.push_back({begin, tail_.size()});
+      }
+      empties += tailRuns_.back().first == tailRuns_.back().second ? 1 : 0;
+    }
+    if (empties <= allowance) {
+      const uint8_t* plain = cs.plain.data() + size_t{candidate} * d;
+      for (size_t k = 0; k < d; ++k) (*key)[w.letters[k]] = static_cast<char>('A' + plain[k]);
+      cancelled = !walkSharingLevel(word + 1, runsHere, skips, taken | adds, decided | w.letterMask,
+                                    key, &any);
+    }
+    tail_.resize(tailHere);
+    tailRuns_.resize(runsHere);
+  }
+  tail_.resize(tailBefore);
+  tailBuckets_.resize(bucketsBefore);
+  if (cancelled) return false;
+  if (!any) {
+    // Left out: the letters it would have decided are undecided again, and
+    // the later words keep the candidates they had.
+    int empties = 0;
+    for (int i = 1; i < left; ++i) {
+      const auto [from, to] = tailRuns_[runs + static_cast<size_t>(i)];
+      empties += from == to ? 1 : 0;
+    }
+    if (empties <= allowance - 1) {
+      for (uint32_t x = fresh; x; x &= x - 1) (*key)[static_cast<size_t>(std::countr_zero(x))] = 0;
+      if (!walkSharingLevel(word + 1, runs + 1, skips + 1, taken, decided, key, &any)) return false;
+    }
+  }
+  *found = *found || any;
+  return true;
+}
+
+bool SearchWalk::walkTailAfterSkips(int word, size_t runs, uint32_t taken, uint32_t decided,
+                                    Key::Table* key, bool* found) {
+  // Every word left must now take a candidate.
+  for (int i = 0; i < n_ - word; ++i) {
+    const auto [from, to] = tailRuns_[runs + static_cast<size_t>(i)];
+    if (from == to) return true;
+  }
+  if (word == n_ - 1) {
+    if (!checkIn()) return false;
+    chosen_.clear();
+    const auto [first, end] = tailRuns_[runs];
+    for (size_t at = first; at < end; ++at) {
+      if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
+    }
+    if (!chosen_.empty()) {
+      emit(*key, &words_[static_cast<size_t>(word)], chosen_);
+      *found = true;
+    }
+    return true;
+  }
+  // Skips at the same words lead here again and again: what was worked
+  // out for the last handover holds while its word and letters do.
+  if (word != tailHandedAt_ || decided != tailHandedDecided_) {
+    uint32_t seen = decided;
+    for (int j = word; j < n_; ++j) {
+      const uint32_t letters = words_[static_cast<size_t>(j)].letterMask;
+      tailFresh_[static_cast<size_t>(j - tailFirst_)] = letters & ~seen;
+      seen |= letters;
+    }
+    if (word != tailHandedAt_) noteRepeats(word);
+    tailHandedAt_ = word;
+    tailHandedDecided_ = decided;
+  }
+  return walkTailLevel(word, runs, taken, key, found);
 }
 
 }  // namespace qb

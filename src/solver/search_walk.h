@@ -8,9 +8,9 @@
 // those sets by the letters the chosen candidate decides; the pruning checks
 // then may cut the child before it is walked. The last word needs no frame:
 // its agreeing candidates extend the key into a whole batch of keys at once.
-// Nor do the words left once none may be skipped, when they share no
-// undecided letter or few of them bring letters of their own: their keys
-// are walked over plain candidate lists (search_tail.cpp).
+// Nor do the words left when they share no undecided letter or few of them
+// bring letters of their own: their keys are walked over plain candidate
+// lists (search_tail.cpp), skips and all.
 // The walk keeps its stack in a vector, so a long cryptogram never recurses
 // deeply.
 #ifndef QB_SOLVER_SEARCH_WALK_H_
@@ -113,10 +113,13 @@ class SearchWalk {
   // Hands on the keys of `key` extended by each chosen candidate of `last`,
   // or `key` alone when there is no last word.
   void emit(const Key::Table& key, const SearchWord* last, std::span<const uint32_t> chosen);
-  // Whether the frame starts a tail (search_tail.cpp): no skip left, and
-  // the words from its own on share no undecided letter or few of them
-  // bring letters of their own. Notes which letters each brings.
+  // Whether the frame starts a tail (search_tail.cpp): the words from its
+  // own on share no undecided letter or few of them bring letters of their
+  // own. Notes which letters each brings.
   bool startsTail(const Frame& f);
+  // Notes which words of the tail from `from` on repeat an earlier one
+  // from `from` on.
+  void noteRepeats(int from);
   // Hands on every key of such a tail, in the order the walk would.
   SearchResult walkTail(const Frame& f);
   // The tail's choices for `word` and the words after it, whose candidates
@@ -133,6 +136,17 @@ class SearchWalk {
   // The same for an independent tail while words may still be skipped
   // (`skips` of them so far).
   bool walkSkippingLevel(int word, int skips, uint32_t taken, Key::Table* key, bool* found);
+  // The same for a tail whose words share letters, the cipher letters in
+  // `decided` being decided so far: a skipped word decides none, so each
+  // word's letters of its own depend on the path. Once no word may be
+  // skipped any more, goes on as walkTailLevel.
+  bool walkSharingLevel(int word, size_t runs, int skips, uint32_t taken, uint32_t decided,
+                        Key::Table* key, bool* found);
+  // walkTailLevel from `word` on, after skips used up the budget: works out
+  // again which letters each word decides first and which words repeat
+  // one from `word` on.
+  bool walkTailAfterSkips(int word, size_t runs, uint32_t taken, uint32_t decided, Key::Table* key,
+                          bool* found);
   // The same for the last two words, but for words said again between.
   bool walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
   // Starts iterating the top frame's candidates; false when cancelled.
@@ -162,8 +176,13 @@ class SearchWalk {
   std::vector<uint32_t> tailFresh_;                  // cipher letters each tail word decides first
   std::vector<std::array<size_t, kLetters + 1>> tailBuckets_;  // where each plain letter's begin
   std::vector<int> tailCopyOf_;  // the earlier tail word each repeats, or -1
-  int tailFirst_ = 0;
-  int tailSkips_ = 0;  // words its frame skipped            // the tail's first word
+  int tailFirst_ = 0;            // the tail's first word
+  int tailSkips_ = 0;            // words its frame skipped
+  bool tailIndependent_ = false;
+  // The word and decided letters that tailFresh_ and tailCopyOf_ were last
+  // worked out for by walkTailAfterSkips; -1 when by startsTail.
+  int tailHandedAt_ = -1;
+  uint32_t tailHandedDecided_ = 0;
   uint64_t keysFound_ = 0;
   uint64_t steps_ = 0;
 };
