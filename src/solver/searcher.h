@@ -6,6 +6,9 @@
 //   one_to_one.h       the one-to-one narrowing that propagation uses
 //   helper_team.h      the second thread that searches ahead
 //   search_walk.h      the walk itself: frames, push, skip, emit
+//   search_tail.cpp    its tail, over plain candidate lists, once no word
+//                      may be skipped (search_tail_skips.cpp: while words
+//                      may; tail_agreement.h: what both narrow by)
 #ifndef QB_SOLVER_SEARCHER_H_
 #define QB_SOLVER_SEARCHER_H_
 
