@@ -22,7 +22,7 @@ namespace qb {
 
 class DeferredRanker : public KeySink {
  public:
-  static constexpr size_t kMostHeldBytes = 16 << 20;
+  static constexpr size_t kMostHeldBytes = 1 << 20;
 
   // As Ranker's; `mostHeld` bounds the bytes of keys held.
   DeferredRanker(const LanguageModel& model, std::string_view upperText, size_t top,
