@@ -105,6 +105,17 @@ SearchResult SearchWalk::walkTail(const Frame& f) {
   return found ? SearchResult::kFound : SearchResult::kNone;
 }
 
+void SearchWalk::bucketLater(int word, size_t runs, uint32_t fresh, bool passCopies,
+                             std::array<size_t, kLongestTail>* buckets) {
+  for (int later = word + 1; later < n_; ++later) {
+    const SearchWord& lw = words_[static_cast<size_t>(later)];
+    if (!(fresh & lw.letterMask)) continue;
+    if (passCopies && tailCopyOf_[static_cast<size_t>(later - tailFirst_)] == word) continue;
+    const size_t i = static_cast<size_t>(later - word);
+    (*buckets)[i] = bucketRun(tailRuns_[runs + i], lw, fresh & lw.letterMask);
+  }
+}
+
 size_t SearchWalk::bucketRun(std::pair<size_t, size_t> run, const SearchWord& later,
                              uint32_t shared) {
   // Stable: each bucket keeps the run's order.
@@ -158,14 +169,7 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
   const size_t tailBefore = tail_.size();
   const size_t bucketsBefore = tailBuckets_.size();
   std::array<size_t, kLongestTail> buckets;  // set for the words that share
-  for (int i = 1; i < left && bucketed; ++i) {
-    const int later = word + i;
-    const SearchWord& lw = words_[static_cast<size_t>(later)];
-    if (fresh & lw.letterMask && tailCopyOf_[static_cast<size_t>(later - tailFirst_)] != word) {
-      buckets[static_cast<size_t>(i)] =
-          bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
-    }
-  }
+  if (bucketed) bucketLater(word, runs, fresh, true, &buckets);
   bool cancelled = false;
   for (size_t at = first; at < end && !cancelled; ++at) {
     if (!checkIn()) {

@@ -83,13 +83,7 @@ bool SearchWalk::walkSharingLevel(int word, size_t runs, int skips, uint32_t tak
   const size_t tailBefore = tail_.size();
   const size_t bucketsBefore = tailBuckets_.size();
   std::array<size_t, kLongestTail> buckets;
-  for (int i = 1; i < left && bucketed; ++i) {
-    const SearchWord& lw = words_[static_cast<size_t>(word + i)];
-    if (fresh & lw.letterMask) {
-      buckets[static_cast<size_t>(i)] =
-          bucketRun(tailRuns_[runs + static_cast<size_t>(i)], lw, fresh & lw.letterMask);
-    }
-  }
+  if (bucketed) bucketLater(word, runs, fresh, false, &buckets);
   bool any = false;
   bool cancelled = false;
   for (size_t at = first; at < end && !cancelled; ++at) {

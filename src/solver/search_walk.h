@@ -130,6 +130,11 @@ class SearchWalk {
   // they give the first letter of `shared`; the buckets' place in
   // tailBuckets_.
   size_t bucketRun(std::pair<size_t, size_t> run, const SearchWord& later, uint32_t shared);
+  // Buckets the candidates of each word after `word` that holds a letter of
+  // `fresh` (bucketRun), the start of word + i's in (*buckets)[i]; with
+  // `passCopies`, not those of the words that repeat `word`.
+  void bucketLater(int word, size_t runs, uint32_t fresh, bool passCopies,
+                   std::array<size_t, kLongestTail>* buckets);
   // The bucket of those whose shared letter agrees with the candidate.
   [[nodiscard]] std::pair<size_t, size_t> bucketOf(size_t buckets, const SearchWord& chosen,
                                                    size_t candidate, uint32_t shared) const;
