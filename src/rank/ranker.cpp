@@ -38,7 +38,6 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
   std::map<std::string, size_t> groups;
   for (const TextScorer::Token& token : scorer_.tokens()) {
     Word w;
-    w.mask = token.letters;
     for (char c : token.cipher) {
       if (c < 'A' || c > 'Z') continue;
       const auto x = static_cast<uint8_t>(c - 'A');
@@ -48,7 +47,7 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
     }
     w.packs = w.letters.size() <= kPackLetters;
     w.group = groups.emplace(token.cipher, groups.size()).first->second;
-    Kept kept{w.mask, static_cast<uint32_t>(words_.size()), kUnknown};
+    Kept kept{token.letters, static_cast<uint32_t>(words_.size()), kUnknown};
     for (size_t e = 0; e < words_.size(); ++e) {
       if (words_[e].group == w.group) {
         kept.first = static_cast<uint32_t>(e);
@@ -166,7 +165,7 @@ void Ranker::take(const KeyBatch& batch) {
   size_t direct = 0;
   for (size_t w : varying_) {
     Word& word = words_[w];
-    if (direct == 4 || (word.mask & ~last->letterMask) != 0) continue;
+    if (direct == 4 || (kept[w].mask & ~last->letterMask) != 0) continue;
     byCandidate[direct++] = memoOf(word, last);
   }
   const bool allDirect = direct == varying_.size();
@@ -197,7 +196,7 @@ void Ranker::take(const KeyBatch& batch) {
     double rough = fixed;
     size_t d = 0;
     for (size_t w : varying_) {
-      if (d < direct && (words_[w].mask & ~last->letterMask) == 0) {
+      if (d < direct && (kept[w].mask & ~last->letterMask) == 0) {
         float& s = (*byCandidate[d++])[c];
         if (std::isnan(s)) s = wordScore(w, key.getKey());
         rough += s;

@@ -86,9 +86,8 @@ class Ranker : public KeySink {
   };
   struct Word {
     std::vector<uint8_t> letters;  // distinct cipher letters
-    uint32_t mask = 0;
-    size_t group = 0;   // words of the same cipher text share their scores
-    bool packs = true;  // whether its decodings fit a Pack
+    size_t group = 0;              // words of the same cipher text share their scores
+    bool packs = true;             // whether its decodings fit a Pack
     // Its scores by candidate of the last searched words met lately, the
     // latest first: batches often take turns between two.
     std::array<std::pair<const void*, std::vector<float>*>, 2> memos{};
@@ -111,7 +110,7 @@ class Ranker : public KeySink {
   std::vector<Word> words_;
   // What every batch reads of every word, kept together.
   struct Kept {
-    uint32_t mask;
+    uint32_t mask;   // its cipher letters
     uint32_t first;  // the first word of its group
     // Its score under the base of the last batch; NaN when the word's
     // letters varied in it.

@@ -83,12 +83,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     options.progress(
         SolveProgress{counting.keys(), millis, ranking ? ranking->ranker() : nullptr, searched});
   };
-  // Walked by the search's own thread, as far as it has told.
-  uint64_t steps = 0;
-  control.progress = [&](const SearchProgress& p) {
-    steps = p.steps;
-    if (options.progress) report(false);
-  };
+  if (options.progress) control.progress = [&](const SearchProgress&) { report(false); };
   const Clock::time_point deadline =
       options.timeLimit ? start + *options.timeLimit : Clock::time_point::max();
   Stopper stopper(options.cancel, deadline);
@@ -99,7 +94,6 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     control.cancel = &stop;
     stopped = decryption.decrypt(counting, control) == SearchResult::kCancelled;
   }
-  result.searchSteps = steps;
   Ranker* ranker = ranking ? &ranking->finish() : nullptr;
   if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
       decryption.skipBudget() >= 0) {

@@ -95,9 +95,8 @@ struct SolveResult {
   bool complete = true;             // false when stopped early
   bool cancelled = false;           // stopped by the cancel flag (not the clock)
   int64_t millis = 0;               // from parsing to the end of the search
-  // The work done, in steps of the searching thread (SearchProgress::steps):
-  // the key search's and that of the wider searches for the ranking.
-  uint64_t searchSteps = 0;
+  // The work of the wider searches for the ranking, in steps
+  // (SearchProgress::steps).
   uint64_t widerSteps = 0;
   bool breaksKept = true;  // false when read as a text without word breaks
   // Read without word breaks, too few letters to have one answer: the

@@ -11,6 +11,13 @@ namespace qb {
 using tail::kBucketsPay;
 using tail::TailAgreement;
 
+void SearchWalk::chooseFree(std::pair<size_t, size_t> run, uint32_t taken) {
+  chosen_.clear();
+  for (size_t at = run.first; at < run.second; ++at) {
+    if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
+  }
+}
+
 bool SearchWalk::walkSkippingLevel(int word, int skips, uint32_t taken, Key::Table* key,
                                    bool* found) {
   // As the walk does: a word is left out only when none of its candidates
@@ -21,10 +28,7 @@ bool SearchWalk::walkSkippingLevel(int word, int skips, uint32_t taken, Key::Tab
   bool any = false;
   if (word == n_ - 1) {
     if (!checkIn()) return false;
-    chosen_.clear();
-    for (size_t at = first; at < end; ++at) {
-      if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
-    }
+    chooseFree({first, end}, taken);
     if (!chosen_.empty()) {
       emit(*key, &w, chosen_);
       any = true;
@@ -65,10 +69,7 @@ bool SearchWalk::walkSharingLevel(int word, size_t runs, int skips, uint32_t tak
     // The last word is left out of a key of its own when no candidate is
     // left to it.
     if (!checkIn()) return false;
-    chosen_.clear();
-    for (size_t at = first; at < end; ++at) {
-      if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
-    }
+    chooseFree({first, end}, taken);
     emit(*key, chosen_.empty() ? nullptr : &w, chosen_);
     *found = true;
     return true;
@@ -153,11 +154,7 @@ bool SearchWalk::walkTailAfterSkips(int word, size_t runs, uint32_t taken, uint3
   }
   if (word == n_ - 1) {
     if (!checkIn()) return false;
-    chosen_.clear();
-    const auto [first, end] = tailRuns_[runs];
-    for (size_t at = first; at < end; ++at) {
-      if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
-    }
+    chooseFree(tailRuns_[runs], taken);
     if (!chosen_.empty()) {
       emit(*key, &words_[static_cast<size_t>(word)], chosen_);
       *found = true;
