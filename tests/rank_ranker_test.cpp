@@ -173,6 +173,38 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
   }
 }
 
+// The ranker drops most keys of a batch, and whole batches, on bounds of
+// their scores. Against a ranker shown the same keys one at a time, which
+// scores each in full, it keeps the same likeliest keys, on the corpus
+// quotations with up to 20,000 keys.
+TEST(Ranker, DropsNoKeyThatScoringItAloneWouldKeep) {
+  const auto quotations = bench::readCorpus(QB_CORPUS_PATH);
+  ASSERT_FALSE(quotations.empty()) << QB_CORPUS_PATH;
+  const LanguageModel& model = englishModel();
+  size_t compared = 0;
+  for (const auto& q : quotations) {
+    const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
+                                       testing::shippedTables().contractionWords);
+    if (words->order.empty()) continue;
+    const Decryption decryption(words->order, 0.1);
+    const std::vector<Key::Table> keys = fewKeys(decryption, 20000);
+    // Few enough keys all fit in the pool, where nothing is dropped.
+    if (keys.size() < 2000) continue;
+    Ranker batched(model, words->upper, 3), alone(model, words->upper, 3);
+    decryption.decrypt(batched);
+    for (const Key::Table& key : keys) takeKey(alone, key);
+    // The whole pool, not only the first three.
+    const std::vector<RankedDecoding> a = batched.best(64), b = alone.best(64);
+    ASSERT_EQ(a.size(), b.size()) << q.cipher;
+    for (size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].text, b[i].text) << q.cipher;
+      EXPECT_NEAR(a[i].score, b[i].score, 1e-9) << q.cipher;
+    }
+    ++compared;
+  }
+  EXPECT_GE(compared, 10u);
+}
+
 // Keys of several searches, one after another, ranked together (as a
 // ranked solve does): the first is the best of all their keys, each scored
 // afresh.

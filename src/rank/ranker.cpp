@@ -1,6 +1,7 @@
 #include "rank/ranker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -26,6 +27,10 @@ constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 bool better(double roughA, uint64_t orderA, double roughB, uint64_t orderB) {
   return roughA > roughB || (roughA == roughB && orderA < orderB);
 }
+
+// Whether a bound on a rough score, summed in another order than the score
+// itself, falls short of `bar` by more than rounding could make up.
+bool fallsShort(double bound, double bar) { return bound < bar - 1e-6 * (1 + std::abs(bar)); }
 
 }  // namespace
 
@@ -56,6 +61,15 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
     }
     kept_.push_back(kept);
     words_.push_back(std::move(w));
+  }
+  groupSizes_.assign(words_.size(), 0);
+  for (const Kept& k : kept_) ++groupSizes_[k.first];
+  byLetter_.push_back(0);
+  for (uint32_t c = 0; c < 26; ++c) {
+    for (uint32_t w = 0; w < kept_.size(); ++w) {
+      if (kept_[w].first == w && (kept_[w].mask >> c & 1)) groupFirsts_.push_back(w);
+    }
+    byLetter_.push_back(static_cast<uint32_t>(groupFirsts_.size()));
   }
   byPack_.resize(groups.size());
   keyScores_.resize(groups.size());
@@ -140,6 +154,23 @@ void Ranker::take(const KeyBatch& batch) {
   varying_.clear();
   Kept* const kept = kept_.data();
   const size_t words = kept_.size();
+  if (pool_.size() == poolSize_) {
+    // The words that keep their scores from the last batch may sink this
+    // one before the others are scored.
+    for (uint32_t stale = vary | changed; stale != 0; stale &= stale - 1) {
+      const int c = std::countr_zero(stale);
+      for (uint32_t i = byLetter_[c]; i < byLetter_[c + 1]; ++i) {
+        Kept& k = kept[groupFirsts_[i]];
+        if (std::isnan(k.score)) continue;
+        keptSum_ -= static_cast<double>(groupSizes_[k.first]) * k.score;
+        k.score = kUnknown;
+      }
+    }
+    if (fallsShort(keptSum_, pool_.front().rough)) {
+      order_ += batch.size();
+      return;
+    }
+  }
   for (size_t w = 0; w < words; ++w) {
     Kept& k = kept[w];
     if (k.mask & vary) {
@@ -154,6 +185,7 @@ void Ranker::take(const KeyBatch& batch) {
     }
     fixed += k.score;
   }
+  keptSum_ = fixed;
   if (!last) {
     offer(fixed, order_++, base);
     return;
@@ -192,6 +224,7 @@ void Ranker::take(const KeyBatch& batch) {
       if (rough <= bar) continue;
     }
     const uint32_t c = chosen[i];
+
     const Key key = batch.key(i);
     double rough = fixed;
     size_t d = 0;

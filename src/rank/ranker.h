@@ -12,6 +12,10 @@
 // the candidate that gives them. Memory is bounded by the pool and the
 // distinct words met, whatever the number of keys.
 //
+// No word scores above 0 (scores are log probabilities), so a partial sum
+// is a bound: a batch whose unchanged words already fall short of the
+// pool's worst is passed over before its other words are scored.
+//
 // Keys that decode to the same text count once, with the earliest of them.
 #ifndef QB_RANK_RANKER_H_
 #define QB_RANK_RANKER_H_
@@ -117,6 +121,13 @@ class Ranker : public KeySink {
     float score;
   };
   std::vector<Kept> kept_;
+  // The sum of the scores kept, each word counted: the rough score of every
+  // key of a batch is no higher (no word scores above 0).
+  double keptSum_ = 0;
+  // The first words of their groups that hold each letter: those of letter
+  // c are groupFirsts_[byLetter_[c]] up to groupFirsts_[byLetter_[c + 1]].
+  std::vector<uint32_t> byLetter_, groupFirsts_;
+  std::vector<uint32_t> groupSizes_;                               // by the group's first word
   std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group
   // Per group and last searched word: the score by candidate (NaN: not yet).
   std::map<std::pair<size_t, const void*>, std::vector<float>> byCandidate_;
