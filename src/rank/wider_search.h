@@ -22,10 +22,10 @@
 //  - each stops after kWiderKeys keys or kWiderSteps steps, and all of them
 //    together after kWiderStepsInAll steps: a few milliseconds. (A step is
 //    one candidate tried or one word skipped; a search looks at its steps
-//    every 256.) On the three quotation sets of bench/, bounds four and
-//    ten times larger put the plain text first no more often: a text long
-//    enough to need more has a share of words that the search itself may
-//    leave unmatched.
+//    every 256.) On the three quotation sets of bench/, bounds up to 25
+//    times larger put the plain text first no more often (half as large,
+//    once less often): a text long enough to need more has a share of words
+//    that the search itself may leave unmatched.
 // The bounds are fixed, not a share of the search's own work: that depends
 // on timing once a second thread helps the search, and the answer must not.
 // So the wider searches run on one thread, and the search may have a
@@ -45,8 +45,8 @@
 namespace qb {
 
 inline constexpr uint64_t kWiderKeys = 100'000;
-inline constexpr uint64_t kWiderSteps = 5'000;
-inline constexpr uint64_t kWiderStepsInAll = 20'000;
+inline constexpr uint64_t kWiderSteps = 2'000;
+inline constexpr uint64_t kWiderStepsInAll = 8'000;
 
 struct WiderSearch {
   const CipherWords& words;
