@@ -258,11 +258,19 @@ TEST(ReferenceCheck, RandomSmallCasesGiveTheSameReport) {
   EXPECT_GT(compared, 1000);
 }
 
-// Every key a search hands on, in order.
+// Every key a search hands on, in order; and whether every batch's keys
+// keep the letters its base decides (a ranker scores what they share once).
 struct KeyRecorder : KeySink {
   std::vector<Key> keys;
+  bool basesHold = true;
   void take(const KeyBatch& batch) override {
-    for (size_t i = 0; i < batch.size(); ++i) keys.push_back(batch.key(i));
+    for (size_t i = 0; i < batch.size(); ++i) {
+      keys.push_back(batch.key(i));
+      for (size_t c = 0; c < 26; ++c) {
+        const char decided = batch.base()[c];
+        if (isDecided(decided) && keys.back().getKey()[c] != decided) basesHold = false;
+      }
+    }
   }
 };
 
@@ -272,6 +280,7 @@ std::vector<Key> keysWith(const Decryption& decryption, bool helper, bool eager)
   control.helperThread = helper;
   control.eagerHelper = eager;
   if (decryption.decrypt(recorder, control) != SearchResult::kFound) return {};
+  EXPECT_TRUE(recorder.basesHold);
   return std::move(recorder.keys);
 }
 

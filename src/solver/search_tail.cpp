@@ -231,6 +231,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   const bool copy = tailCopyOf_[static_cast<size_t>(n_ - 1 - tailFirst_)] == word;
   const auto [first, end] = tailRuns_[runs];
   const auto lastRun = tailRuns_[runs + static_cast<size_t>(n_ - 1 - word)];
+  if (copy) return walkTailCopy(word, {first, end}, lastRun, taken, key, found);
   // The last word's candidates that the choices above leave it.
   const size_t lastFirst = tail_.size();
   for (size_t i = lastRun.first; i < lastRun.second; ++i) {
@@ -240,8 +241,8 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   const size_t lastCount = lastEnd - lastFirst;
   const uint32_t shared = fresh & last->letterMask;
   // Bits pay for themselves over several candidates of the first word.
-  const bool byBits = !copy && lastCount <= 64 && !shared && end - first > 1;
-  const bool bucketed = !copy && shared && end - first >= kBucketsPay;
+  const bool byBits = lastCount <= 64 && !shared && end - first > 1;
+  const bool bucketed = shared && end - first >= kBucketsPay;
   const size_t buckets = bucketed ? bucketRun({lastFirst, lastEnd}, *last, shared) : 0;
   std::array<Bits, kLetters> holding{};
   if (byBits) {
@@ -258,9 +259,7 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
     const auto [candidate, adds] = tail_[at];
     if (adds & taken) continue;
     chosen_.clear();
-    if (copy) {
-      chosen_.push_back(candidate);
-    } else if (byBits) {
+    if (byBits) {
       Bits left = all;
       for (uint32_t p = adds; p; p &= p - 1) {
         left &= ~holding[static_cast<size_t>(std::countr_zero(p))];
@@ -285,6 +284,36 @@ bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table*
   tail_.resize(lastFirst);
   if (bucketed) tailBuckets_.pop_back();
   return true;
+}
+
+bool SearchWalk::walkTailCopy(int word, std::pair<size_t, size_t> run,
+                              std::pair<size_t, size_t> lastRun, uint32_t taken, Key::Table* key,
+                              bool* found) {
+  // The last word says this one again: each candidate left gives one key,
+  // and all of them go in one batch, as candidates of the last word over a
+  // base that leaves this word's own letters undecided.
+  bool any = false;
+  for (size_t i = lastRun.first; i < lastRun.second && !any; ++i) {
+    any = !(tail_[i].second & taken);
+  }
+  if (!any) return true;
+  chosen_.clear();
+  bool going = true;
+  for (size_t at = run.first; at < run.second; ++at) {
+    if (!checkIn()) {
+      going = false;  // the keys found so far still go on
+      break;
+    }
+    if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
+  }
+  if (!chosen_.empty()) {
+    for (uint32_t x = tailFresh_[static_cast<size_t>(word - tailFirst_)]; x; x &= x - 1) {
+      (*key)[static_cast<size_t>(std::countr_zero(x))] = 0;
+    }
+    emit(*key, &words_[static_cast<size_t>(n_ - 1)], chosen_);
+    *found = true;
+  }
+  return going;
 }
 
 }  // namespace qb

@@ -157,6 +157,10 @@ class SearchWalk {
                           bool* found);
   // The same for the last two words, but for words said again between.
   bool walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found);
+  // walkTailPair when the last word repeats `word`: one batch for all the
+  // candidates of `run`, where lastRun holds the last word's.
+  bool walkTailCopy(int word, std::pair<size_t, size_t> run, std::pair<size_t, size_t> lastRun,
+                    uint32_t taken, Key::Table* key, bool* found);
   // Starts iterating the top frame's candidates; false when cancelled.
   bool startCandidates();
   // Whether to share the rest of the top frame's candidates now.
