@@ -175,19 +175,25 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
 
 // The ranker drops most keys of a batch, and whole batches, on bounds of
 // their scores. Against a ranker shown the same keys one at a time, which
-// scores each in full, it keeps the same likeliest keys, on the corpus
-// quotations with up to 20,000 keys.
+// scores each in full, it keeps the same likeliest keys: on the corpus
+// quotations with 2,000 to 20,000 keys, and on a tail of words said again,
+// whose keys come in batches where some words hold only some of the
+// varying letters (THE ONLY WAY TO FAIL IS TO FAIL TO TRY, less its first
+// word: 170,762 keys).
 TEST(Ranker, DropsNoKeyThatScoringItAloneWouldKeep) {
   const auto quotations = bench::readCorpus(QB_CORPUS_PATH);
   ASSERT_FALSE(quotations.empty()) << QB_CORPUS_PATH;
+  std::vector<std::pair<std::string, size_t>> cases;  // cryptogram, most keys
+  for (const auto& q : quotations) cases.emplace_back(q.cipher, 20000);
+  cases.emplace_back("RDEP NVP ZR CVUE UJ ZR CVUE ZR ZMP.", 200000);
   const LanguageModel& model = englishModel();
   size_t compared = 0;
-  for (const auto& q : quotations) {
-    const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
+  for (const auto& [cipher, most] : cases) {
+    const auto words = parseCryptogram(cipher, testing::shippedTables().words,
                                        testing::shippedTables().contractionWords);
     if (words->order.empty()) continue;
     const Decryption decryption(words->order, 0.1);
-    const std::vector<Key::Table> keys = fewKeys(decryption, 20000);
+    const std::vector<Key::Table> keys = fewKeys(decryption, most);
     // Few enough keys all fit in the pool, where nothing is dropped.
     if (keys.size() < 2000) continue;
     Ranker batched(model, words->upper, 3), alone(model, words->upper, 3);
@@ -195,14 +201,14 @@ TEST(Ranker, DropsNoKeyThatScoringItAloneWouldKeep) {
     for (const Key::Table& key : keys) takeKey(alone, key);
     // The whole pool, not only the first three.
     const std::vector<RankedDecoding> a = batched.best(64), b = alone.best(64);
-    ASSERT_EQ(a.size(), b.size()) << q.cipher;
+    ASSERT_EQ(a.size(), b.size()) << cipher;
     for (size_t i = 0; i < a.size(); ++i) {
-      EXPECT_EQ(a[i].text, b[i].text) << q.cipher;
-      EXPECT_NEAR(a[i].score, b[i].score, 1e-9) << q.cipher;
+      EXPECT_EQ(a[i].text, b[i].text) << cipher;
+      EXPECT_NEAR(a[i].score, b[i].score, 1e-9) << cipher;
     }
     ++compared;
   }
-  EXPECT_GE(compared, 10u);
+  EXPECT_GE(compared, 11u);
 }
 
 // Keys of several searches, one after another, ranked together (as a

@@ -32,6 +32,20 @@ bool better(double roughA, uint64_t orderA, double roughB, uint64_t orderB) {
 // itself, falls short of `bar` by more than rounding could make up.
 bool fallsShort(double bound, double bar) { return bound < bar - 1e-6 * (1 + std::abs(bar)); }
 
+// Whether the key of candidate `c` cannot beat `bar` by the scores of the
+// words its candidate alone decodes, where they are known: the words it
+// leaves undecided score 0 at best.
+bool sinks(double fixed, std::vector<float>* const* byCandidate, size_t direct, uint32_t c,
+           double bar) {
+  double bound = fixed;
+  for (size_t d = 0; d < direct; ++d) {
+    const float s = (*byCandidate[d])[c];
+    if (std::isnan(s)) return false;
+    bound += s;
+  }
+  return fallsShort(bound, bar);
+}
+
 }  // namespace
 
 Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t top,
@@ -224,7 +238,7 @@ void Ranker::take(const KeyBatch& batch) {
       if (rough <= bar) continue;
     }
     const uint32_t c = chosen[i];
-
+    if (!allDirect && direct > 0 && sinks(fixed, byCandidate, direct, c, bar)) continue;
     const Key key = batch.key(i);
     double rough = fixed;
     size_t d = 0;
