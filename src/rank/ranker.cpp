@@ -21,6 +21,9 @@ constexpr size_t kPoolMinimum = 64;
 // Distinct letters that fit a Pack.
 constexpr size_t kPackLetters = 24;
 
+// Groups of words in a word of a group set.
+constexpr size_t kChunkGroups = 64;
+
 constexpr float kUnknown = std::numeric_limits<float>::quiet_NaN();
 
 // Worse first: a lower rough score, or the same one from a later key.
@@ -76,15 +79,21 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
     kept_.push_back(kept);
     words_.push_back(std::move(w));
   }
-  groupSizes_.assign(words_.size(), 0);
-  for (const Kept& k : kept_) ++groupSizes_[k.first];
-  byLetter_.push_back(0);
-  for (uint32_t c = 0; c < 26; ++c) {
-    for (uint32_t w = 0; w < kept_.size(); ++w) {
-      if (kept_[w].first == w && (kept_[w].mask >> c & 1)) groupFirsts_.push_back(w);
+  const size_t groupCount = groups.size();
+  chunks_ = (groupCount + kChunkGroups - 1) / kChunkGroups;
+  firstOf_.resize(groupCount);
+  sizeOf_.assign(groupCount, 0);
+  groupsWith_.assign(26 * chunks_, 0);
+  for (uint32_t w = 0; w < words_.size(); ++w) {
+    const size_t g = words_[w].group;
+    if (sizeOf_[g]++ > 0) continue;
+    firstOf_[g] = w;
+    for (uint32_t m = kept_[w].mask; m; m &= m - 1) {
+      groupsWith_[static_cast<size_t>(std::countr_zero(m)) * chunks_ + g / kChunkGroups] |=
+          uint64_t{1} << (g % kChunkGroups);
     }
-    byLetter_.push_back(static_cast<uint32_t>(groupFirsts_.size()));
   }
+  scored_.assign(chunks_, 0);
   byPack_.resize(groups.size());
   keyScores_.resize(groups.size());
   keyStamps_.assign(groups.size(), UINT64_MAX);
@@ -143,6 +152,14 @@ void Ranker::startSearch() {
   for (Word& word : words_) word.memos = {};
 }
 
+uint64_t Ranker::groupsOf(uint32_t letters, size_t chunk) const {
+  uint64_t groups = 0;
+  for (; letters; letters &= letters - 1) {
+    groups |= groupsWith_[static_cast<size_t>(std::countr_zero(letters)) * chunks_ + chunk];
+  }
+  return groups;
+}
+
 std::vector<float>* Ranker::memoOf(Word& word, const SearchWord* last) {
   if (word.memos[0].first == last) return word.memos[0].second;
   std::swap(word.memos[0], word.memos[1]);
@@ -171,14 +188,15 @@ void Ranker::take(const KeyBatch& batch) {
   if (pool_.size() == poolSize_) {
     // The words that keep their scores from the last batch may sink this
     // one before the others are scored.
-    for (uint32_t stale = vary | changed; stale != 0; stale &= stale - 1) {
-      const int c = std::countr_zero(stale);
-      for (uint32_t i = byLetter_[c]; i < byLetter_[c + 1]; ++i) {
-        Kept& k = kept[groupFirsts_[i]];
-        if (std::isnan(k.score)) continue;
-        keptSum_ -= static_cast<double>(groupSizes_[k.first]) * k.score;
+    for (size_t j = 0; j < chunks_; ++j) {
+      const uint64_t hit = groupsOf(vary | changed, j);
+      for (uint64_t drop = hit & scored_[j]; drop; drop &= drop - 1) {
+        const size_t g = j * kChunkGroups + static_cast<size_t>(std::countr_zero(drop));
+        Kept& k = kept[firstOf_[g]];
+        keptSum_ -= static_cast<double>(sizeOf_[g]) * k.score;
         k.score = kUnknown;
       }
+      scored_[j] &= ~hit;
     }
     if (fallsShort(keptSum_, pool_.front().rough)) {
       order_ += batch.size();
@@ -200,6 +218,7 @@ void Ranker::take(const KeyBatch& batch) {
     fixed += k.score;
   }
   keptSum_ = fixed;
+  for (size_t j = 0; j < chunks_; ++j) scored_[j] = ~groupsOf(vary, j);
   if (!last) {
     offer(fixed, order_++, base);
     return;

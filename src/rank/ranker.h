@@ -96,6 +96,8 @@ class Ranker : public KeySink {
     // latest first: batches often take turns between two.
     std::array<std::pair<const void*, std::vector<float>*>, 2> memos{};
   };
+  // Chunk `chunk` of the set of groups that hold any of `letters`.
+  uint64_t groupsOf(uint32_t letters, size_t chunk) const;
   // The word's scores by candidate of `last`.
   std::vector<float>* memoOf(Word& word, const SearchWord* last);
 
@@ -124,10 +126,12 @@ class Ranker : public KeySink {
   // The sum of the scores kept, each word counted: the rough score of every
   // key of a batch is no higher (no word scores above 0).
   double keptSum_ = 0;
-  // The first words of their groups that hold each letter: those of letter
-  // c are groupFirsts_[byLetter_[c]] up to groupFirsts_[byLetter_[c + 1]].
-  std::vector<uint32_t> byLetter_, groupFirsts_;
-  std::vector<uint32_t> groupSizes_;                               // by the group's first word
+  // Sets of groups, chunks_ words of 64 bits each: those whose scores
+  // keptSum_ holds (a group's first word then has a score), and those that
+  // hold each letter (26 sets, one after another).
+  size_t chunks_ = 0;
+  std::vector<uint64_t> scored_, groupsWith_;
+  std::vector<uint32_t> firstOf_, sizeOf_;  // by group: its first word, its words
   std::vector<std::unordered_map<Pack, float, PackHash>> byPack_;  // per group
   // Per group and last searched word: the score by candidate (NaN: not yet).
   std::map<std::pair<size_t, const void*>, std::vector<float>> byCandidate_;
