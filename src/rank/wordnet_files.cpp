@@ -102,13 +102,13 @@ std::string_view WordNetFiles::lineOf(const Mapped& mapped, std::string_view key
     const size_t end = file.find('\n', start);
     return end == std::string_view::npos ? file.size() : end;
   };
-  // The line sought starts in [lo, hi), and lo starts a line. Lines of the
-  // licence, at the top of an index, start with a blank: their first field
-  // is empty, before every key.
+  // The line sought starts in [lo, hi). Lines of the licence, at the top
+  // of an index, start with a blank: their first field is empty, before
+  // every key.
   size_t lo = 0, hi = file.size();
   while (lo < hi) {
     const size_t mid = lo + (hi - lo) / 2;
-    const size_t start = mid == lo ? lo : lineEnd(mid - 1) + 1;
+    const size_t start = mid == 0 ? 0 : lineEnd(mid - 1) + 1;
     if (start >= hi) {  // no line starts in [mid, hi)
       hi = mid;
       continue;
@@ -116,7 +116,7 @@ std::string_view WordNetFiles::lineOf(const Mapped& mapped, std::string_view key
     // Its first field, or as much of it as tells it from `key`.
     const std::string_view first = keyOf(file.substr(start, key.size() + 1));
     if (first < key) {
-      lo = lineEnd(start) + 1;
+      lo = start + 1;  // the next probe finds the next line's start
     } else if (key < first) {
       hi = start;
     } else {
