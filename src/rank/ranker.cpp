@@ -68,27 +68,21 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
       }
     }
     w.packs = w.letters.size() <= kPackLetters;
-    w.group = groups.emplace(token.cipher, groups.size()).first->second;
-    Kept kept{token.letters, static_cast<uint32_t>(words_.size()), kUnknown};
-    for (size_t e = 0; e < words_.size(); ++e) {
-      if (words_[e].group == w.group) {
-        kept.first = static_cast<uint32_t>(e);
-        break;
-      }
+    const auto [group, added] = groups.emplace(token.cipher, groups.size());
+    w.group = group->second;
+    if (added) {
+      firstOf_.push_back(static_cast<uint32_t>(words_.size()));
+      sizeOf_.push_back(0);
     }
-    kept_.push_back(kept);
+    ++sizeOf_[w.group];
+    kept_.push_back({token.letters, firstOf_[w.group], kUnknown});
     words_.push_back(std::move(w));
   }
   const size_t groupCount = groups.size();
   chunks_ = (groupCount + kChunkGroups - 1) / kChunkGroups;
-  firstOf_.resize(groupCount);
-  sizeOf_.assign(groupCount, 0);
   groupsWith_.assign(26 * chunks_, 0);
-  for (uint32_t w = 0; w < words_.size(); ++w) {
-    const size_t g = words_[w].group;
-    if (sizeOf_[g]++ > 0) continue;
-    firstOf_[g] = w;
-    for (uint32_t m = kept_[w].mask; m; m &= m - 1) {
+  for (size_t g = 0; g < groupCount; ++g) {
+    for (uint32_t m = kept_[firstOf_[g]].mask; m; m &= m - 1) {
       groupsWith_[static_cast<size_t>(std::countr_zero(m)) * chunks_ + g / kChunkGroups] |=
           uint64_t{1} << (g % kChunkGroups);
     }

@@ -8,6 +8,7 @@
 #define QB_SOLVER_KEY_H_
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ inline bool isDecided(char entry) { return entry >= 'A' && entry <= 'Z'; }
 uint32_t decidedEntries(const Key::Table& table);
 // Bit c set where the tables differ in entry c.
 uint32_t differingEntries(const Key::Table& a, const Key::Table& b);
+// Leaves undecided the entries of the cipher letters whose bits `letters`
+// sets.
+inline void undecide(uint32_t letters, Key::Table* table) {
+  for (; letters; letters &= letters - 1)
+    (*table)[static_cast<size_t>(std::countr_zero(letters))] = 0;
+}
 
 // A key table as 26 characters, the plain letter of cipher A..Z, '*' where
 // undecided.

@@ -14,6 +14,7 @@
 // undecided, so later words sharing them are not narrowed by it. Forward
 // checking then ends a branch only when more words are left without
 // candidates than may still be skipped.
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -292,28 +293,24 @@ bool SearchWalk::walkTailCopy(int word, std::pair<size_t, size_t> run,
   // The last word says this one again: each candidate left gives one key,
   // and all of them go in one batch, as candidates of the last word over a
   // base that leaves this word's own letters undecided.
-  bool any = false;
-  for (size_t i = lastRun.first; i < lastRun.second && !any; ++i) {
-    any = !(tail_[i].second & taken);
+  const auto isFree = [&](const std::pair<uint32_t, uint32_t>& e) { return !(e.second & taken); };
+  if (std::none_of(tail_.begin() + static_cast<std::ptrdiff_t>(lastRun.first),
+                   tail_.begin() + static_cast<std::ptrdiff_t>(lastRun.second), isFree)) {
+    return true;
   }
-  if (!any) return true;
+  // A step for each candidate; once cancelled, the keys found so far still
+  // go on.
   chosen_.clear();
-  bool going = true;
-  for (size_t at = run.first; at < run.second; ++at) {
-    if (!checkIn()) {
-      going = false;  // the keys found so far still go on
-      break;
-    }
-    if (!(tail_[at].second & taken)) chosen_.push_back(tail_[at].first);
+  size_t at = run.first;
+  for (; at < run.second && checkIn(); ++at) {
+    if (isFree(tail_[at])) chosen_.push_back(tail_[at].first);
   }
   if (!chosen_.empty()) {
-    for (uint32_t x = tailFresh_[static_cast<size_t>(word - tailFirst_)]; x; x &= x - 1) {
-      (*key)[static_cast<size_t>(std::countr_zero(x))] = 0;
-    }
+    undecide(tailFresh_[static_cast<size_t>(word - tailFirst_)], key);
     emit(*key, &words_[static_cast<size_t>(n_ - 1)], chosen_);
     *found = true;
   }
-  return going;
+  return at == run.second;
 }
 
 }  // namespace qb

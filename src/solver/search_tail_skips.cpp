@@ -51,9 +51,7 @@ bool SearchWalk::walkSkippingLevel(int word, int skips, uint32_t taken, Key::Tab
   }
   if (!any && skips < budget_) {
     // Its letters are its own in an independent tail: undecided again.
-    for (uint32_t x = tailFresh_[static_cast<size_t>(word - tailFirst_)]; x; x &= x - 1) {
-      (*key)[static_cast<size_t>(std::countr_zero(x))] = 0;
-    }
+    undecide(tailFresh_[static_cast<size_t>(word - tailFirst_)], key);
     if (!walkSkippingLevel(word + 1, skips + 1, taken, key, &any)) return false;
   }
   *found = *found || any;
@@ -137,7 +135,7 @@ bool SearchWalk::walkSharingLevel(int word, size_t runs, int skips, uint32_t tak
       empties += from == to ? 1 : 0;
     }
     if (empties <= allowance - 1) {
-      for (uint32_t x = fresh; x; x &= x - 1) (*key)[static_cast<size_t>(std::countr_zero(x))] = 0;
+      undecide(fresh, key);
       if (!walkSharingLevel(word + 1, runs + 1, skips + 1, taken, decided, key, &any)) return false;
     }
   }

@@ -138,8 +138,8 @@ class SearchWalk {
   // The bucket of those whose shared letter agrees with the candidate.
   [[nodiscard]] std::pair<size_t, size_t> bucketOf(size_t buckets, const SearchWord& chosen,
                                                    size_t candidate, uint32_t shared) const;
-  // Puts in chosen_ the last word's candidates of `run` that hold none of
-  // the plain letters `taken`.
+  // Puts in chosen_ the candidates of `run` that hold none of the plain
+  // letters `taken`.
   void chooseFree(std::pair<size_t, size_t> run, uint32_t taken);
   // The same for an independent tail while words may still be skipped
   // (`skips` of them so far).
