@@ -4,6 +4,7 @@
 // is the plain text), and the same for one cryptogram with 42 million keys.
 // Then whole solves of the corpus as the command line runs them: in the
 // search's order, and ranked, with the wider searches for the ranking.
+// And WordNet's associations from a fresh start, as one solve meets them.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "rank/association.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solve/solve.h"
@@ -86,6 +88,37 @@ void BM_LoadEnglishModel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoadEnglishModel)->Unit(benchmark::kMillisecond);
+
+// Each neighbouring pair of words of the corpus's plain texts, asked of
+// WordNet's association loaded afresh: what the first close calls of a
+// command line's batch cost, profiles built, nothing yet known.
+void BM_WordNetPairs(benchmark::State& state) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const auto& q : qb::bench::readCorpus(QB_CORPUS_PATH)) {
+    std::string previous, word;
+    for (char c : qb::upperCase(q.plain) + " ") {
+      if ((c >= 'A' && c <= 'Z') || c == '\'') {
+        word += c;
+      } else if (!word.empty()) {
+        if (!previous.empty()) pairs.emplace_back(previous, word);
+        previous = std::move(word);
+        word.clear();
+      }
+    }
+  }
+  for (auto _ : state) {
+    const qb::AssociationLoad load = qb::loadWordNet();
+    if (!load.association) {
+      state.SkipWithError(load.error.c_str());
+      break;
+    }
+    double sum = 0;
+    for (const auto& [a, b] : pairs) sum += load.association->pair(a, b);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["pairs"] = static_cast<double>(pairs.size());
+}
+BENCHMARK(BM_WordNetPairs)->Unit(benchmark::kMillisecond);
 
 void searchAll(benchmark::State& state, const std::vector<Prepared>& cryptograms) {
   uint64_t keys = 0;

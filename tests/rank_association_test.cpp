@@ -12,6 +12,7 @@
 #include "rank/association.h"
 #include "rank/close_calls.h"
 #include "rank/wordnet_files.h"
+#include "tests/test_support.h"
 
 namespace qb::testing {
 namespace {
@@ -105,6 +106,43 @@ TEST(WordNetFiles, FindsEveryLemmaOfTheIndexesAndNothingElse) {
   EXPECT_TRUE(std::any_of(bases.begin(), bases.end(), [](const WordNetFiles::Base& b) {
     return b.lemma == "sing" && b.pos == WordNetFiles::kVerb;
   }));
+}
+
+// A small WordNet of its own: licence lines that start with a blank, keys
+// that begin other keys, a file whose last line has no line end, and a key
+// on the line of another (as an exception's base form stands).
+TEST(WordNetFiles, FindsKeysAtLineStartsOnly) {
+  const TempFolder folder;
+  const std::string licence = "  1 This software and database is being provided\n  2 \n";
+  for (const char* pos : {"noun", "verb", "adj", "adv"}) {
+    folder.write(std::string("index.") + pos, licence + "ab n 1 0 1 0 00000000\n");
+    folder.write(std::string("data.") + pos, "00000000 03 n 01 ab 0 000 | a gloss\n");
+    folder.write(std::string(pos) + ".exc", "zz zz\n");
+  }
+  folder.write("index.noun", licence +
+                                 "ab n 1 0 1 0 00000000\n"
+                                 "abc n 1 0 1 0 00000000\n"
+                                 "b n 2 0 2 0 00000000 00000000");
+  folder.write("verb.exc", "sang sing\nsung sing");
+  folder.write("index.verb", "sing v 1 0 1 0 00000000\n");
+  std::string error;
+  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(folder.path().string(), &error);
+  ASSERT_NE(files, nullptr) << error;
+  const struct {
+    std::string_view lemma;
+    size_t senses;
+  } cases[] = {{"ab", 1}, {"abc", 1}, {"b", 2}, {"a", 0}, {"abcd", 0}, {"", 0},
+               {"1", 0},  {"2", 0},   {"n", 0}, {"c", 0}, {"abc n", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(files->senses(c.lemma, WordNetFiles::kNoun).size(), c.senses) << c.lemma;
+  }
+  for (std::string_view form : {"sang", "sung"}) {
+    const std::vector<WordNetFiles::Base> bases = files->bases(form);
+    ASSERT_EQ(bases.size(), 1u) << form;
+    EXPECT_EQ(bases[0].lemma, "sing");
+    EXPECT_EQ(bases[0].pos, WordNetFiles::kVerb);
+  }
+  EXPECT_TRUE(files->bases("sing s").empty());
 }
 
 TEST(WordNetAssociation, AMissingFolderNamesAFileAndThePackage) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <span>
 
 namespace qb {
@@ -58,11 +59,13 @@ std::vector<std::string_view> wordNetFields(std::string_view line) {
 
 std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
   std::unique_ptr<WordNetFiles> files(new WordNetFiles);
+  // Lines are found by 32-bit offsets; WordNet's largest file is 15 MB.
   auto map = [&](const std::string& path, Mapped* out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              static_cast<uint64_t>(st.st_size) <= UINT32_MAX;
     if (ok) {
       void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
       ok = p != MAP_FAILED;
@@ -73,9 +76,9 @@ std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::st
   };
   for (size_t p = 0; p < kPosCount; ++p) {
     const std::string name = kPosNames[p];
-    for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p]},
+    for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p].file},
                               std::pair{"data." + name, &files->data_[p]},
-                              std::pair{name + ".exc", &files->exceptions_[p]}}) {
+                              std::pair{name + ".exc", &files->exceptions_[p].file}}) {
       if (!map(dir + "/" + file, slot)) {
         *error = dir + "/" + file;
         return nullptr;
@@ -90,40 +93,51 @@ WordNetFiles::~WordNetFiles() {
     if (m.data) munmap(const_cast<char*>(m.data), m.size);
   };
   for (size_t p = 0; p < kPosCount; ++p) {
-    unmap(index_[p]);
-    unmap(exceptions_[p]);
+    unmap(index_[p].file);
+    unmap(exceptions_[p].file);
     unmap(data_[p]);
   }
 }
 
-std::string_view WordNetFiles::lineOf(const Mapped& mapped, std::string_view key) {
-  const std::string_view file(mapped.data, mapped.size);
-  auto lineEnd = [&](size_t start) {
-    const size_t end = file.find('\n', start);
-    return end == std::string_view::npos ? file.size() : end;
-  };
-  // The line sought starts in [lo, hi). Lines of the licence, at the top
-  // of an index, start with a blank: their first field is empty, before
-  // every key.
-  size_t lo = 0, hi = file.size();
-  while (lo < hi) {
-    const size_t mid = lo + (hi - lo) / 2;
-    const size_t start = mid == 0 ? 0 : lineEnd(mid - 1) + 1;
-    if (start >= hi) {  // no line starts in [mid, hi)
-      hi = mid;
-      continue;
+size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
+  const std::string_view file(keyed.file.data, keyed.file.size);
+  auto hashOf = [](std::string_view k) { return std::hash<std::string_view>{}(k) >> 32 << 32; };
+  std::call_once(keyed.tabled, [&] {
+    std::vector<uint64_t> lines;  // as slots hold them
+    for (size_t start = 0; start < file.size();) {
+      size_t end = file.find('\n', start);
+      if (end == std::string_view::npos) end = file.size();
+      if (file[start] != ' ' && end > start) {
+        lines.push_back(hashOf(keyOf(file.substr(start, end - start))) | (start + 1));
+      }
+      start = end + 1;
     }
-    // Its first field, or as much of it as tells it from `key`.
-    const std::string_view first = keyOf(file.substr(start, key.size() + 1));
-    if (first < key) {
-      lo = start + 1;  // the next probe finds the next line's start
-    } else if (key < first) {
-      hi = start;
-    } else {
-      return file.substr(start, lineEnd(start) - start);
+    size_t size = 16;
+    while (size < 2 * lines.size()) size *= 2;
+    keyed.slots.assign(size, 0);
+    for (uint64_t line : lines) {
+      size_t i = (line >> 32) & (size - 1);
+      while (keyed.slots[i] != 0) i = (i + 1) & (size - 1);
+      keyed.slots[i] = line;
+    }
+  });
+  const std::vector<uint64_t>& slots = keyed.slots;
+  const uint64_t hash = hashOf(key);
+  for (size_t i = (hash >> 32) & (slots.size() - 1); slots[i] != 0;
+       i = (i + 1) & (slots.size() - 1)) {
+    const size_t start = (slots[i] & 0xffffffff) - 1;
+    if ((slots[i] >> 32 << 32) == hash && keyOf(file.substr(start, key.size() + 1)) == key) {
+      return start;
     }
   }
-  return {};
+  return std::string_view::npos;
+}
+
+std::string_view WordNetFiles::lineOf(const Keyed& keyed, std::string_view key) {
+  const std::string_view file(keyed.file.data, keyed.file.size);
+  const size_t start = find(keyed, key);
+  if (start == std::string_view::npos) return {};
+  return file.substr(start, file.find('\n', start) - start);
 }
 
 std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) const {

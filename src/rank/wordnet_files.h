@@ -5,10 +5,11 @@
 // An index file holds one line per lemma, sorted byte by byte, each with
 // the byte offsets of the lemma's synsets in the data file, most frequent
 // sense first; a data line starts at its offset and holds the synset's
-// words, its relations to other synsets and its gloss. So a lookup is a
-// binary search over the file's bytes, each probe taken on to the start of
-// the next line, and nothing is read before it is asked for. An exception list ("sang sing") is
-// sorted too, and looked up the same way. Safe to use from several threads at once.
+// words, its relations to other synsets and its gloss. An exception list
+// holds a line per irregular form ("sang sing"). The lines of an index or an
+// exception list are tabled by their first field at its first lookup, a
+// pass over the file; a data line is read where it stands. Safe to use from
+// several threads at once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
 #ifndef QB_RANK_WORDNET_FILES_H_
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,19 +65,32 @@ class WordNetFiles {
     const char* data = nullptr;
     size_t size = 0;
   };
+  // A file of lines keyed by their first field, with a table of where each
+  // key's line starts, made at the file's first lookup. The licence's lines
+  // at the top of an index start with a blank and have no key.
+  struct Keyed {
+    Mapped file;
+    mutable std::once_flag tabled;
+    // Open addressing: a line's start + 1 in the low half of a slot, the
+    // high half of its key's hash in the high half; 0 is free.
+    mutable std::vector<uint64_t> slots;
+  };
   WordNetFiles() = default;
-  // The line of a sorted file whose first field is `key`, or empty.
-  static std::string_view lineOf(const Mapped& file, std::string_view key);
+  // Where the line of a keyed file whose first field is `key` starts, or
+  // npos.
+  static size_t find(const Keyed& keyed, std::string_view key);
+  // That line without its end, or empty.
+  static std::string_view lineOf(const Keyed& keyed, std::string_view key);
   // The index line of a lemma, or empty.
   [[nodiscard]] std::string_view indexLine(std::string_view lemma, Pos pos) const {
     return lineOf(index_[pos], lemma);
   }
   [[nodiscard]] bool isLemma(std::string_view lemma, Pos pos) const {
-    return !indexLine(lemma, pos).empty();
+    return find(index_[pos], lemma) != std::string_view::npos;
   }
 
-  std::array<Mapped, kPosCount> index_{};
-  std::array<Mapped, kPosCount> exceptions_{};  // "form base..."
+  std::array<Keyed, kPosCount> index_;
+  std::array<Keyed, kPosCount> exceptions_;  // "form base..."
   std::array<Mapped, kPosCount> data_{};
 };
 
