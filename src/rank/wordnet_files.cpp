@@ -103,6 +103,9 @@ size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
   const std::string_view file(keyed.file.data, keyed.file.size);
   auto hashOf = [](std::string_view k) { return std::hash<std::string_view>{}(k) >> 32 << 32; };
   std::call_once(keyed.tabled, [&] {
+    // The whole file is read: its pages are mapped in one call, not one
+    // fault at a time (where the kernel can; else they fault in as read).
+    madvise(const_cast<char*>(keyed.file.data), keyed.file.size, MADV_POPULATE_READ);
     std::vector<uint64_t> lines;  // as slots hold them
     for (size_t start = 0; start < file.size();) {
       size_t end = file.find('\n', start);
