@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "huge_pages.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
 #include "version.h"
@@ -161,6 +162,7 @@ int runCommandLine(int argc, char** argv) {
     case CommandLine::Command::kServe:
       return runServe(line.serve, std::cout, std::cerr);
     case CommandLine::Command::kSolve:
+      if (line.solve.fields.order != "search") restartWithHugePages(argv);
       return runSolve(line.solve, std::cin, std::cout, std::cerr, environment);
     case CommandLine::Command::kEncrypt:
       return runEncrypt(line.encrypt, std::cin, std::cout, std::cerr);
