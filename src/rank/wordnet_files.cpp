@@ -99,33 +99,42 @@ WordNetFiles::~WordNetFiles() {
   }
 }
 
-size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
+namespace {
+
+// The high half of a key's hash, as a slot of a keyed file's table holds it.
+uint64_t slotHash(std::string_view key) { return std::hash<std::string_view>{}(key) >> 32 << 32; }
+
+}  // namespace
+
+void WordNetFiles::table(const Keyed& keyed) {
   const std::string_view file(keyed.file.data, keyed.file.size);
-  auto hashOf = [](std::string_view k) { return std::hash<std::string_view>{}(k) >> 32 << 32; };
-  std::call_once(keyed.tabled, [&] {
-    // The whole file is read: its pages are mapped in one call, not one
-    // fault at a time (where the kernel can; else they fault in as read).
-    madvise(const_cast<char*>(keyed.file.data), keyed.file.size, MADV_POPULATE_READ);
-    std::vector<uint64_t> lines;  // as slots hold them
-    for (size_t start = 0; start < file.size();) {
-      size_t end = file.find('\n', start);
-      if (end == std::string_view::npos) end = file.size();
-      if (file[start] != ' ' && end > start) {
-        lines.push_back(hashOf(keyOf(file.substr(start, end - start))) | (start + 1));
-      }
-      start = end + 1;
+  // The whole file is read: its pages are mapped in one call, not one fault
+  // at a time (where the kernel can; else they fault in as read).
+  madvise(const_cast<char*>(keyed.file.data), keyed.file.size, MADV_POPULATE_READ);
+  std::vector<uint64_t> lines;  // as slots hold them
+  for (size_t start = 0; start < file.size();) {
+    size_t end = file.find('\n', start);
+    if (end == std::string_view::npos) end = file.size();
+    if (file[start] != ' ' && end > start) {
+      lines.push_back(slotHash(keyOf(file.substr(start, end - start))) | (start + 1));
     }
-    size_t size = 16;
-    while (size < 2 * lines.size()) size *= 2;
-    keyed.slots.assign(size, 0);
-    for (uint64_t line : lines) {
-      size_t i = (line >> 32) & (size - 1);
-      while (keyed.slots[i] != 0) i = (i + 1) & (size - 1);
-      keyed.slots[i] = line;
-    }
-  });
+    start = end + 1;
+  }
+  size_t size = 16;
+  while (size < 2 * lines.size()) size *= 2;
+  keyed.slots.assign(size, 0);
+  for (uint64_t line : lines) {
+    size_t i = (line >> 32) & (size - 1);
+    while (keyed.slots[i] != 0) i = (i + 1) & (size - 1);
+    keyed.slots[i] = line;
+  }
+}
+
+size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
+  std::call_once(keyed.tabled, [&] { table(keyed); });
+  const std::string_view file(keyed.file.data, keyed.file.size);
   const std::vector<uint64_t>& slots = keyed.slots;
-  const uint64_t hash = hashOf(key);
+  const uint64_t hash = slotHash(key);
   for (size_t i = (hash >> 32) & (slots.size() - 1); slots[i] != 0;
        i = (i + 1) & (slots.size() - 1)) {
     const size_t start = (slots[i] & 0xffffffff) - 1;

@@ -76,6 +76,8 @@ class WordNetFiles {
     mutable std::vector<uint64_t> slots;
   };
   WordNetFiles() = default;
+  // Makes a keyed file's table.
+  static void table(const Keyed& keyed);
   // Where the line of a keyed file whose first field is `key` starts, or
   // npos.
   static size_t find(const Keyed& keyed, std::string_view key);
