@@ -13,6 +13,7 @@
 #include <string>
 
 #include "rank/language_model.h"
+#include "rank/trie_file.h"
 
 namespace qb {
 
@@ -90,31 +91,73 @@ ModelPtr readLetterModel(std::string* error) {
   return model;
 }
 
+// The word model's ids, words and scores, as sphinxbase gives them.
+class WordModel {
+ public:
+  virtual ~WordModel() = default;
+  [[nodiscard]] virtual int32 count() const = 0;
+  // Empty for an id without a word.
+  [[nodiscard]] virtual std::string_view word(int32 id) const = 0;
+  // The id of a word spelled as the model spells it, or NGRAM_INVALID_WID.
+  [[nodiscard]] virtual int32 find(const std::string& word) const = 0;
+  // log base kLogBase of P(word | history), the history nearest first.
+  [[nodiscard]] virtual int32 score(int32 word, int32* history, int32 n) const = 0;
+};
+
+// A model as sphinxbase reads it, in whatever format it reads.
+class SphinxWords : public WordModel {
+ public:
+  explicit SphinxWords(ModelPtr model) : model_(std::move(model)) {}
+  int32 count() const override {
+    return static_cast<int32>(ngram_model_get_counts(model_.get())[0]);
+  }
+  std::string_view word(int32 id) const override {
+    const char* name = ngram_word(model_.get(), id);
+    return name ? name : "";
+  }
+  int32 find(const std::string& word) const override {
+    std::lock_guard lock(mutex_);
+    return ngram_wid(model_.get(), word.c_str());
+  }
+  int32 score(int32 word, int32* history, int32 n) const override {
+    int32 used = 0;
+    std::lock_guard lock(mutex_);
+    return ngram_ng_score(model_.get(), word, history, n, &used);
+  }
+
+ private:
+  ModelPtr model_;
+  // sphinxbase keeps scratch state inside a model while it scores.
+  mutable std::mutex mutex_;
+};
+
+// A 3-gram trie read in place, with sphinxbase's scores.
+class TrieWords : public WordModel {
+ public:
+  explicit TrieWords(std::unique_ptr<TrieFile> trie) : trie_(std::move(trie)) {}
+  int32 count() const override { return trie_->wordCount(); }
+  std::string_view word(int32 id) const override { return trie_->word(id); }
+  int32 find(const std::string& word) const override { return trie_->find(word); }
+  int32 score(int32 word, int32* history, int32 n) const override {
+    return trie_->score(word, history, n);
+  }
+
+ private:
+  std::unique_ptr<TrieFile> trie_;
+};
+
 class EnglishModel : public LanguageModel {
  public:
-  EnglishModel(ModelPtr words, ModelPtr letters)
+  EnglishModel(std::unique_ptr<WordModel> words, ModelPtr letters)
       : words_(std::move(words)),
         letters_(std::move(letters)),
-        start_(ngram_wid(words_.get(), "<s>")),
-        end_(ngram_wid(words_.get(), "</s>")) {
+        start_(words_->find("<s>")),
+        end_(words_->find("</s>")) {
     letterStart_ = ngram_wid(letters_.get(), "<s>");
     letterEnd_ = ngram_wid(letters_.get(), "</s>");
     for (int c = 0; c < 26; ++c) {
       const char name[2] = {static_cast<char>('a' + c), 0};
       letterIds_[static_cast<size_t>(c)] = ngram_wid(letters_.get(), name);
-    }
-    const int32 count = static_cast<int32>(ngram_model_get_counts(words_.get())[0]);
-    for (int32 id = 0; id < count; ++id) {
-      const char* name = ngram_word(words_.get(), id);
-      if (name == nullptr) continue;
-      std::string word = name;
-      if (word.empty() || word.size() >= vocabulary_.slotCount()) continue;
-      bool letters = true;
-      for (char& c : word) {
-        letters = letters && c >= 'a' && c <= 'z';
-        c = static_cast<char>(c - 'a' + 'A');
-      }
-      if (letters) vocabulary_.add(std::move(word));
     }
   }
 
@@ -123,8 +166,7 @@ class EnglishModel : public LanguageModel {
     for (char& c : lower) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
-    std::lock_guard lock(mutex_);
-    const int32 id = ngram_wid(words_.get(), lower.c_str());
+    const int32 id = words_->find(lower);
     return id == NGRAM_INVALID_WID || id == start_ || id == end_ ? kNoWord : id;
   }
   WordId sentenceStart() const override { return start_; }
@@ -134,10 +176,7 @@ class EnglishModel : public LanguageModel {
     // sphinxbase takes the history nearest first.
     int32 history[2] = {previous, beforePrevious};
     const int32 n = previous == kNoWord ? 0 : beforePrevious == kNoWord ? 1 : 2;
-    int32 used = 0;
-    std::lock_guard lock(mutex_);
-    const int32 score = ngram_ng_score(words_.get(), word, history, n, &used);
-    return score * kLog10OfBase;
+    return words_->score(word, history, n) * kLog10OfBase;
   }
 
   double spellingScore(std::string_view word) const override {
@@ -169,16 +208,34 @@ class EnglishModel : public LanguageModel {
 
   double listedWordScore() const override { return kListedWordScore; }
 
-  const WordTable& vocabulary() const override { return vocabulary_; }
+  // Tabled at its first use: only texts with words that are far from
+  // decided look there.
+  const WordTable& vocabulary() const override {
+    std::call_once(vocabularyTabled_, [this] {
+      const int32 count = words_->count();
+      for (int32 id = 0; id < count; ++id) {
+        std::string word(words_->word(id));
+        if (word.empty() || word.size() >= vocabulary_.slotCount()) continue;
+        bool letters = true;
+        for (char& c : word) {
+          letters = letters && c >= 'a' && c <= 'z';
+          c = static_cast<char>(c - 'a' + 'A');
+        }
+        if (letters) vocabulary_.add(std::move(word));
+      }
+    });
+    return vocabulary_;
+  }
 
  private:
-  ModelPtr words_;
+  std::unique_ptr<WordModel> words_;
   ModelPtr letters_;
   WordId start_, end_;
   int32 letterStart_ = 0, letterEnd_ = 0;
   std::array<int32, 26> letterIds_{};
-  WordTable vocabulary_{kVocabularySlots, false};
-  // sphinxbase keeps scratch state inside a model while it scores.
+  mutable std::once_flag vocabularyTabled_;
+  mutable WordTable vocabulary_{kVocabularySlots, false};
+  // sphinxbase keeps scratch state inside the letter model while it scores.
   mutable std::mutex mutex_;
 };
 
@@ -208,7 +265,16 @@ ModelLoad loadEnglishModel(const std::string& path) {
     load.error = cannotRead(path);
     return load;
   }
-  ModelPtr words = readModel(path, NGRAM_AUTO);
+  // A 3-gram trie, the format of CMU's models, is read in place; any other
+  // format is left to sphinxbase.
+  std::unique_ptr<WordModel> words;
+  if (TrieFile::isTrie3(path)) {
+    if (std::unique_ptr<TrieFile> trie = TrieFile::open(path)) {
+      words = std::make_unique<TrieWords>(std::move(trie));
+    }
+  } else if (ModelPtr model = readModel(path, NGRAM_AUTO)) {
+    words = std::make_unique<SphinxWords>(std::move(model));
+  }
   if (!words) {
     load.error = cannotRead(path);
     return load;

@@ -1,10 +1,5 @@
 #include "rank/wordnet_files.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -60,43 +55,19 @@ std::vector<std::string_view> wordNetFields(std::string_view line) {
 std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
   std::unique_ptr<WordNetFiles> files(new WordNetFiles);
   // Lines are found by 32-bit offsets; WordNet's largest file is 15 MB.
-  auto map = [&](const std::string& path, Mapped* out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              static_cast<uint64_t>(st.st_size) <= UINT32_MAX;
-    if (ok) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      ok = p != MAP_FAILED;
-      if (ok) *out = {static_cast<const char*>(p), static_cast<size_t>(st.st_size)};
-    }
-    close(fd);
-    return ok;
-  };
+  constexpr uint64_t kMaxSize = UINT32_MAX;
   for (size_t p = 0; p < kPosCount; ++p) {
     const std::string name = kPosNames[p];
     for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p].file},
                               std::pair{"data." + name, &files->data_[p]},
                               std::pair{name + ".exc", &files->exceptions_[p].file}}) {
-      if (!map(dir + "/" + file, slot)) {
+      if (!slot->open(dir + "/" + file, kMaxSize)) {
         *error = dir + "/" + file;
         return nullptr;
       }
     }
   }
   return files;
-}
-
-WordNetFiles::~WordNetFiles() {
-  auto unmap = [](const Mapped& m) {
-    if (m.data) munmap(const_cast<char*>(m.data), m.size);
-  };
-  for (size_t p = 0; p < kPosCount; ++p) {
-    unmap(index_[p].file);
-    unmap(exceptions_[p].file);
-    unmap(data_[p]);
-  }
 }
 
 namespace {
@@ -107,10 +78,9 @@ uint64_t slotHash(std::string_view key) { return std::hash<std::string_view>{}(k
 }  // namespace
 
 void WordNetFiles::table(const Keyed& keyed) {
-  const std::string_view file(keyed.file.data, keyed.file.size);
-  // The whole file is read: its pages are mapped in one call, not one fault
-  // at a time (where the kernel can; else they fault in as read).
-  madvise(const_cast<char*>(keyed.file.data), keyed.file.size, MADV_POPULATE_READ);
+  const std::string_view file = keyed.file.text();
+  // The whole file is read.
+  keyed.file.populate();
   std::vector<uint64_t> lines;  // as slots hold them
   for (size_t start = 0; start < file.size();) {
     size_t end = file.find('\n', start);
@@ -132,7 +102,7 @@ void WordNetFiles::table(const Keyed& keyed) {
 
 size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
   std::call_once(keyed.tabled, [&] { table(keyed); });
-  const std::string_view file(keyed.file.data, keyed.file.size);
+  const std::string_view file = keyed.file.text();
   const std::vector<uint64_t>& slots = keyed.slots;
   const uint64_t hash = slotHash(key);
   for (size_t i = (hash >> 32) & (slots.size() - 1); slots[i] != 0;
@@ -146,7 +116,7 @@ size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
 }
 
 std::string_view WordNetFiles::lineOf(const Keyed& keyed, std::string_view key) {
-  const std::string_view file(keyed.file.data, keyed.file.size);
+  const std::string_view file = keyed.file.text();
   const size_t start = find(keyed, key);
   if (start == std::string_view::npos) return {};
   return file.substr(start, file.find('\n', start) - start);
@@ -172,7 +142,7 @@ std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) cons
 }
 
 std::string_view WordNetFiles::synset(Pos pos, uint32_t offset) const {
-  const std::string_view file(data_[pos].data, data_[pos].size);
+  const std::string_view file = data_[pos].text();
   if (offset >= file.size() || (offset > 0 && file[offset - 1] != '\n')) return {};
   size_t end = file.find('\n', offset);
   if (end == std::string_view::npos) end = file.size();

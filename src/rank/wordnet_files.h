@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rank/mapped_file.h"
+
 namespace qb {
 
 // The fields of a line of WordNet's files: its runs of characters other
@@ -37,7 +39,6 @@ class WordNetFiles {
   // Maps the files of `dir`; null, with *error naming the file that cannot
   // be read, on failure.
   static std::unique_ptr<WordNetFiles> open(const std::string& dir, std::string* error);
-  ~WordNetFiles();
   WordNetFiles(const WordNetFiles&) = delete;
   WordNetFiles& operator=(const WordNetFiles&) = delete;
 
@@ -61,15 +62,11 @@ class WordNetFiles {
   [[nodiscard]] std::vector<Base> bases(std::string_view word) const;
 
  private:
-  struct Mapped {
-    const char* data = nullptr;
-    size_t size = 0;
-  };
   // A file of lines keyed by their first field, with a table of where each
   // key's line starts, made at the file's first lookup. The licence's lines
   // at the top of an index start with a blank and have no key.
   struct Keyed {
-    Mapped file;
+    MappedFile file;
     mutable std::once_flag tabled;
     // Open addressing: a line's start + 1 in the low half of a slot, the
     // high half of its key's hash in the high half; 0 is free.
@@ -93,7 +90,7 @@ class WordNetFiles {
 
   std::array<Keyed, kPosCount> index_;
   std::array<Keyed, kPosCount> exceptions_;  // "form base..."
-  std::array<Mapped, kPosCount> data_{};
+  std::array<MappedFile, kPosCount> data_;
 };
 
 }  // namespace qb
