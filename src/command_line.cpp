@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "huge_pages.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
 #include "version.h"
@@ -162,12 +161,6 @@ int runCommandLine(int argc, char** argv) {
     case CommandLine::Command::kServe:
       return runServe(line.serve, std::cout, std::cerr);
     case CommandLine::Command::kSolve:
-      // Only a ranked solve loads the model (and bad options are told as
-      // they would be without a restart).
-      if (const CheckedOptions checked = checkSolveCommand(line.solve);
-          checked.options && checked.options->order == SolveOrder::kLikely) {
-        restartWithHugePages(argv);
-      }
       return runSolve(line.solve, std::cin, std::cout, std::cerr, environment);
     case CommandLine::Command::kEncrypt:
       return runEncrypt(line.encrypt, std::cin, std::cout, std::cerr);

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -516,62 +514,6 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_NE(help.out.find("--json"), std::string::npos) << help.out;
   }
   EXPECT_NE(quillenbrooke({"--help"}).out.find("solve"), std::string::npos);
-}
-
-// A ranked solve runs with glibc's huge pages for malloc (it starts itself
-// again to have them), keeping the tunables it was given; the search's order
-// loads no model and is not started again.
-TEST(CommandLine, ARankedSolveRunsWithHugePagesAndKeepsTheTunablesGiven) {
-  const char* given = std::getenv("GLIBC_TUNABLES");
-  const std::optional<std::string> saved = given ? std::optional<std::string>(given) : std::nullopt;
-  const std::string kHuge = "glibc.malloc.hugetlb=1";
-  const struct {
-    std::optional<std::string> given;
-    std::string order;
-    bool huge;
-  } cases[] = {
-      {std::nullopt, "likely", true},
-      {"", "likely", true},
-      {"glibc.malloc.arena_max=4", "likely", true},
-      {"glibc.malloc.hugetlb=0", "likely", false},
-      {std::nullopt, "search", false},
-  };
-  const TempFolder folder;
-  for (const auto& c : cases) {
-    const std::string label = c.given.value_or("(unset)") + " " + c.order;
-    if (c.given) {
-      setenv("GLIBC_TUNABLES", c.given->c_str(), 1);
-    } else {
-      unsetenv("GLIBC_TUNABLES");
-    }
-    Child child(QB_PROGRAM_PATH, folder.path().string(),
-                {"solve", "--json", "--top", "1", "--order", c.order});
-    child.write(kFail + "\n");
-    ASSERT_TRUE(child.readUntil("\n", 60000)) << label;
-    // The environment the process runs with now. glibc may cut
-    // GLIBC_TUNABLES up in place as it reads it, so its parts are looked
-    // for anywhere in it.
-    std::ifstream in("/proc/" + std::to_string(child.pid()) + "/environ");
-    const std::string environment((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    EXPECT_EQ(environment.find(kHuge) != std::string::npos, c.huge) << label;
-    if (c.given) {
-      EXPECT_NE(environment.find("GLIBC_TUNABLES=" + *c.given), std::string::npos) << label;
-    }
-    child.closeInput();
-    EXPECT_EQ(child.wait(30000), 0) << label;
-    const std::vector<nlohmann::json> shown = jsonLines(child.output());
-    ASSERT_EQ(shown.size(), 1u) << child.output();
-    if (c.order == "likely") {
-      EXPECT_EQ(shown[0]["solutions"][0]["text"],
-                "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.");
-    }
-  }
-  if (saved) {
-    setenv("GLIBC_TUNABLES", saved->c_str(), 1);
-  } else {
-    unsetenv("GLIBC_TUNABLES");
-  }
 }
 
 // Cryptograms without word breaks ------------------------------------------

@@ -1,14 +1,12 @@
-// The English model over sphinxbase: the word model from a file, the letter
-// model from the copy compiled into the program.
+// The English model: the word model from a file, the letter model from the
+// trie compiled into the program, both scored as sphinxbase scores them.
 #include <sphinxbase/err.h>
 #include <sphinxbase/logmath.h>
 #include <sphinxbase/ngram_model.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -17,7 +15,7 @@
 
 namespace qb {
 
-std::string_view builtinLetterModelText();
+std::string_view builtinLetterTrie();
 
 namespace {
 
@@ -62,32 +60,6 @@ ModelPtr readModel(const std::string& path, ngram_file_type_t type) {
   logmath_t* logmath = logmath_init(kLogBase, 0, 0);
   ModelPtr model(ngram_model_read(nullptr, path.c_str(), type, logmath));
   logmath_free(logmath);
-  return model;
-}
-
-// The letter model as a file for sphinxbase, which reads only files; the
-// file is gone once read.
-ModelPtr readLetterModel(std::string* error) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/quillenbrooke-letters-XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) {
-    *error =
-        "cannot write the letter model to a temporary file in " + path.substr(0, path.rfind('/'));
-    return nullptr;
-  }
-  const std::string_view text = builtinLetterModelText();
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n <= 0) break;
-    written += static_cast<size_t>(n);
-  }
-  close(fd);
-  ModelPtr model;
-  if (written == text.size()) model = readModel(path, NGRAM_ARPA);
-  unlink(path.c_str());
-  if (!model) *error = "cannot read the letter model compiled into the program";
   return model;
 }
 
@@ -148,16 +120,16 @@ class TrieWords : public WordModel {
 
 class EnglishModel : public LanguageModel {
  public:
-  EnglishModel(std::unique_ptr<WordModel> words, ModelPtr letters)
+  EnglishModel(std::unique_ptr<WordModel> words, std::unique_ptr<TrieFile> letters)
       : words_(std::move(words)),
         letters_(std::move(letters)),
         start_(words_->find("<s>")),
-        end_(words_->find("</s>")) {
-    letterStart_ = ngram_wid(letters_.get(), "<s>");
-    letterEnd_ = ngram_wid(letters_.get(), "</s>");
+        end_(words_->find("</s>")),
+        letterStart_(letters_->find("<s>")),
+        letterEnd_(letters_->find("</s>")) {
     for (int c = 0; c < 26; ++c) {
-      const char name[2] = {static_cast<char>('a' + c), 0};
-      letterIds_[static_cast<size_t>(c)] = ngram_wid(letters_.get(), name);
+      letterIds_[static_cast<size_t>(c)] =
+          letters_->find(std::string(1, static_cast<char>('a' + c)));
     }
   }
 
@@ -186,10 +158,8 @@ class EnglishModel : public LanguageModel {
     double total = kUnknownWordScore;
     int32 history[2] = {letterStart_, 0};
     int32 n = 1;
-    std::lock_guard lock(mutex_);
     auto next = [&](int32 id) {
-      int32 used = 0;
-      total += ngram_ng_score(letters_.get(), id, history, n, &used) * kLog10OfBase;
+      total += letters_->score(id, history, n) * kLog10OfBase;
       history[1] = history[0];
       history[0] = id;
       n = n < 2 ? n + 1 : 2;
@@ -229,14 +199,12 @@ class EnglishModel : public LanguageModel {
 
  private:
   std::unique_ptr<WordModel> words_;
-  ModelPtr letters_;
+  std::unique_ptr<TrieFile> letters_;
   WordId start_, end_;
-  int32 letterStart_ = 0, letterEnd_ = 0;
+  int32 letterStart_, letterEnd_;
   std::array<int32, 26> letterIds_{};
   mutable std::once_flag vocabularyTabled_;
   mutable WordTable vocabulary_{kVocabularySlots, false};
-  // sphinxbase keeps scratch state inside the letter model while it scores.
-  mutable std::mutex mutex_;
 };
 
 }  // namespace
@@ -279,8 +247,11 @@ ModelLoad loadEnglishModel(const std::string& path) {
     load.error = cannotRead(path);
     return load;
   }
-  ModelPtr letters = readLetterModel(&load.error);
-  if (!letters) return load;
+  std::unique_ptr<TrieFile> letters = TrieFile::fromBytes(builtinLetterTrie());
+  if (!letters) {
+    load.error = "cannot read the letter model compiled into the program";
+    return load;
+  }
   load.model = std::make_unique<EnglishModel>(std::move(words), std::move(letters));
   return load;
 }

@@ -2,6 +2,7 @@
 
 #include <sphinxbase/bitarr.h>
 
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +28,17 @@ constexpr size_t kUnigramBytes = 12;
 // wide, in its 32-bit reads.
 constexpr uint32_t kMaxRecords = 1U << 25;
 
-uint32_t readBits(const char* base, uint32_t offset, uint8_t length, uint32_t mask) {
-  // sphinxbase's own reader: it only reads, whatever its signature says.
-  return bitarr_read_int25({const_cast<char*>(base), offset}, length, mask);
+// The file is in the byte order of the machine that wrote it, and fields
+// are packed from the low bits up as on this one.
+static_assert(std::endian::native == std::endian::little);
+
+// sphinxbase's bitarr_read_int25, inline: the bits of a field at a bit
+// offset, read as the 32 bits at its byte, little-endian, shifted down.
+// Scoring reads a few dozen fields a word.
+uint32_t readBits(const char* base, uint32_t offset, uint32_t mask) {
+  uint32_t word;
+  std::memcpy(&word, base + (offset >> 3), sizeof word);
+  return (word >> (offset & 7)) & mask;
 }
 
 template <typename T>
@@ -55,13 +64,23 @@ bool TrieFile::isTrie3(const std::string& path) {
 std::unique_ptr<TrieFile> TrieFile::open(const std::string& path) {
   std::unique_ptr<TrieFile> trie(new TrieFile);
   // Records are found by 32-bit bit offsets, so the file is far smaller.
-  if (!trie->file_.open(path, UINT32_MAX) || !trie->layOut()) return nullptr;
+  if (!trie->file_.open(path, UINT32_MAX)) return nullptr;
+  trie->bytes_ = trie->file_.text();
+  if (!trie->layOut()) return nullptr;
+  return trie;
+}
+
+std::unique_ptr<TrieFile> TrieFile::fromBytes(std::string_view bytes) {
+  if (bytes.size() > UINT32_MAX) return nullptr;
+  std::unique_ptr<TrieFile> trie(new TrieFile);
+  trie->bytes_ = bytes;
+  if (!trie->layOut()) return nullptr;
   return trie;
 }
 
 bool TrieFile::layOut() {
-  const char* at = file_.data();
-  const char* const end = at + file_.size();
+  const char* at = bytes_.data();
+  const char* const end = at + bytes_.size();
   // Takes the next `bytes` bytes of the file, or null when it is shorter.
   auto take = [&](uint64_t bytes) -> const char* {
     if (bytes > static_cast<uint64_t>(end - at)) return nullptr;
@@ -177,8 +196,7 @@ int64_t TrieFile::findIn(const Packed& packed, uint32_t key, Range* range) const
     if (span == 0 || steps > packed.records) return -1;
     const uint32_t pivot = beforeAt + 1 + (key - beforeWord) * (afterAt - beforeAt - 1) / span;
     if (pivot >= packed.records) return -1;
-    const uint32_t mid =
-        readBits(packed.bits, pivot * packed.totalBits, packed.wordBits, packed.wordMask);
+    const uint32_t mid = readBits(packed.bits, pivot * packed.totalBits, packed.wordMask);
     if (mid < key) {
       beforeAt = pivot;
       beforeWord = mid;
@@ -189,9 +207,8 @@ int64_t TrieFile::findIn(const Packed& packed, uint32_t key, Range* range) const
       const uint32_t at = pivot * packed.totalBits + packed.wordBits;
       if (packed.nextBits > 0) {
         const uint32_t next = at + packed.payloadBits;
-        range->begin = readBits(packed.bits, next, packed.nextBits, packed.nextMask);
-        range->end =
-            readBits(packed.bits, next + packed.totalBits, packed.nextBits, packed.nextMask);
+        range->begin = readBits(packed.bits, next, packed.nextMask);
+        range->end = readBits(packed.bits, next + packed.totalBits, packed.nextMask);
       }
       return at;
     }
@@ -200,21 +217,21 @@ int64_t TrieFile::findIn(const Packed& packed, uint32_t key, Range* range) const
 }
 
 float TrieFile::bigramBackoff(uint32_t at) const {
-  return readAt<float>(
-      quant_ + (kBigramBackoff * kTableFloats + readBits(bigrams_.bits, at, kCodeBits, kCodeMask)) *
-                   sizeof(float));
+  return readAt<float>(quant_ +
+                       (kBigramBackoff * kTableFloats + readBits(bigrams_.bits, at, kCodeMask)) *
+                           sizeof(float));
 }
 
 float TrieFile::bigramProb(uint32_t at) const {
-  return readAt<float>(quant_ + (kBigramProb * kTableFloats +
-                                 readBits(bigrams_.bits, at + kCodeBits, kCodeBits, kCodeMask)) *
-                                    sizeof(float));
+  return readAt<float>(
+      quant_ + (kBigramProb * kTableFloats + readBits(bigrams_.bits, at + kCodeBits, kCodeMask)) *
+                   sizeof(float));
 }
 
 float TrieFile::trigramProb(uint32_t at) const {
-  return readAt<float>(
-      quant_ + (kTrigramProb * kTableFloats + readBits(trigrams_.bits, at, kCodeBits, kCodeMask)) *
-                   sizeof(float));
+  return readAt<float>(quant_ +
+                       (kTrigramProb * kTableFloats + readBits(trigrams_.bits, at, kCodeMask)) *
+                           sizeof(float));
 }
 
 // The trie holds an n-gram under its last word, then the words before it,

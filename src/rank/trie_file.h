@@ -38,6 +38,9 @@ class TrieFile {
   // The model in `path`; null when the file cannot be read or its parts do
   // not fit together.
   static std::unique_ptr<TrieFile> open(const std::string& path);
+  // The model in `bytes`, which must outlive it; null when its parts do not
+  // fit together.
+  static std::unique_ptr<TrieFile> fromBytes(std::string_view bytes);
 
   [[nodiscard]] int32_t wordCount() const { return static_cast<int32_t>(counts_[0]); }
   // REQUIRES: 0 <= id < wordCount().
@@ -77,6 +80,7 @@ class TrieFile {
   };
 
   TrieFile() = default;
+  // Finds the parts of bytes_.
   bool layOut();
 
   [[nodiscard]] Unigram unigram(int32_t id) const;
@@ -88,7 +92,8 @@ class TrieFile {
   [[nodiscard]] float trigramProb(uint32_t at) const;
   [[nodiscard]] float scoreOf(int32_t word, const int32_t* history, int n) const;
 
-  MappedFile file_;
+  MappedFile file_;  // when read from a file
+  std::string_view bytes_;
   uint32_t counts_[3] = {};
   const char* quant_ = nullptr;     // the quantiser's three tables
   const char* unigrams_ = nullptr;  // counts_[0] + 1 records
