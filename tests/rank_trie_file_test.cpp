@@ -131,6 +131,40 @@ TEST_F(LetterTrie, ScoresEveryThreeGramAsSphinxbaseDoes) {
   EXPECT_GT(compare.used(3), 0);
 }
 
+// A model in another format is still read by sphinxbase: the text and the
+// trie made from it give the same English model.
+TEST_F(LetterTrie, TheEnglishModelScoresAlikeThroughEitherReader) {
+  const ModelLoad fromText = loadEnglishModel(arpaPath());
+  const ModelLoad fromTrie = loadEnglishModel(triePath());
+  ASSERT_NE(fromText.model, nullptr) << fromText.error;
+  ASSERT_NE(fromTrie.model, nullptr) << fromTrie.error;
+  const LanguageModel& text = *fromText.model;
+  const LanguageModel& trie = *fromTrie.model;
+  std::vector<LanguageModel::WordId> ids = {LanguageModel::kNoWord, text.sentenceStart()};
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    const LanguageModel::WordId id = text.wordId(std::string(1, c));
+    ASSERT_NE(id, LanguageModel::kNoWord) << c;
+    EXPECT_EQ(trie.wordId(std::string(1, c)), id) << c;
+    ids.push_back(id);
+  }
+  EXPECT_EQ(trie.sentenceStart(), text.sentenceStart());
+  EXPECT_EQ(trie.sentenceEnd(), text.sentenceEnd());
+  ids.push_back(text.sentenceEnd());
+  int differences = 0;
+  for (LanguageModel::WordId w : ids) {
+    if (w == LanguageModel::kNoWord || w == text.sentenceStart()) continue;
+    for (LanguageModel::WordId a : ids) {
+      for (LanguageModel::WordId b : ids) {
+        differences += text.wordScore(w, a, b) != trie.wordScore(w, a, b);
+      }
+    }
+  }
+  EXPECT_EQ(differences, 0);
+  EXPECT_EQ(text.spellingScore("QUILL*BROOKE"), trie.spellingScore("QUILL*BROOKE"));
+  ASSERT_NE(text.vocabulary().list(1), nullptr);
+  EXPECT_EQ(text.vocabulary().list(1)->entries(), trie.vocabulary().list(1)->entries());
+}
+
 TEST_F(LetterTrie, RefusesFilesWhosePartsDoNotFit) {
   ASSERT_NE(openBytes(bytes_), nullptr);
   // Where the parts start: the counts, the quantiser's tables, the 1-grams,

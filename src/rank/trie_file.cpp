@@ -3,7 +3,7 @@
 #include <sphinxbase/bitarr.h>
 
 #include <bit>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>

@@ -1,7 +1,8 @@
-// A word 3-gram model in sphinxbase's binary trie format (the .lm.bin files
-// of CMU's models), read where it lies in a mapping of the file rather than
-// copied into memory: ranking a few cryptograms looks at a small part of a
-// 27 MB model, and only the pages it looks at are read.
+// A 3-gram model in sphinxbase's binary trie format (the .lm.bin files of
+// CMU's models; the letter model compiled into the program), read where it
+// lies, in a mapping of the file or in the program's own bytes, rather
+// than copied into memory: ranking a few cryptograms looks at a small part
+// of a 27 MB model, and only the pages it looks at are read.
 //
 // Its scores are sphinxbase's to the last unit: the same quantised tables,
 // the same searches of the packed arrays, the same sums in single
