@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t a : ids) {
       for (int32_t b : ids) {
         const int32_t history[2] = {a, b};
-        total += trie->score(w, history, 2) + trie->score(w, history, 1);
+        total += int64_t{trie->score(w, history, 2)} + trie->score(w, history, 1);
       }
     }
   }
