@@ -54,11 +54,11 @@ struct ModelFree {
 };
 using ModelPtr = std::unique_ptr<ngram_model_t, ModelFree>;
 
-// Reads an n-gram model. The model takes a reference of its own to the log
-// table, so ours is given up either way.
-ModelPtr readModel(const std::string& path, ngram_file_type_t type) {
+// Reads an n-gram model in any format sphinxbase knows. The model takes a
+// reference of its own to the log table, so ours is given up either way.
+ModelPtr readModel(const std::string& path) {
   logmath_t* logmath = logmath_init(kLogBase, 0, 0);
-  ModelPtr model(ngram_model_read(nullptr, path.c_str(), type, logmath));
+  ModelPtr model(ngram_model_read(nullptr, path.c_str(), NGRAM_AUTO, logmath));
   logmath_free(logmath);
   return model;
 }
@@ -240,7 +240,7 @@ ModelLoad loadEnglishModel(const std::string& path) {
     if (std::unique_ptr<TrieFile> trie = TrieFile::open(path)) {
       words = std::make_unique<TrieWords>(std::move(trie));
     }
-  } else if (ModelPtr model = readModel(path, NGRAM_AUTO)) {
+  } else if (ModelPtr model = readModel(path)) {
     words = std::make_unique<SphinxWords>(std::move(model));
   }
   if (!words) {

@@ -48,17 +48,21 @@ T readAt(const char* at) {
   return value;
 }
 
+// Whether `bytes` start as a trie of order 3 does: the header, then the order.
+bool startsTrie3(std::string_view bytes) {
+  return bytes.size() > kHeader.size() && bytes.substr(0, kHeader.size()) == kHeader &&
+         bytes[kHeader.size()] == kOrder;
+}
+
 }  // namespace
 
 bool TrieFile::isTrie3(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return false;
   char head[kHeader.size() + 1];
-  const bool trie = std::fread(head, 1, sizeof head, f) == sizeof head &&
-                    std::string_view(head, kHeader.size()) == kHeader &&
-                    head[kHeader.size()] == kOrder;
+  const size_t got = std::fread(head, 1, sizeof head, f);
   std::fclose(f);
-  return trie;
+  return startsTrie3({head, got});
 }
 
 std::unique_ptr<TrieFile> TrieFile::open(const std::string& path) {
@@ -88,11 +92,8 @@ bool TrieFile::layOut() {
     at += bytes;
     return part;
   };
-  const char* head = take(kHeader.size() + 1);
-  if (!head || std::string_view(head, kHeader.size()) != kHeader ||
-      head[kHeader.size()] != kOrder) {
-    return false;
-  }
+  if (!startsTrie3(bytes_)) return false;
+  take(kHeader.size() + 1);
   const char* counts = take(sizeof counts_);
   if (!counts) return false;
   std::memcpy(counts_, counts, sizeof counts_);
