@@ -61,7 +61,7 @@ class FakeModel : public LanguageModel {
   }
 
   double listedWordScore() const override { return kListedWord; }
-  const WordTable& vocabulary() const override { return vocabulary_; }
+  const WordList* vocabulary(size_t length) const override { return vocabulary_.list(length); }
 
   static constexpr double kEndScore = -0.5;
   static constexpr double kListedWord = -7;

@@ -161,8 +161,8 @@ TEST_F(LetterTrie, TheEnglishModelScoresAlikeThroughEitherReader) {
   }
   EXPECT_EQ(differences, 0);
   EXPECT_EQ(text.spellingScore("QUILL*BROOKE"), trie.spellingScore("QUILL*BROOKE"));
-  ASSERT_NE(text.vocabulary().list(1), nullptr);
-  EXPECT_EQ(text.vocabulary().list(1)->entries(), trie.vocabulary().list(1)->entries());
+  ASSERT_NE(text.vocabulary(1), nullptr);
+  EXPECT_EQ(text.vocabulary(1)->entries(), trie.vocabulary(1)->entries());
 }
 
 TEST_F(LetterTrie, RefusesFilesWhosePartsDoNotFit) {
@@ -278,6 +278,33 @@ TEST(EnglishTrie, ScoresTheWordModelAsSphinxbaseDoes) {
   EXPECT_EQ(compare.differences(), 0);
   EXPECT_GT(compare.used(3), 10000);
   EXPECT_GT(compare.used(2), 50000);
+}
+
+TEST(EnglishTrie, ItsVocabularyIsTabledLengthByLengthAsWordsOfLettersAlone) {
+  const std::string path = defaultModelPath();
+  const std::unique_ptr<TrieFile> trie = TrieFile::open(path);
+  ASSERT_NE(trie, nullptr) << path;
+  const ModelLoad load = loadEnglishModel(path);
+  ASSERT_NE(load.model, nullptr) << load.error;
+  EXPECT_EQ(load.model->vocabulary(0), nullptr);
+  EXPECT_EQ(load.model->vocabulary(40), nullptr);
+  for (size_t length : {1U, 2U, 5U, 11U, 39U}) {
+    std::vector<std::string> expected;
+    for (int32_t id = 0; id < trie->wordCount(); ++id) {
+      std::string word(trie->word(id));
+      if (word.size() != length) continue;
+      bool letters = true;
+      for (char& c : word) {
+        letters = letters && std::islower(static_cast<unsigned char>(c));
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      if (letters) expected.push_back(word);
+    }
+    const WordList* list = load.model->vocabulary(length);
+    ASSERT_NE(list, nullptr) << length;
+    EXPECT_EQ(list->entries(), expected) << length;
+  }
+  EXPECT_TRUE(load.model->vocabulary(5)->contains("HOUSE"));
 }
 
 TEST(EnglishTrie, ADamagedWordModelIsToldAsOneThatCannotBeRead) {

@@ -36,7 +36,7 @@ class BackgroundModel : public LanguageModel {
   }
   double spellingScore(std::string_view word) const override { return get().spellingScore(word); }
   double listedWordScore() const override { return get().listedWordScore(); }
-  const WordTable& vocabulary() const override { return get().vocabulary(); }
+  const WordList* vocabulary(size_t length) const override { return get().vocabulary(length); }
 
   bool loading() const override { return !done_.load(std::memory_order_acquire); }
   std::string waitForLoad() const override {

@@ -178,14 +178,16 @@ class EnglishModel : public LanguageModel {
 
   double listedWordScore() const override { return kListedWordScore; }
 
-  // Tabled at its first use: only texts with words that are far from
-  // decided look there.
-  const WordTable& vocabulary() const override {
-    std::call_once(vocabularyTabled_, [this] {
+  // Each length is tabled at its first use: only texts with words that are
+  // far from decided look there, and only for their lengths.
+  const WordList* vocabulary(size_t length) const override {
+    if (length == 0 || length >= vocabulary_.slotCount()) return nullptr;
+    std::call_once(vocabularyTabled_[length], [this, length] {
       const int32 count = words_->count();
       for (int32 id = 0; id < count; ++id) {
-        std::string word(words_->word(id));
-        if (word.empty() || word.size() >= vocabulary_.slotCount()) continue;
+        const std::string_view spelled = words_->word(id);
+        if (spelled.size() != length) continue;
+        std::string word(spelled);
         bool letters = true;
         for (char& c : word) {
           letters = letters && c >= 'a' && c <= 'z';
@@ -194,7 +196,7 @@ class EnglishModel : public LanguageModel {
         if (letters) vocabulary_.add(std::move(word));
       }
     });
-    return vocabulary_;
+    return vocabulary_.list(length);
   }
 
  private:
@@ -203,8 +205,10 @@ class EnglishModel : public LanguageModel {
   WordId start_, end_;
   int32 letterStart_, letterEnd_;
   std::array<int32, 26> letterIds_{};
-  mutable std::once_flag vocabularyTabled_;
-  mutable WordTable vocabulary_{kVocabularySlots, false};
+  mutable std::array<std::once_flag, kVocabularySlots> vocabularyTabled_;
+  // Every slot has its list from the start: lists of different lengths may
+  // be tabled at once.
+  mutable WordTable vocabulary_{kVocabularySlots, true};
 };
 
 }  // namespace

@@ -52,9 +52,10 @@ class LanguageModel {
   // far likelier than the spelling of an arbitrary string of letters.
   [[nodiscard]] virtual double listedWordScore() const = 0;
 
-  // The words of the word model made of A-Z alone, upper case, one list per
-  // length: where a half-decided word looks for the words it may be.
-  [[nodiscard]] virtual const WordTable& vocabulary() const = 0;
+  // The words of the word model of `length` letters A-Z alone, upper case:
+  // where a half-decided word looks for the words it may be. Null when the
+  // model has none so long (or lists no words that long).
+  [[nodiscard]] virtual const WordList* vocabulary(size_t length) const = 0;
 
   // A model may still be loading (loadInBackground): its calls then wait
   // for it. Whether they would wait now.

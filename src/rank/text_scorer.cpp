@@ -194,8 +194,7 @@ void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t us
       if (std::popcount(open) < 2) continue;
       prepareChange(open);
       const std::string partial = Decryption::replace(part, key);
-      auto complete = [&](const WordTable& table) {
-        const WordList* list = table.list(part.size());
+      auto complete = [&](const WordList* list) {
         if (list == nullptr) return;
         for (uint32_t position : list->withPatternOf(part)) {
           const std::string& entry = (*list)[position];
@@ -208,8 +207,8 @@ void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t us
           if (gain > best->gain) *best = {gain, trial};
         }
       };
-      complete(model_.vocabulary());
-      if (dictionary_ != nullptr) complete(*dictionary_);
+      complete(model_.vocabulary(part.size()));
+      if (dictionary_ != nullptr) complete(dictionary_->list(part.size()));
     }
   }
 }

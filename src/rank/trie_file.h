@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rank/huge_page_allocator.h"
 #include "rank/mapped_file.h"
 
 namespace qb {
@@ -102,7 +103,7 @@ class TrieFile {
   Packed trigrams_;
   const char* wordText_ = nullptr;
   std::vector<uint32_t> wordStarts_;  // where each word's text starts, and one past
-  std::vector<uint32_t> slots_;       // open addressing: id + 1, 0 free
+  std::vector<uint32_t, HugePageAllocator<uint32_t>> slots_;  // open addressing: id + 1, 0 free
 };
 
 }  // namespace qb

@@ -81,29 +81,27 @@ void WordNetFiles::table(const Keyed& keyed) {
   const std::string_view file = keyed.file.text();
   // The whole file is read.
   keyed.file.populate();
-  std::vector<uint64_t> lines;  // as slots hold them
+  const auto lines = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) + 1;
+  size_t size = 16;
+  while (size < 2 * lines) size *= 2;
+  keyed.slots.assign(size, 0);
   for (size_t start = 0; start < file.size();) {
     size_t end = file.find('\n', start);
     if (end == std::string_view::npos) end = file.size();
     if (file[start] != ' ' && end > start) {
-      lines.push_back(slotHash(keyOf(file.substr(start, end - start))) | (start + 1));
+      const uint64_t line = slotHash(keyOf(file.substr(start, end - start))) | (start + 1);
+      size_t i = (line >> 32) & (size - 1);
+      while (keyed.slots[i] != 0) i = (i + 1) & (size - 1);
+      keyed.slots[i] = line;
     }
     start = end + 1;
-  }
-  size_t size = 16;
-  while (size < 2 * lines.size()) size *= 2;
-  keyed.slots.assign(size, 0);
-  for (uint64_t line : lines) {
-    size_t i = (line >> 32) & (size - 1);
-    while (keyed.slots[i] != 0) i = (i + 1) & (size - 1);
-    keyed.slots[i] = line;
   }
 }
 
 size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
   std::call_once(keyed.tabled, [&] { table(keyed); });
   const std::string_view file = keyed.file.text();
-  const std::vector<uint64_t>& slots = keyed.slots;
+  const auto& slots = keyed.slots;
   const uint64_t hash = slotHash(key);
   for (size_t i = (hash >> 32) & (slots.size() - 1); slots[i] != 0;
        i = (i + 1) & (slots.size() - 1)) {

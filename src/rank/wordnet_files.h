@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rank/huge_page_allocator.h"
 #include "rank/mapped_file.h"
 
 namespace qb {
@@ -70,7 +71,7 @@ class WordNetFiles {
     mutable std::once_flag tabled;
     // Open addressing: a line's start + 1 in the low half of a slot, the
     // high half of its key's hash in the high half; 0 is free.
-    mutable std::vector<uint64_t> slots;
+    mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> slots;
   };
   WordNetFiles() = default;
   // Makes a keyed file's table.

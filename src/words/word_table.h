@@ -16,7 +16,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace qb {
@@ -43,8 +42,8 @@ class WordList {
   // computed once); it is safe from several threads.
   [[nodiscard]] std::span<const uint32_t> withPatternOf(std::string_view word) const;
 
-  // Whether `word` is an entry. The first call puts the entries in a hash
-  // set; it is safe from several threads.
+  // Whether `word` is an entry. The first call tables the entries by their
+  // hash; it is safe from several threads.
   [[nodiscard]] bool contains(std::string_view word) const;
 
  private:
@@ -66,8 +65,9 @@ class WordList {
   mutable std::vector<std::string> patternForm_;
   mutable std::vector<std::vector<uint32_t>> patternEntries_;
   mutable std::vector<uint32_t> table_;
+  // Open addressing: an entry's position + 1, 0 free.
   std::unique_ptr<std::once_flag> setOnce_;
-  mutable std::unordered_set<std::string_view> set_;
+  mutable std::vector<uint32_t> set_;
 };
 
 class WordTable {
