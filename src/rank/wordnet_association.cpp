@@ -168,6 +168,11 @@ class WordNetAssociation : public Association {
     std::unordered_map<uint64_t, double> words;  // mark -> weight
     void addWord(uint64_t mark, double weight) { words.emplace(mark, weight); }
   };
+  // What a synset gives every profile that holds it, in the order found.
+  struct SynsetMarks {
+    std::vector<uint64_t> synsets;
+    WordMarks words;
+  };
   void addLemma(const std::string& lemma, Gathered* gathered) const {
     const uint64_t mark = wordMark(lemma);
     if (gathered->words.count(mark) == 0) gathered->addWord(mark, wordWeight(lemma));
@@ -230,9 +235,32 @@ class WordNetAssociation : public Association {
     return weight;
   }
 
+  // Synsets are shared by the senses of many words (SING, SINGS, SINGING;
+  // synonyms), so what each gives is read once.
+  void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
+    const uint64_t key = synsetMark(pos, offset);
+    std::shared_ptr<const SynsetMarks> marks;
+    {
+      std::shared_lock lock(mutex_);
+      const auto it = synsets_.find(key);
+      if (it != synsets_.end()) marks = it->second;
+    }
+    if (!marks) {
+      Gathered own;
+      readSynset(pos, offset, &own);
+      auto made = std::make_shared<SynsetMarks>();
+      made->synsets = std::move(own.synsets);
+      made->words.assign(own.words.begin(), own.words.end());
+      std::unique_lock lock(mutex_);
+      marks = synsets_.emplace(key, std::move(made)).first->second;
+    }
+    gathered->synsets.insert(gathered->synsets.end(), marks->synsets.begin(), marks->synsets.end());
+    for (const auto& [mark, weight] : marks->words) gathered->addWord(mark, weight);
+  }
+
   // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
   // [ptr_symbol synset_offset pos source/target]... [frames] | gloss
-  void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
+  void readSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
     const std::string_view line = files_->synset(pos, offset);
     const size_t bar = line.find(" | ");
     const std::vector<std::string_view> fields = wordNetFields(line.substr(0, bar));
@@ -305,6 +333,7 @@ class WordNetAssociation : public Association {
   mutable std::unordered_map<std::string, std::shared_ptr<const Profile>> profiles_;
   mutable std::unordered_map<std::string, std::shared_ptr<const WordMarks>> glossWords_;
   mutable std::unordered_map<std::string, double> weights_;
+  mutable std::unordered_map<uint64_t, std::shared_ptr<const SynsetMarks>> synsets_;
 };
 
 }  // namespace
