@@ -50,7 +50,7 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
 }
 
 const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
-  auto it = known_.find(std::string(text));
+  auto it = known_.find(text);
   if (it != known_.end()) return it->second;
   // Quotation marks around a word are not part of it.
   std::string_view bare = text;

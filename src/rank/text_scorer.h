@@ -99,7 +99,12 @@ class TextScorer {
   const WordTable* dictionary_;
   std::vector<Token> tokens_;
   uint32_t letters_ = 0;
-  std::unordered_map<std::string, WordInfo> known_;
+  // Looked up by the text itself, without a string made of it.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, WordInfo, TextHash, std::equal_to<>> known_;
   std::vector<const WordInfo*> words_;
   std::unordered_map<uint64_t, double> triples_;
   std::string scratch_;
