@@ -77,34 +77,48 @@ uint64_t slotHash(std::string_view key) { return std::hash<std::string_view>{}(k
 
 }  // namespace
 
-void WordNetFiles::table(const Keyed& keyed) {
-  const std::string_view file = keyed.file.text();
-  // The whole file is read.
-  keyed.file.populate();
-  const auto lines = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) + 1;
-  size_t size = 16;
-  while (size < 2 * lines) size *= 2;
-  keyed.slots.assign(size, 0);
-  for (size_t start = 0; start < file.size();) {
-    size_t end = file.find('\n', start);
-    if (end == std::string_view::npos) end = file.size();
-    if (file[start] != ' ' && end > start) {
-      const uint64_t line = slotHash(keyOf(file.substr(start, end - start))) | (start + 1);
-      size_t i = (line >> 32) & (size - 1);
-      while (keyed.slots[i] != 0) i = (i + 1) & (size - 1);
-      keyed.slots[i] = line;
+void WordNetFiles::table() const {
+  std::array<const Keyed*, 2 * kPosCount> keyed;
+  for (size_t p = 0; p < kPosCount; ++p) {
+    keyed[2 * p] = &index_[p];
+    keyed[2 * p + 1] = &exceptions_[p];
+  }
+  size_t total = 0;
+  for (const Keyed* k : keyed) {
+    const std::string_view file = k->file.text();
+    // The whole file is read.
+    k->file.populate();
+    const auto lines = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) + 1;
+    k->first = total;
+    k->size = 16;
+    while (k->size < 2 * lines) k->size *= 2;
+    total += k->size;
+  }
+  tables_.assign(total, 0);
+  for (const Keyed* k : keyed) {
+    const std::string_view file = k->file.text();
+    uint64_t* const slots = tables_.data() + k->first;
+    for (size_t start = 0; start < file.size();) {
+      size_t end = file.find('\n', start);
+      if (end == std::string_view::npos) end = file.size();
+      if (file[start] != ' ' && end > start) {
+        const uint64_t line = slotHash(keyOf(file.substr(start, end - start))) | (start + 1);
+        size_t i = (line >> 32) & (k->size - 1);
+        while (slots[i] != 0) i = (i + 1) & (k->size - 1);
+        slots[i] = line;
+      }
+      start = end + 1;
     }
-    start = end + 1;
   }
 }
 
-size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
-  std::call_once(keyed.tabled, [&] { table(keyed); });
+size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) const {
+  std::call_once(tabled_, [this] { table(); });
   const std::string_view file = keyed.file.text();
-  const auto& slots = keyed.slots;
+  const uint64_t* const slots = tables_.data() + keyed.first;
+  const size_t mask = keyed.size - 1;
   const uint64_t hash = slotHash(key);
-  for (size_t i = (hash >> 32) & (slots.size() - 1); slots[i] != 0;
-       i = (i + 1) & (slots.size() - 1)) {
+  for (size_t i = (hash >> 32) & mask; slots[i] != 0; i = (i + 1) & mask) {
     const size_t start = (slots[i] & 0xffffffff) - 1;
     if ((slots[i] >> 32 << 32) == hash && keyOf(file.substr(start, key.size() + 1)) == key) {
       return start;
@@ -113,7 +127,7 @@ size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) {
   return std::string_view::npos;
 }
 
-std::string_view WordNetFiles::lineOf(const Keyed& keyed, std::string_view key) {
+std::string_view WordNetFiles::lineOf(const Keyed& keyed, std::string_view key) const {
   const std::string_view file = keyed.file.text();
   const size_t start = find(keyed, key);
   if (start == std::string_view::npos) return {};

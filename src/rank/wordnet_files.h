@@ -6,9 +6,10 @@
 // the byte offsets of the lemma's synsets in the data file, most frequent
 // sense first; a data line starts at its offset and holds the synset's
 // words, its relations to other synsets and its gloss. An exception list
-// holds a line per irregular form ("sang sing"). The lines of an index or an
-// exception list are tabled by their first field at its first lookup, a
-// pass over the file; a data line is read where it stands. Safe to use from
+// holds a line per irregular form ("sang sing"). The lines of every index
+// and exception list are tabled by their first field at the first lookup
+// (each word is looked up in all of them), a pass over each file, in one
+// block of memory; a data line is read where it stands. Safe to use from
 // several threads at once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
@@ -64,23 +65,23 @@ class WordNetFiles {
 
  private:
   // A file of lines keyed by their first field, with a table of where each
-  // key's line starts, made at the file's first lookup. The licence's lines
-  // at the top of an index start with a blank and have no key.
+  // key's line starts. The licence's lines at the top of an index start
+  // with a blank and have no key.
   struct Keyed {
     MappedFile file;
-    mutable std::once_flag tabled;
+    // Its table: slots [first, first + size) of tables_, size a power of 2.
     // Open addressing: a line's start + 1 in the low half of a slot, the
     // high half of its key's hash in the high half; 0 is free.
-    mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> slots;
+    mutable size_t first = 0, size = 0;
   };
   WordNetFiles() = default;
-  // Makes a keyed file's table.
-  static void table(const Keyed& keyed);
+  // Makes every keyed file's table.
+  void table() const;
   // Where the line of a keyed file whose first field is `key` starts, or
   // npos.
-  static size_t find(const Keyed& keyed, std::string_view key);
+  size_t find(const Keyed& keyed, std::string_view key) const;
   // That line without its end, or empty.
-  static std::string_view lineOf(const Keyed& keyed, std::string_view key);
+  std::string_view lineOf(const Keyed& keyed, std::string_view key) const;
   // The index line of a lemma, or empty.
   [[nodiscard]] std::string_view indexLine(std::string_view lemma, Pos pos) const {
     return lineOf(index_[pos], lemma);
@@ -92,6 +93,8 @@ class WordNetFiles {
   std::array<Keyed, kPosCount> index_;
   std::array<Keyed, kPosCount> exceptions_;  // "form base..."
   std::array<MappedFile, kPosCount> data_;
+  mutable std::once_flag tabled_;
+  mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> tables_;
 };
 
 }  // namespace qb
