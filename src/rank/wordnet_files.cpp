@@ -98,17 +98,29 @@ void WordNetFiles::table() const {
   for (const Keyed* k : keyed) {
     const std::string_view file = k->file.text();
     uint64_t* const slots = tables_.data() + k->first;
+    const size_t mask = k->size - 1;
+    // Each line's slot is far from the last one's: the slots of the next
+    // few lines are fetched while one is put in.
+    constexpr size_t kAhead = 16;
+    std::array<uint64_t, kAhead> ahead;
+    size_t lines = 0;
+    auto put = [&](uint64_t line) {
+      size_t i = (line >> 32) & mask;
+      while (slots[i] != 0) i = (i + 1) & mask;
+      slots[i] = line;
+    };
     for (size_t start = 0; start < file.size();) {
       size_t end = file.find('\n', start);
       if (end == std::string_view::npos) end = file.size();
       if (file[start] != ' ' && end > start) {
         const uint64_t line = slotHash(keyOf(file.substr(start, end - start))) | (start + 1);
-        size_t i = (line >> 32) & (k->size - 1);
-        while (slots[i] != 0) i = (i + 1) & (k->size - 1);
-        slots[i] = line;
+        __builtin_prefetch(slots + ((line >> 32) & mask), 1);
+        if (lines >= kAhead) put(ahead[lines % kAhead]);
+        ahead[lines++ % kAhead] = line;
       }
       start = end + 1;
     }
+    for (size_t j = lines > kAhead ? lines - kAhead : 0; j < lines; ++j) put(ahead[j % kAhead]);
   }
 }
 
