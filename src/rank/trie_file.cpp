@@ -251,24 +251,22 @@ float TrieFile::scoreOf(int32_t word, const int32_t* history, int n) const {
     backoff += unigram(history[0]).backoff;
     return prob + backoff;
   }
-  // The back-off weights of the history: of h1, and of the 2-gram h2 h1
-  // where listed.
-  const Unigram nearest = unigram(history[0]);
-  const float nearestBackoff = nearest.backoff;
-  Range historyRange = nearest.next;
-  float pairBackoff = 0.0f;
-  const int64_t pair = findIn(bigrams_, static_cast<uint32_t>(history[1]), &historyRange);
-  if (pair >= 0) pairBackoff = bigramBackoff(static_cast<uint32_t>(pair));
-
+  // The back-off weight of the 2-gram h2 h1 where listed: needed only when
+  // the 3-gram is not.
+  auto pairBackoff = [&] {
+    Range historyRange = unigram(history[0]).next;
+    const int64_t pair = findIn(bigrams_, static_cast<uint32_t>(history[1]), &historyRange);
+    return pair >= 0 ? bigramBackoff(static_cast<uint32_t>(pair)) : 0.0f;
+  };
   const int64_t bigram = findIn(bigrams_, static_cast<uint32_t>(history[0]), &range);
   if (bigram < 0) {
-    prob += nearestBackoff;
-    prob += pairBackoff;
+    prob += unigram(history[0]).backoff;
+    prob += pairBackoff();
     return prob;
   }
   prob = bigramProb(static_cast<uint32_t>(bigram));
   const int64_t trigram = findIn(trigrams_, static_cast<uint32_t>(history[1]), &range);
-  if (trigram < 0) return prob + pairBackoff;
+  if (trigram < 0) return prob + pairBackoff();
   return trigramProb(static_cast<uint32_t>(trigram));
 }
 
