@@ -5,7 +5,7 @@
 // associations (--no-wordnet).
 //
 // Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
-//                        [--pangram] [--slowest N]
+//                        [--pangram] [--slowest N] [--rounds N]
 //   PROGRAM      the quillenbrooke executable
 //   CORPUS       cipher TAB plain lines (bench/quotes.tsv by default)
 //   --plain FILE plain quotations, one a line, enciphered here with random
@@ -15,10 +15,14 @@
 //   --pangram    also times the pangram solved ranked on its own (the best
 //                of three runs)
 //   --slowest N  lists the N slowest cryptograms ranked (1 by default)
+//   --rounds N   runs the ranked batch and the search's order's batch N
+//                times each, taking turns (5 by default)
 //
 // Each batch is one run of the program over the whole set; its wall-clock
 // time includes starting the program and loading the model. The time of
-// each cryptogram is the one its JSON answer gives (the search's).
+// each cryptogram is the one its JSON answer gives (the search's). The
+// times given are the medians of the rounds: one run of each is not a
+// measurement on a machine whose speed swings by a third within minutes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,6 +69,12 @@ bool runBatch(const std::string& program, const std::string& arguments, Batch* b
   return true;
 }
 
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 const char kPangram[] = "MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.";
 const char kPangramPlain[] = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.";
 
@@ -74,14 +84,14 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses] "
-                 "[--pangram] [--slowest N]\n");
+                 "[--pangram] [--slowest N] [--rounds N]\n");
     return 2;
   }
   const std::string program = argv[1];
   std::string corpus = QB_CORPUS_PATH, plainFile;
   uint64_t seed = 1;
   bool misses = false, pangram = false;
-  size_t slowest = 1;
+  size_t slowest = 1, rounds = 5;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--plain" && i + 1 < argc) {
@@ -94,6 +104,8 @@ int main(int argc, char** argv) {
       seed = std::stoull(argv[++i]);
     } else if (arg == "--slowest" && i + 1 < argc) {
       slowest = std::stoull(argv[++i]);
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::max<size_t>(1, std::stoull(argv[++i]));
     } else {
       corpus = arg;
     }
@@ -113,24 +125,44 @@ int main(int argc, char** argv) {
     for (const auto& q : quotations) input << q.cipher << '\n';
   }
   const std::string file = std::string(" --file ") + inputName;
-  Batch ranked, searched, alone;
-  const bool ran = runBatch(program, "solve --json --top 1" + file, &ranked) &&
-                   runBatch(program, "solve --json --top 1 --order search" + file, &searched) &&
-                   runBatch(program, "solve --json --top 1 --no-wordnet" + file, &alone);
+  // The two batches take turns, each going first every other round, so
+  // that a slow spell of the machine falls on both.
+  std::vector<Batch> ranks(rounds), searches(rounds);
+  Batch alone;
+  bool ran = true;
+  for (size_t r = 0; r < rounds && ran; ++r) {
+    auto rank = [&] { return runBatch(program, "solve --json --top 1" + file, &ranks[r]); };
+    auto search = [&] {
+      return runBatch(program, "solve --json --top 1 --order search" + file, &searches[r]);
+    };
+    ran = r % 2 ? search() && rank() : rank() && search();
+  }
+  ran = ran && runBatch(program, "solve --json --top 1 --no-wordnet" + file, &alone);
   unlink(inputName);
   if (!ran) return 1;
-  for (const Batch* b : {&ranked, &searched, &alone}) {
+  std::vector<const Batch*> all = {&alone};
+  for (size_t r = 0; r < rounds; ++r) all.insert(all.end(), {&ranks[r], &searches[r]});
+  for (const Batch* b : all) {
     if (b->answers.size() != quotations.size()) {
       std::fprintf(stderr, "%zu answers for %zu quotations\n", b->answers.size(),
                    quotations.size());
       return 1;
     }
   }
+  const Batch& ranked = ranks.front();
+  std::vector<double> rankedSeconds, searchedSeconds;
+  for (size_t r = 0; r < rounds; ++r) {
+    rankedSeconds.push_back(ranks[r].seconds);
+    searchedSeconds.push_back(searches[r].seconds);
+  }
+  const double rankedTime = median(rankedSeconds), searchedTime = median(searchedSeconds);
   size_t right = 0, rightAlone = 0;
   std::vector<std::pair<int64_t, size_t>> times;  // (millis, quotation)
   for (size_t i = 0; i < quotations.size(); ++i) {
     const auto& solutions = ranked.answers[i]["solutions"];
-    times.emplace_back(ranked.answers[i]["millis"].get<int64_t>(), i);
+    std::vector<double> millis;
+    for (const Batch& b : ranks) millis.push_back(b.answers[i]["millis"].get<double>());
+    times.emplace_back(static_cast<int64_t>(median(millis)), i);
     const std::string plain = qb::upperCase(quotations[i].plain);
     const auto& aloneSolutions = alone.answers[i]["solutions"];
     rightAlone += !aloneSolutions.empty() && aloneSolutions[0]["text"] == plain;
@@ -145,10 +177,10 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a > b; });
   std::printf(
       "solve --json --top 1: right first for %zu of %zu quotations (%.1f%%); "
-      "batch %.2f s ranked, %.2f s in the search's order (%.2fx)\n",
+      "batch %.2f s ranked, %.2f s in the search's order (%.2fx; medians of %zu runs each)\n",
       right, quotations.size(),
-      100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), ranked.seconds,
-      searched.seconds, ranked.seconds / searched.seconds);
+      100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), rankedTime,
+      searchedTime, rankedTime / searchedTime, rounds);
   std::printf(
       "  without WordNet's associations (--no-wordnet): right first for %zu (%.1f%%); "
       "batch %.2f s\n",
