@@ -145,6 +145,42 @@ TEST(WordNetFiles, FindsKeysAtLineStartsOnly) {
   EXPECT_TRUE(files->bases("sing s").empty());
 }
 
+// Data lines are read from their files as asked for: a line longer than
+// any read, the first line, a last line without its end, and offsets that
+// start no line.
+TEST(WordNetFiles, ReadsADataLineWholeWhereOneStarts) {
+  const TempFolder folder;
+  for (const char* pos : {"noun", "verb", "adj", "adv"}) {
+    folder.write(std::string("index.") + pos, "ab n 1 0 1 0 00000000\n");
+    folder.write(std::string("data.") + pos, "x\n");
+    folder.write(std::string(pos) + ".exc", "zz zz\n");
+  }
+  const std::string first = "00000000 03 n 01 ab 0 000 | a gloss";
+  std::string longLine = "00000036 03 n 01 cd 0 000 |";
+  while (longLine.size() < 1500) longLine += " and so on";
+  const std::string last = "00001538 03 n 01 ef 0 000 | the end";
+  folder.write("data.noun", first + "\n" + longLine + "\n" + last);
+  std::string error;
+  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(folder.path().string(), &error);
+  ASSERT_NE(files, nullptr) << error;
+  const auto lastStart = static_cast<uint32_t>(first.size() + 1 + longLine.size() + 1);
+  const struct {
+    uint32_t offset;
+    std::string line;
+  } cases[] = {{0, first},
+               {static_cast<uint32_t>(first.size() + 1), longLine},
+               {lastStart, last},
+               {1, ""},
+               {static_cast<uint32_t>(first.size()), ""},
+               {lastStart + 3, ""},
+               {lastStart + static_cast<uint32_t>(last.size()), ""},
+               {1u << 30, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(files->synset(WordNetFiles::kNoun, c.offset), c.line) << c.offset;
+  }
+  EXPECT_EQ(files->synset(WordNetFiles::kVerb, 0), "x");
+}
+
 TEST(WordNetAssociation, AMissingFolderNamesAFileAndThePackage) {
   const AssociationLoad load = loadWordNet("/no/such/wordnet");
   EXPECT_EQ(load.association, nullptr);

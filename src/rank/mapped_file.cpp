@@ -1,11 +1,10 @@
 #include "rank/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <utility>
+
+#include "rank/open_file.h"
 
 namespace qb {
 
@@ -25,19 +24,14 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 
 bool MappedFile::open(const std::string& path, uint64_t maxSize) {
   unmap();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      static_cast<uint64_t>(st.st_size) <= maxSize) {
-    void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      data_ = static_cast<const char*>(p);
-      size_ = static_cast<size_t>(st.st_size);
-    }
-  }
-  close(fd);
-  return data_ != nullptr;
+  OpenFile file;
+  if (!file.open(path, maxSize)) return false;
+  const auto size = static_cast<size_t>(file.size());
+  void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.descriptor(), 0);
+  if (p == MAP_FAILED) return false;
+  data_ = static_cast<const char*>(p);
+  size_ = size;
+  return true;
 }
 
 void MappedFile::populate() const {

@@ -261,7 +261,8 @@ class WordNetAssociation : public Association {
   // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
   // [ptr_symbol synset_offset pos source/target]... [frames] | gloss
   void readSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
-    const std::string_view line = files_->synset(pos, offset);
+    const std::string text = files_->synset(pos, offset);
+    const std::string_view line = text;
     const size_t bar = line.find(" | ");
     const std::vector<std::string_view> fields = wordNetFields(line.substr(0, bar));
     gathered->synsets.push_back(synsetMark(pos, offset));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace qb {
@@ -83,11 +84,19 @@ void WordNetFiles::table() const {
     keyed[2 * p] = &index_[p];
     keyed[2 * p + 1] = &exceptions_[p];
   }
+  // The files are read whole, one after another, into one block: fewer
+  // pages to map than the files' own, and each lookup's line is near.
+  size_t bytes = 0;
+  for (const Keyed* k : keyed) bytes += static_cast<size_t>(k->file.size());
+  texts_.resize(bytes);
   size_t total = 0;
+  bytes = 0;
   for (const Keyed* k : keyed) {
-    const std::string_view file = k->file.text();
-    // The whole file is read.
-    k->file.populate();
+    k->text = bytes;
+    // Shorter when the file was cut short since it was opened.
+    k->length = k->file.readAt(0, static_cast<size_t>(k->file.size()), texts_.data() + bytes);
+    bytes += k->length;
+    const std::string_view file = textOf(*k);
     const auto lines = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) + 1;
     k->first = total;
     k->size = 16;
@@ -96,7 +105,7 @@ void WordNetFiles::table() const {
   }
   tables_.assign(total, 0);
   for (const Keyed* k : keyed) {
-    const std::string_view file = k->file.text();
+    const std::string_view file = textOf(*k);
     uint64_t* const slots = tables_.data() + k->first;
     const size_t mask = k->size - 1;
     // Each line's slot is far from the last one's: the slots of the next
@@ -126,7 +135,7 @@ void WordNetFiles::table() const {
 
 size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) const {
   std::call_once(tabled_, [this] { table(); });
-  const std::string_view file = keyed.file.text();
+  const std::string_view file = textOf(keyed);
   const uint64_t* const slots = tables_.data() + keyed.first;
   const size_t mask = keyed.size - 1;
   const uint64_t hash = slotHash(key);
@@ -140,8 +149,8 @@ size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) const {
 }
 
 std::string_view WordNetFiles::lineOf(const Keyed& keyed, std::string_view key) const {
-  const std::string_view file = keyed.file.text();
   const size_t start = find(keyed, key);
+  const std::string_view file = textOf(keyed);
   if (start == std::string_view::npos) return {};
   return file.substr(start, file.find('\n', start) - start);
 }
@@ -165,12 +174,29 @@ std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) cons
   return offsets;
 }
 
-std::string_view WordNetFiles::synset(Pos pos, uint32_t offset) const {
-  const std::string_view file = data_[pos].text();
-  if (offset >= file.size() || (offset > 0 && file[offset - 1] != '\n')) return {};
-  size_t end = file.find('\n', offset);
-  if (end == std::string_view::npos) end = file.size();
-  return file.substr(offset, end - offset);
+std::string WordNetFiles::synset(Pos pos, uint32_t offset) const {
+  const OpenFile& file = data_[pos];
+  std::string line;
+  if (offset >= file.size()) return line;
+  // Read from the byte before, which must end a line (unless the line is
+  // the file's first), in chunks up to the line's end.
+  char chunk[512];
+  uint64_t at = offset > 0 ? offset - 1 : 0;
+  size_t got = file.readAt(at, sizeof chunk, chunk);
+  size_t from = 0;
+  if (offset > 0) {
+    if (got == 0 || chunk[0] != '\n') return line;
+    from = 1;
+  }
+  for (;;) {
+    const char* begin = chunk + from;
+    const auto* end = static_cast<const char*>(std::memchr(begin, '\n', got - from));
+    line.append(begin, end ? end : chunk + got);
+    if (end || got < sizeof chunk) return line;
+    at += got;
+    got = file.readAt(at, sizeof chunk, chunk);
+    from = 0;
+  }
 }
 
 std::vector<WordNetFiles::Base> WordNetFiles::bases(std::string_view word) const {

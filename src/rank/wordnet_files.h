@@ -1,16 +1,15 @@
-// WordNet's database files as they lie on disk, read in place: an index file,
-// a data file and an exception list of irregular forms for each part of
-// speech, mapped into memory.
+// WordNet's database files: an index file, a data file and an exception
+// list of irregular forms for each part of speech.
 //
 // An index file holds one line per lemma, sorted byte by byte, each with
 // the byte offsets of the lemma's synsets in the data file, most frequent
 // sense first; a data line starts at its offset and holds the synset's
 // words, its relations to other synsets and its gloss. An exception list
-// holds a line per irregular form ("sang sing"). The lines of every index
-// and exception list are tabled by their first field at the first lookup
-// (each word is looked up in all of them), a pass over each file, in one
-// block of memory; a data line is read where it stands. Safe to use from
-// several threads at once.
+// holds a line per irregular form ("sang sing"). Every index and exception
+// list is read into memory at the first lookup (each word is looked up in
+// all of them), and its lines tabled by their first field; a data line is
+// read from its file when asked for: a few thousand of them make a long
+// run. Safe to use from several threads at once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
 #ifndef QB_RANK_WORDNET_FILES_H_
@@ -25,7 +24,7 @@
 #include <vector>
 
 #include "rank/huge_page_allocator.h"
-#include "rank/mapped_file.h"
+#include "rank/open_file.h"
 
 namespace qb {
 
@@ -38,7 +37,7 @@ class WordNetFiles {
   enum Pos : uint8_t { kNoun, kVerb, kAdjective, kAdverb };
   static constexpr size_t kPosCount = 4;
 
-  // Maps the files of `dir`; null, with *error naming the file that cannot
+  // Opens the files of `dir`; null, with *error naming the file that cannot
   // be read, on failure.
   static std::unique_ptr<WordNetFiles> open(const std::string& dir, std::string* error);
   WordNetFiles(const WordNetFiles&) = delete;
@@ -50,7 +49,7 @@ class WordNetFiles {
 
   // The data line at `offset` of the data file of `pos`, without its line
   // end; empty when there is none there.
-  [[nodiscard]] std::string_view synset(Pos pos, uint32_t offset) const;
+  [[nodiscard]] std::string synset(Pos pos, uint32_t offset) const;
 
   // The base forms of a lower-case word in WordNet, each with its part of
   // speech: the word itself where it is a lemma, those its exception lists
@@ -68,15 +67,20 @@ class WordNetFiles {
   // key's line starts. The licence's lines at the top of an index start
   // with a blank and have no key.
   struct Keyed {
-    MappedFile file;
+    OpenFile file;
+    // Its text: bytes [text, text + length) of texts_.
+    mutable size_t text = 0, length = 0;
     // Its table: slots [first, first + size) of tables_, size a power of 2.
     // Open addressing: a line's start + 1 in the low half of a slot, the
     // high half of its key's hash in the high half; 0 is free.
     mutable size_t first = 0, size = 0;
   };
   WordNetFiles() = default;
-  // Makes every keyed file's table.
+  // Reads every keyed file and makes its table.
   void table() const;
+  [[nodiscard]] std::string_view textOf(const Keyed& keyed) const {
+    return {texts_.data() + keyed.text, keyed.length};
+  }
   // Where the line of a keyed file whose first field is `key` starts, or
   // npos.
   size_t find(const Keyed& keyed, std::string_view key) const;
@@ -92,8 +96,9 @@ class WordNetFiles {
 
   std::array<Keyed, kPosCount> index_;
   std::array<Keyed, kPosCount> exceptions_;  // "form base..."
-  std::array<MappedFile, kPosCount> data_;
+  std::array<OpenFile, kPosCount> data_;
   mutable std::once_flag tabled_;
+  mutable std::vector<char, HugePageAllocator<char>> texts_;
   mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> tables_;
 };
 

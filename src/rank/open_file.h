@@ -1,0 +1,44 @@
+// A regular file held open, read at any offset, for as long as the object
+// lives. For files read in a few places, or read once into memory of the
+// reader's own: a read costs a call, where a mapped page costs a fault.
+#ifndef QB_RANK_OPEN_FILE_H_
+#define QB_RANK_OPEN_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qb {
+
+class OpenFile {
+ public:
+  OpenFile() = default;
+  ~OpenFile();
+  OpenFile(OpenFile&& other) noexcept;
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // Opens the regular file at `path`, closing what was open. False, with
+  // nothing open, when it cannot be opened, is empty, or is larger than
+  // `maxSize` bytes.
+  bool open(const std::string& path, uint64_t maxSize);
+
+  [[nodiscard]] int descriptor() const { return fd_; }
+  // Its size when opened.
+  [[nodiscard]] uint64_t size() const { return size_; }
+
+  // Reads up to `bytes` bytes from `offset` into `out`: the number read,
+  // fewer at the end of the file (or none where it cannot be read).
+  size_t readAt(uint64_t offset, size_t bytes, char* out) const;
+
+ private:
+  void close();
+
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
+
+}  // namespace qb
+
+#endif  // QB_RANK_OPEN_FILE_H_
