@@ -61,7 +61,12 @@ class FakeModel : public LanguageModel {
   }
 
   double listedWordScore() const override { return kListedWord; }
-  const WordList* vocabulary(size_t length) const override { return vocabulary_.list(length); }
+  void forEachWordLike(std::string_view part,
+                       const std::function<void(std::string_view)>& visit) const override {
+    const WordList* list = vocabulary_.list(part.size());
+    if (list == nullptr) return;
+    for (uint32_t position : list->withPatternOf(part)) visit((*list)[position]);
+  }
 
   static constexpr double kEndScore = -0.5;
   static constexpr double kListedWord = -7;

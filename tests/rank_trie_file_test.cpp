@@ -36,6 +36,13 @@ SphinxModel sphinxRead(const std::string& path, ngram_file_type_t type) {
   return model;
 }
 
+// The words of the model with the letter pattern of `part`, in its order.
+std::vector<std::string> wordsLike(const LanguageModel& model, std::string_view part) {
+  std::vector<std::string> words;
+  model.forEachWordLike(part, [&](std::string_view w) { words.emplace_back(w); });
+  return words;
+}
+
 std::string readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -161,8 +168,9 @@ TEST_F(LetterTrie, TheEnglishModelScoresAlikeThroughEitherReader) {
   }
   EXPECT_EQ(differences, 0);
   EXPECT_EQ(text.spellingScore("QUILL*BROOKE"), trie.spellingScore("QUILL*BROOKE"));
-  ASSERT_NE(text.vocabulary(1), nullptr);
-  EXPECT_EQ(text.vocabulary(1)->entries(), trie.vocabulary(1)->entries());
+  // Its words are letters.
+  EXPECT_EQ(wordsLike(text, "Q").size(), 26U);
+  EXPECT_EQ(wordsLike(text, "Q"), wordsLike(trie, "Q"));
 }
 
 TEST_F(LetterTrie, RefusesFilesWhosePartsDoNotFit) {
@@ -280,31 +288,38 @@ TEST(EnglishTrie, ScoresTheWordModelAsSphinxbaseDoes) {
   EXPECT_GT(compare.used(2), 50000);
 }
 
-TEST(EnglishTrie, ItsVocabularyIsTabledLengthByLengthAsWordsOfLettersAlone) {
+// Every word of the model with a part's letter pattern, as a scan of them
+// all finds them: letters alone, upper-cased, in the order of their ids.
+TEST(EnglishTrie, FindsTheWordsOfALetterPatternAsAScanOfEveryWord) {
   const std::string path = defaultModelPath();
   const std::unique_ptr<TrieFile> trie = TrieFile::open(path);
   ASSERT_NE(trie, nullptr) << path;
   const ModelLoad load = loadEnglishModel(path);
   ASSERT_NE(load.model, nullptr) << load.error;
-  EXPECT_EQ(load.model->vocabulary(0), nullptr);
-  EXPECT_EQ(load.model->vocabulary(40), nullptr);
-  for (size_t length : {1U, 2U, 5U, 11U, 39U}) {
+  auto pattern = [](std::string_view word) {
+    std::string form;
+    for (char c : word) form += static_cast<char>('a' + word.find(c));
+    return form;
+  };
+  for (std::string_view part : {"Q", "QQ", "QR", "QRS", "QRRQ", "HOUSE", "LETTER", "ABCDEFGHIJKLM",
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLM",
+                                "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN", ""}) {
     std::vector<std::string> expected;
     for (int32_t id = 0; id < trie->wordCount(); ++id) {
       std::string word(trie->word(id));
-      if (word.size() != length) continue;
+      if (word.size() != part.size() || word.size() >= 40) continue;
       bool letters = true;
       for (char& c : word) {
-        letters = letters && std::islower(static_cast<unsigned char>(c));
+        letters = letters && c >= 'a' && c <= 'z';
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       }
-      if (letters) expected.push_back(word);
+      if (letters && pattern(word) == pattern(part)) expected.push_back(word);
     }
-    const WordList* list = load.model->vocabulary(length);
-    ASSERT_NE(list, nullptr) << length;
-    EXPECT_EQ(list->entries(), expected) << length;
+    EXPECT_EQ(wordsLike(*load.model, part), expected) << part;
   }
-  EXPECT_TRUE(load.model->vocabulary(5)->contains("HOUSE"));
+  EXPECT_EQ(wordsLike(*load.model, "LETTER").size(), wordsLike(*load.model, "BOTTOM").size());
+  const std::vector<std::string> five = wordsLike(*load.model, "HOUSE");
+  EXPECT_NE(std::find(five.begin(), five.end(), "HOUSE"), five.end());
 }
 
 TEST(EnglishTrie, ADamagedWordModelIsToldAsOneThatCannotBeRead) {

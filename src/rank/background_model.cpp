@@ -36,7 +36,10 @@ class BackgroundModel : public LanguageModel {
   }
   double spellingScore(std::string_view word) const override { return get().spellingScore(word); }
   double listedWordScore() const override { return get().listedWordScore(); }
-  const WordList* vocabulary(size_t length) const override { return get().vocabulary(length); }
+  void forEachWordLike(std::string_view part,
+                       const std::function<void(std::string_view)>& visit) const override {
+    get().forEachWordLike(part, visit);
+  }
 
   bool loading() const override { return !done_.load(std::memory_order_acquire); }
   std::string waitForLoad() const override {

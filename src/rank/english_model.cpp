@@ -12,6 +12,7 @@
 
 #include "rank/language_model.h"
 #include "rank/trie_file.h"
+#include "rank/vocabulary.h"
 
 namespace qb {
 
@@ -34,9 +35,6 @@ const double kLog10OfBase = std::log10(kLogBase);
 // thousand, the divisor below. Only its size matters, so it is not recounted
 // when the lists change.
 const double kListedWordScore = kUnknownWordScore + std::log10(0.066 / 10122);
-
-// Words of the word model this long or longer are not looked up by pattern.
-constexpr size_t kVocabularySlots = 40;
 
 // One letter of 26 that is not known.
 const double kUndecidedLetterScore = -std::log10(26.0);
@@ -178,25 +176,9 @@ class EnglishModel : public LanguageModel {
 
   double listedWordScore() const override { return kListedWordScore; }
 
-  // Each length is tabled at its first use: only texts with words that are
-  // far from decided look there, and only for their lengths.
-  const WordList* vocabulary(size_t length) const override {
-    if (length == 0 || length >= vocabulary_.slotCount()) return nullptr;
-    std::call_once(vocabularyTabled_[length], [this, length] {
-      const int32 count = words_->count();
-      for (int32 id = 0; id < count; ++id) {
-        const std::string_view spelled = words_->word(id);
-        if (spelled.size() != length) continue;
-        std::string word(spelled);
-        bool letters = true;
-        for (char& c : word) {
-          letters = letters && c >= 'a' && c <= 'z';
-          c = static_cast<char>(c - 'a' + 'A');
-        }
-        if (letters) vocabulary_.add(std::move(word));
-      }
-    });
-    return vocabulary_.list(length);
+  void forEachWordLike(std::string_view part,
+                       const std::function<void(std::string_view)>& visit) const override {
+    vocabulary_.forEachLike(part, visit);
   }
 
  private:
@@ -205,10 +187,7 @@ class EnglishModel : public LanguageModel {
   WordId start_, end_;
   int32 letterStart_, letterEnd_;
   std::array<int32, 26> letterIds_{};
-  mutable std::array<std::once_flag, kVocabularySlots> vocabularyTabled_;
-  // Every slot has its list from the start: lists of different lengths may
-  // be tabled at once.
-  mutable WordTable vocabulary_{kVocabularySlots, true};
+  Vocabulary vocabulary_{words_->count(), [this](int32 id) { return words_->word(id); }};
 };
 
 }  // namespace

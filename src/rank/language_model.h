@@ -15,8 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "words/word_table.h"
-
 namespace qb {
 
 class LanguageModel {
@@ -52,10 +50,12 @@ class LanguageModel {
   // far likelier than the spelling of an arbitrary string of letters.
   [[nodiscard]] virtual double listedWordScore() const = 0;
 
-  // The words of the word model of `length` letters A-Z alone, upper case:
-  // where a half-decided word looks for the words it may be. Null when the
-  // model has none so long (or lists no words that long).
-  [[nodiscard]] virtual const WordList* vocabulary(size_t length) const = 0;
+  // Calls visit(word) for each word of the word model made of letters
+  // alone with the letter pattern of `part` (letters A-Z), upper case, in
+  // the model's order: where a half-decided word looks for the words it may
+  // be.
+  virtual void forEachWordLike(std::string_view part,
+                               const std::function<void(std::string_view)>& visit) const = 0;
 
   // A model may still be loading (loadInBackground): its calls then wait
   // for it. Whether they would wait now.

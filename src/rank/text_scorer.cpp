@@ -194,21 +194,20 @@ void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t us
       if (std::popcount(open) < 2) continue;
       prepareChange(open);
       const std::string partial = Decryption::replace(part, key);
-      auto complete = [&](const WordList* list) {
-        if (list == nullptr) return;
-        for (uint32_t position : list->withPatternOf(part)) {
-          const std::string& entry = (*list)[position];
-          if (!Decryption::isPossibility(entry, partial, usedLetters)) continue;
-          Key::Table trial = key;
-          for (size_t j = 0; j < part.size(); ++j) {
-            trial[static_cast<size_t>(part[j] - 'A')] = entry[j];
-          }
-          const double gain = changeGain(trial);
-          if (gain > best->gain) *best = {gain, trial};
+      auto consider = [&](std::string_view entry) {
+        if (!Decryption::isPossibility(entry, partial, usedLetters)) return;
+        Key::Table trial = key;
+        for (size_t j = 0; j < part.size(); ++j) {
+          trial[static_cast<size_t>(part[j] - 'A')] = entry[j];
         }
+        const double gain = changeGain(trial);
+        if (gain > best->gain) *best = {gain, trial};
       };
-      complete(model_.vocabulary(part.size()));
-      if (dictionary_ != nullptr) complete(dictionary_->list(part.size()));
+      model_.forEachWordLike(part, consider);
+      const WordList* listed = dictionary_ ? dictionary_->list(part.size()) : nullptr;
+      if (listed != nullptr) {
+        for (uint32_t position : listed->withPatternOf(part)) consider((*listed)[position]);
+      }
     }
   }
 }

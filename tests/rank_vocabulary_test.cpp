@@ -1,0 +1,38 @@
+// The words of a pattern are those spelled with it in letters a-z alone,
+// upper-cased, in the order of their ids.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rank/vocabulary.h"
+
+namespace qb {
+namespace {
+
+TEST(Vocabulary, GivesTheWordsOfAPatternInTheOrderOfTheirIds) {
+  const std::vector<std::string> spelled = {"abc", "aba", "xyz", "ab'c", "abcd", "zzz",
+                                            "Abc", "",    "bab", "cdc",  "a",    "b"};
+  const Vocabulary vocabulary(static_cast<int32_t>(spelled.size()),
+                              [&](int32_t id) -> std::string_view { return spelled[id]; });
+  auto like = [&](std::string_view part) {
+    std::vector<std::string> words;
+    vocabulary.forEachLike(part, [&](std::string_view w) { words.emplace_back(w); });
+    return words;
+  };
+  const struct {
+    std::string_view part;
+    std::vector<std::string> words;
+  } cases[] = {{"QRS", {"ABC", "XYZ"}},
+               {"QRQ", {"ABA", "BAB", "CDC"}},
+               {"QQQ", {"ZZZ"}},
+               {"QRST", {"ABCD"}},
+               {"Q", {"A", "B"}},
+               {"QQ", {}},
+               {"", {}},
+               {std::string_view("QRSTUVWXYZQRSTUVWXYZQRSTUVWXYZQRSTUVWXYZ"), {}}};
+  for (const auto& c : cases) EXPECT_EQ(like(c.part), c.words) << c.part;
+}
+
+}  // namespace
+}  // namespace qb
