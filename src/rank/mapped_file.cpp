@@ -34,10 +34,6 @@ bool MappedFile::open(const std::string& path, uint64_t maxSize) {
   return true;
 }
 
-void MappedFile::populate() const {
-  if (data_) madvise(const_cast<char*>(data_), size_, MADV_POPULATE_READ);
-}
-
 void MappedFile::unmap() {
   if (data_) munmap(const_cast<char*>(data_), size_);
   data_ = nullptr;

@@ -23,14 +23,7 @@ class MappedFile {
   // larger than `maxSize` bytes.
   bool open(const std::string& path, uint64_t maxSize);
 
-  [[nodiscard]] const char* data() const { return data_; }
-  [[nodiscard]] size_t size() const { return size_; }
   [[nodiscard]] std::string_view text() const { return {data_, size_}; }
-
-  // Maps every page now, in one call rather than one fault at a time, for
-  // a file about to be read through (where the kernel can; else the pages
-  // fault in as they are read).
-  void populate() const;
 
  private:
   void unmap();

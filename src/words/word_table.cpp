@@ -4,12 +4,6 @@
 
 namespace qb {
 
-namespace {
-
-// The canonical form of a letter pattern: each letter replaced by its number
-// in order of first appearance (1 to 26), one byte each; two texts of A-Z
-// have the same pattern exactly when their forms are equal. Returns a hash
-// of the form. REQUIRES: isLetters(text).
 uint64_t canonicalForm(std::string_view text, std::string* form) {
   std::array<char, 26> number{};
   char next = 1;
@@ -23,8 +17,6 @@ uint64_t canonicalForm(std::string_view text, std::string* form) {
   }
   return hash ^ (hash >> 29);
 }
-
-}  // namespace
 
 bool isLetters(std::string_view text) {
   for (char c : text) {

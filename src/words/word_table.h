@@ -23,6 +23,12 @@ namespace qb {
 // Whether a text is made only of the letters A-Z.
 bool isLetters(std::string_view text);
 
+// The canonical form of a letter pattern: each letter replaced by its number
+// in order of first appearance (1 to 26), one byte each; two texts of A-Z
+// have the same pattern exactly when their forms are equal. Returns a hash
+// of the form. REQUIRES: isLetters(text).
+uint64_t canonicalForm(std::string_view text, std::string* form);
+
 class WordList {
  public:
   WordList()
