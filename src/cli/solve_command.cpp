@@ -28,6 +28,9 @@ namespace qb {
 
 namespace {
 
+// Results a worker may finish ahead of the one the output waits for.
+constexpr size_t kResultsPerWorker = 256;
+
 // One cryptogram to solve, or a line that could not be taken.
 struct Item {
   std::string where;  // "argument 2", "line 7": for messages
@@ -157,6 +160,9 @@ bool SolveRun::prepare() {
     return false;
   }
   options_ = std::move(*checked.options);
+  // A ranked run needs the model: it loads on a thread of its own while the
+  // word lists load here. A failure is told only once a cryptogram needs it.
+  if (options_.order == SolveOrder::kLikely) loadModel();
   std::string error;
   if (!loadStartupWordTables("", &tables_, &error)) {
     err_ << error << '\n';
@@ -318,8 +324,11 @@ int SolveRun::run(std::istream& in) {
   options_.threads = &threads;
   bool modelTrouble = false;
   {
-    // Room for a few results per worker behind one slow search.
-    OrderedJobs jobs(workers, 4 * workers);
+    // Room for many results per worker behind one slow search: a result is
+    // a few lines, and a quotation that takes a second holds up hundreds
+    // that take milliseconds, which would otherwise leave the other workers
+    // idle until it ends.
+    OrderedJobs jobs(workers, kResultsPerWorker * workers);
     jobs_ = &jobs;
     for (size_t number = 0;; ++number) {
       std::optional<Item> next = cryptograms->next();
