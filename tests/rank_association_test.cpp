@@ -111,6 +111,30 @@ TEST(WordNetFiles, FindsEveryLemmaOfTheIndexesAndNothingElse) {
 // A small WordNet of its own: licence lines that start with a blank, keys
 // that begin other keys, a file whose last line has no line end, and a key
 // on the line of another (as an exception's base form stands).
+TEST(WordNetFields, GivesTheRunsOfNonBlanksInTurn) {
+  const struct {
+    std::string_view line;
+    size_t skipped;
+    std::vector<std::string_view> fields;
+  } cases[] = {
+      {"02084071 05 n 03 dog 0", 0, {"02084071", "05", "n", "03", "dog", "0"}},
+      {"  a  b ", 0, {"a", "b"}},
+      {"", 0, {}},
+      {"   ", 0, {}},
+      {"a b c d", 2, {"c", "d"}},
+      {"a b c d", 4, {}},
+      {"a b", 1000000, {}},
+  };
+  for (const auto& c : cases) {
+    WordNetFields fields(c.line);
+    fields.skip(c.skipped);
+    std::vector<std::string_view> got;
+    for (std::string_view f = fields.next(); !f.empty(); f = fields.next()) got.push_back(f);
+    EXPECT_EQ(got, c.fields) << '"' << c.line << "\" after " << c.skipped;
+    EXPECT_TRUE(fields.next().empty());
+  }
+}
+
 TEST(WordNetFiles, FindsKeysAtLineStartsOnly) {
   const TempFolder folder;
   const std::string licence = "  1 This software and database is being provided\n  2 \n";

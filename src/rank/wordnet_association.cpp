@@ -48,10 +48,13 @@
 // within the window but not first in five of the seventeen, one of which
 // differs from the first only in a word without meaning (ME for BE).
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
@@ -163,9 +166,12 @@ class WordNetAssociation : public Association {
  private:
   // The marks of a word as they are gathered, a word's with its weight.
   using WordMarks = std::vector<std::pair<uint64_t, double>>;
+  // Its nodes come from `arena`, given back all at once: a profile gathers
+  // hundreds of words.
   struct Gathered {
+    explicit Gathered(std::pmr::memory_resource* arena) : words(arena) {}
     std::vector<uint64_t> synsets;
-    std::unordered_map<uint64_t, double> words;  // mark -> weight
+    std::pmr::unordered_map<uint64_t, double> words;  // mark -> weight
     void addWord(uint64_t mark, double weight) { words.emplace(mark, weight); }
   };
   // What a synset gives every profile that holds it, in the order found.
@@ -197,7 +203,9 @@ class WordNetAssociation : public Association {
   Profile build(const std::string& word) const {
     Profile profile;
     if (isStopWord(word)) return profile;
-    Gathered gathered;
+    std::array<std::byte, 32 * 1024> buffer;
+    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
+    Gathered gathered(&arena);
     for (const WordNetFiles::Base& base : files_->bases(word)) {
       if (isStopWord(base.lemma)) continue;
       addLemma(base.lemma, &gathered);
@@ -246,7 +254,9 @@ class WordNetAssociation : public Association {
       if (it != synsets_.end()) marks = it->second;
     }
     if (!marks) {
-      Gathered own;
+      std::array<std::byte, 8 * 1024> buffer;
+      std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
+      Gathered own(&arena);
       readSynset(pos, offset, &own);
       auto made = std::make_shared<SynsetMarks>();
       made->synsets = std::move(own.synsets);
@@ -264,29 +274,32 @@ class WordNetAssociation : public Association {
     const std::string text = files_->synset(pos, offset);
     const std::string_view line = text;
     const size_t bar = line.find(" | ");
-    const std::vector<std::string_view> fields = wordNetFields(line.substr(0, bar));
+    WordNetFields fields(line.substr(0, bar));
     gathered->synsets.push_back(synsetMark(pos, offset));
-    if (fields.size() < 4) return;
+    fields.skip(3);
+    const std::string_view wordCount = fields.next();
+    if (wordCount.empty()) return;
     size_t words = 0;
-    std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), words, 16);
-    size_t f = 4;
-    for (size_t w = 0; w < words && f < fields.size(); ++w, f += 2) {
-      std::string lemma(fields[f].substr(0, fields[f].find('(')));
+    std::from_chars(wordCount.data(), wordCount.data() + wordCount.size(), words, 16);
+    std::string_view field = fields.next();
+    for (size_t w = 0; w < words && !field.empty(); ++w) {
+      std::string lemma(field.substr(0, field.find('(')));
       for (char& c : lemma) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
       if (!isStopWord(lemma)) addLemma(lemma, gathered);
+      fields.skip(1);  // its lex_id
+      field = fields.next();
     }
     size_t pointers = 0;
-    if (f < fields.size()) {
-      std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(), pointers);
-      ++f;
-    }
-    for (size_t p = 0; p < pointers && f + 3 < fields.size(); ++p, f += 4) {
-      if (!isTie(fields[f])) continue;
+    std::from_chars(field.data(), field.data() + field.size(), pointers);
+    for (size_t p = 0; p < pointers; ++p) {
+      const std::string_view symbol = fields.next();
+      const std::string_view at = fields.next();
+      const std::string_view pointed = fields.next();
+      if (fields.next().empty()) break;  // its source/target: all four or none
+      if (!isTie(symbol)) continue;
       uint32_t target = 0;
-      std::from_chars(fields[f + 1].data(), fields[f + 1].data() + fields[f + 1].size(), target);
-      if (!fields[f + 2].empty()) {
-        gathered->synsets.push_back(synsetMark(posOfMark(fields[f + 2][0]), target));
-      }
+      std::from_chars(at.data(), at.data() + at.size(), target);
+      gathered->synsets.push_back(synsetMark(posOfMark(pointed[0]), target));
     }
     if (bar != std::string_view::npos) addGloss(line.substr(bar + 3), gathered);
   }

@@ -42,15 +42,16 @@ std::string_view keyOf(std::string_view line) { return line.substr(0, line.find(
 
 }  // namespace
 
-std::vector<std::string_view> wordNetFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (size_t at = 0; at < line.size();) {
-    size_t next = line.find(' ', at);
-    if (next == std::string_view::npos) next = line.size();
-    if (next > at) fields.push_back(line.substr(at, next - at));
-    at = next + 1;
+std::string_view WordNetFields::next() {
+  const size_t start = rest_.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    rest_ = {};
+    return {};
   }
-  return fields;
+  const size_t end = std::min(rest_.find(' ', start), rest_.size());
+  const std::string_view field = rest_.substr(start, end - start);
+  rest_.remove_prefix(end);
+  return field;
 }
 
 std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
@@ -161,14 +162,17 @@ std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) cons
   if (line.empty()) return offsets;
   // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt
   // synset_offset...
-  const std::vector<std::string_view> fields = wordNetFields(line);
+  WordNetFields fields(line);
+  fields.skip(3);
+  const std::string_view count = fields.next();
+  if (count.empty()) return offsets;
   size_t pointers = 0;
-  if (fields.size() < 4) return offsets;
-  std::from_chars(fields[3].data(), fields[3].data() + fields[3].size(), pointers);
-  for (size_t f = 4 + pointers + 2; f < fields.size(); ++f) {
+  std::from_chars(count.data(), count.data() + count.size(), pointers);
+  fields.skip(pointers);
+  fields.skip(2);
+  for (std::string_view field = fields.next(); !field.empty(); field = fields.next()) {
     uint32_t offset = 0;
-    const auto [end, ec] =
-        std::from_chars(fields[f].data(), fields[f].data() + fields[f].size(), offset);
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), offset);
     if (ec == std::errc{}) offsets.push_back(offset);
   }
   return offsets;
@@ -211,9 +215,10 @@ std::vector<WordNetFiles::Base> WordNetFiles::bases(std::string_view word) const
     const auto pos = static_cast<Pos>(p);
     const std::string_view exception = lineOf(exceptions_[p], word);
     if (!exception.empty()) {
-      const std::vector<std::string_view> fields = wordNetFields(exception);
-      for (size_t f = 1; f < fields.size(); ++f) {
-        if (isLemma(fields[f], pos)) add(fields[f], pos);
+      WordNetFields fields(exception);
+      fields.skip(1);
+      for (std::string_view base = fields.next(); !base.empty(); base = fields.next()) {
+        if (isLemma(base, pos)) add(base, pos);
       }
     }
     if (isLemma(word, pos)) add(word, pos);

@@ -28,9 +28,23 @@
 
 namespace qb {
 
-// The fields of a line of WordNet's files: its runs of characters other
-// than blanks.
-std::vector<std::string_view> wordNetFields(std::string_view line);
+// The fields of a line of WordNet's files, one after another: its runs of
+// characters other than blanks. Read in turn, with nothing allocated: a
+// profile reads thousands of lines.
+class WordNetFields {
+ public:
+  explicit WordNetFields(std::string_view line) : rest_(line) {}
+  // The next field; empty once there is none.
+  std::string_view next();
+  // Passes over `count` fields, or all that are left.
+  void skip(size_t count) {
+    for (; count > 0 && !next().empty(); --count) {
+    }
+  }
+
+ private:
+  std::string_view rest_;
+};
 
 class WordNetFiles {
  public:
