@@ -21,26 +21,32 @@ Vocabulary::Vocabulary(int32_t count, Spelling spelling)
 
 void Vocabulary::table(size_t length) const {
   std::call_once(counted_, [this] {
-    // The ids in order within each length, in one pass over the words.
+    // The ids in order within each length: counted, then placed.
+    std::vector<uint8_t> lengths(static_cast<size_t>(count_));
     std::array<uint32_t, kLongest + 1> next{};
     for (int32_t id = 0; id < count_; ++id) {
-      const size_t n = spelling_(id).size();
+      const size_t n = std::min(spelling_(id).size(), kLongest);
+      lengths[static_cast<size_t>(id)] = static_cast<uint8_t>(n);
       if (n < kLongest) ++next[n + 1];
     }
     std::partial_sum(next.begin(), next.end(), next.begin());
     starts_ = next;
     byLength_.resize(next.back());
     for (int32_t id = 0; id < count_; ++id) {
-      const size_t n = spelling_(id).size();
+      const size_t n = lengths[static_cast<size_t>(id)];
       if (n < kLongest) byLength_[next[n]++] = id;
     }
   });
   Length& l = lengths_[length];
   std::call_once(l.tabled, [&] {
     // The words of letters alone, upper-cased in the order of their ids,
-    // then ordered by their pattern's hash.
-    std::string upper;
+    // each with its pattern (forms), then ordered by their pattern's hash.
+    const size_t count = starts_[length + 1] - starts_[length];
+    std::string upper, forms;
+    upper.reserve(count * length);
+    forms.reserve(count * length);
     std::vector<std::pair<uint64_t, size_t>> order;  // hash, word number
+    order.reserve(count);
     std::string form;
     for (uint32_t i = starts_[length]; i < starts_[length + 1]; ++i) {
       const std::string_view word = spelling_(byLength_[i]);
@@ -48,22 +54,23 @@ void Vocabulary::table(size_t length) const {
       for (char c : word) upper += static_cast<char>(c - 'a' + 'A');
       const std::string_view added(upper.data() + upper.size() - length, length);
       order.emplace_back(canonicalForm(added, &form), order.size());
+      forms += form;
     }
     std::sort(order.begin(), order.end());
     l.words.resize(upper.size());
     l.hashes.resize(order.size());
-    std::string previous;
+    auto formOf = [&](size_t k) {
+      return std::string_view(forms).substr(order[k].second * length, length);
+    };
     for (size_t k = 0; k < order.size(); ++k) {
       const std::string_view word(upper.data() + order[k].second * length, length);
       std::copy(word.begin(), word.end(), l.words.begin() + static_cast<long>(k * length));
       l.hashes[k] = order[k].first;
       // The words of one hash have one pattern, unless the hashes of two
       // patterns meet: then each word found is checked.
-      canonicalForm(word, &form);
-      if (k > 0 && order[k].first == order[k - 1].first && form != previous) {
+      if (k > 0 && order[k].first == order[k - 1].first && formOf(k) != formOf(k - 1)) {
         l.sharedHashes = true;
       }
-      previous.swap(form);
     }
   });
 }
