@@ -9,6 +9,7 @@
 
 #include "tests/test_support.h"
 #include "words/line_reader.h"
+#include "words/string_index.h"
 
 namespace qb {
 namespace {
@@ -117,6 +118,27 @@ TEST(WordLists, KnowWhichEntriesTheyHold) {
   EXPECT_FALSE(two.contains("ab"));
   EXPECT_TRUE(t.words.list(5)->contains("CAN'T"));
   EXPECT_FALSE(t.words.list(5)->contains("CANT'"));
+}
+
+// Enough strings that the table grows past its first size, with repeats.
+TEST(StringIndex, FindsTheFirstNumberOfEachString) {
+  auto name = [](int i) {
+    std::string s = "W";
+    s += std::to_string(i);
+    return s;
+  };
+  std::vector<std::string> strings;
+  for (int i = 0; i < 100; ++i) strings.push_back(name(i % 40));
+  strings.push_back("");
+  auto text = [&](uint32_t i) -> std::string_view { return strings[i]; };
+  StringIndex<> index;
+  EXPECT_EQ(index.find("W1", text), -1);  // not built yet
+  index.build(static_cast<uint32_t>(strings.size()), text);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(index.find(name(i), text), i);
+  EXPECT_EQ(index.find("", text), 100);
+  for (std::string_view absent : {"W40", "W", "w1", "W01"}) {
+    EXPECT_EQ(index.find(absent, text), -1) << absent;
+  }
 }
 
 TEST(WordLists, ContractionsAreUpperCasedAndEverySlotHasAList) {

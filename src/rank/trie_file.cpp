@@ -145,19 +145,7 @@ bool TrieFile::layOut() {
 
   // Ids by word; where a word is listed twice its first id stands, as in
   // sphinxbase.
-  size_t size = 1;
-  while (size < 2 * size_t{counts_[0]}) size *= 2;
-  slots_.assign(size, 0);
-  for (uint32_t id = 0; id < counts_[0]; ++id) {
-    const std::string_view w = word(static_cast<int32_t>(id));
-    for (size_t s = std::hash<std::string_view>{}(w) & (size - 1);; s = (s + 1) & (size - 1)) {
-      if (slots_[s] == 0) {
-        slots_[s] = id + 1;
-        break;
-      }
-      if (word(static_cast<int32_t>(slots_[s] - 1)) == w) break;
-    }
-  }
+  ids_.build(counts_[0], [this](uint32_t id) { return word(static_cast<int32_t>(id)); });
   return true;
 }
 
@@ -167,12 +155,8 @@ std::string_view TrieFile::word(int32_t id) const {
 }
 
 int32_t TrieFile::find(std::string_view w) const {
-  const size_t mask = slots_.size() - 1;
-  for (size_t s = std::hash<std::string_view>{}(w)&mask; slots_[s] != 0; s = (s + 1) & mask) {
-    const auto id = static_cast<int32_t>(slots_[s] - 1);
-    if (word(id) == w) return id;
-  }
-  return -1;
+  return static_cast<int32_t>(
+      ids_.find(w, [this](uint32_t id) { return word(static_cast<int32_t>(id)); }));
 }
 
 TrieFile::Unigram TrieFile::unigram(int32_t id) const {

@@ -28,6 +28,7 @@
 
 #include "rank/huge_page_allocator.h"
 #include "rank/mapped_file.h"
+#include "words/string_index.h"
 
 namespace qb {
 
@@ -102,8 +103,8 @@ class TrieFile {
   Packed bigrams_;
   Packed trigrams_;
   const char* wordText_ = nullptr;
-  std::vector<uint32_t> wordStarts_;  // where each word's text starts, and one past
-  std::vector<uint32_t, HugePageAllocator<uint32_t>> slots_;  // open addressing: id + 1, 0 free
+  std::vector<uint32_t> wordStarts_;              // where each word's text starts, and one past
+  StringIndex<HugePageAllocator<uint32_t>> ids_;  // ids by word
 };
 
 }  // namespace qb

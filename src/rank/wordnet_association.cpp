@@ -166,12 +166,16 @@ class WordNetAssociation : public Association {
  private:
   // The marks of a word as they are gathered, a word's with its weight.
   using WordMarks = std::vector<std::pair<uint64_t, double>>;
-  // Its nodes come from `arena`, given back all at once: a profile gathers
-  // hundreds of words.
+  // Its words' nodes come from an arena on the stack, given back all at
+  // once: a profile gathers hundreds of words.
   struct Gathered {
-    explicit Gathered(std::pmr::memory_resource* arena) : words(arena) {}
+    Gathered() = default;
+    Gathered(const Gathered&) = delete;
+    Gathered& operator=(const Gathered&) = delete;
+    std::array<std::byte, 32 * 1024> buffer;
+    std::pmr::monotonic_buffer_resource arena{buffer.data(), buffer.size()};
     std::vector<uint64_t> synsets;
-    std::pmr::unordered_map<uint64_t, double> words;  // mark -> weight
+    std::pmr::unordered_map<uint64_t, double> words{&arena};  // mark -> weight
     void addWord(uint64_t mark, double weight) { words.emplace(mark, weight); }
   };
   // What a synset gives every profile that holds it, in the order found.
@@ -203,9 +207,7 @@ class WordNetAssociation : public Association {
   Profile build(const std::string& word) const {
     Profile profile;
     if (isStopWord(word)) return profile;
-    std::array<std::byte, 32 * 1024> buffer;
-    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
-    Gathered gathered(&arena);
+    Gathered gathered;
     for (const WordNetFiles::Base& base : files_->bases(word)) {
       if (isStopWord(base.lemma)) continue;
       addLemma(base.lemma, &gathered);
@@ -254,9 +256,7 @@ class WordNetAssociation : public Association {
       if (it != synsets_.end()) marks = it->second;
     }
     if (!marks) {
-      std::array<std::byte, 8 * 1024> buffer;
-      std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
-      Gathered own(&arena);
+      Gathered own;
       readSynset(pos, offset, &own);
       auto made = std::make_shared<SynsetMarks>();
       made->synsets = std::move(own.synsets);

@@ -74,21 +74,9 @@ void WordList::addToIndex(uint32_t position) const {
 }
 
 bool WordList::contains(std::string_view word) const {
-  std::call_once(*setOnce_, [this] {
-    size_t size = 16;
-    while (size < 2 * entries_.size()) size *= 2;
-    set_.assign(size, 0);
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      size_t at = std::hash<std::string_view>{}(entries_[i]) & (size - 1);
-      while (set_[at] != 0) at = (at + 1) & (size - 1);
-      set_[at] = static_cast<uint32_t>(i + 1);
-    }
-  });
-  const size_t mask = set_.size() - 1;
-  for (size_t at = std::hash<std::string_view>{}(word)&mask; set_[at] != 0; at = (at + 1) & mask) {
-    if (entries_[set_[at] - 1] == word) return true;
-  }
-  return false;
+  auto entry = [this](uint32_t i) -> std::string_view { return entries_[i]; };
+  std::call_once(*setOnce_, [&] { set_.build(static_cast<uint32_t>(entries_.size()), entry); });
+  return set_.find(word, entry) >= 0;
 }
 
 std::span<const uint32_t> WordList::withPatternOf(std::string_view word) const {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "words/string_index.h"
+
 namespace qb {
 
 // Whether a text is made only of the letters A-Z.
@@ -71,9 +73,8 @@ class WordList {
   mutable std::vector<std::string> patternForm_;
   mutable std::vector<std::vector<uint32_t>> patternEntries_;
   mutable std::vector<uint32_t> table_;
-  // Open addressing: an entry's position + 1, 0 free.
   std::unique_ptr<std::once_flag> setOnce_;
-  mutable std::vector<uint32_t> set_;
+  mutable StringIndex<> set_;  // positions by entry
 };
 
 class WordTable {
