@@ -61,11 +61,18 @@ class FakeModel : public LanguageModel {
   }
 
   double listedWordScore() const override { return kListedWord; }
-  void forEachWordLike(std::string_view part,
+  void forEachWordLike(std::string_view part, std::string_view known,
                        const std::function<void(std::string_view)>& visit) const override {
     const WordList* list = vocabulary_.list(part.size());
     if (list == nullptr) return;
-    for (uint32_t position : list->withPatternOf(part)) visit((*list)[position]);
+    for (uint32_t position : list->withPatternOf(part)) {
+      const std::string_view word = (*list)[position];
+      bool agrees = known.empty() || known.size() == word.size();
+      for (size_t k = 0; agrees && k < known.size(); ++k) {
+        agrees = known[k] == '*' || known[k] == word[k];
+      }
+      if (agrees) visit(word);
+    }
   }
 
   static constexpr double kEndScore = -0.5;

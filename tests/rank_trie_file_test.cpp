@@ -39,7 +39,7 @@ SphinxModel sphinxRead(const std::string& path, ngram_file_type_t type) {
 // The words of the model with the letter pattern of `part`, in its order.
 std::vector<std::string> wordsLike(const LanguageModel& model, std::string_view part) {
   std::vector<std::string> words;
-  model.forEachWordLike(part, [&](std::string_view w) { words.emplace_back(w); });
+  model.forEachWordLike(part, "", [&](std::string_view w) { words.emplace_back(w); });
   return words;
 }
 

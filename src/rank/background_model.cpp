@@ -36,9 +36,9 @@ class BackgroundModel : public LanguageModel {
   }
   double spellingScore(std::string_view word) const override { return get().spellingScore(word); }
   double listedWordScore() const override { return get().listedWordScore(); }
-  void forEachWordLike(std::string_view part,
+  void forEachWordLike(std::string_view part, std::string_view known,
                        const std::function<void(std::string_view)>& visit) const override {
-    get().forEachWordLike(part, visit);
+    get().forEachWordLike(part, known, visit);
   }
 
   bool loading() const override { return !done_.load(std::memory_order_acquire); }

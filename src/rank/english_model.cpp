@@ -176,9 +176,9 @@ class EnglishModel : public LanguageModel {
 
   double listedWordScore() const override { return kListedWordScore; }
 
-  void forEachWordLike(std::string_view part,
+  void forEachWordLike(std::string_view part, std::string_view known,
                        const std::function<void(std::string_view)>& visit) const override {
-    vocabulary_.forEachLike(part, visit);
+    vocabulary_.forEachLike(part, known, visit);
   }
 
  private:

@@ -53,8 +53,9 @@ class LanguageModel {
   // Calls visit(word) for each word of the word model made of letters
   // alone with the letter pattern of `part` (letters A-Z), upper case, in
   // the model's order: where a half-decided word looks for the words it may
-  // be.
-  virtual void forEachWordLike(std::string_view part,
+  // be. Where `known` (empty, or as long as `part`) has a letter other than
+  // '*', only the words with that letter there.
+  virtual void forEachWordLike(std::string_view part, std::string_view known,
                                const std::function<void(std::string_view)>& visit) const = 0;
 
   // A model may still be loading (loadInBackground): its calls then wait

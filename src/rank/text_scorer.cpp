@@ -203,7 +203,7 @@ void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t us
         const double gain = changeGain(trial);
         if (gain > best->gain) *best = {gain, trial};
       };
-      model_.forEachWordLike(part, consider);
+      model_.forEachWordLike(part, partial, consider);
       const WordList* listed = dictionary_ ? dictionary_->list(part.size()) : nullptr;
       if (listed != nullptr) {
         for (uint32_t position : listed->withPatternOf(part)) consider((*listed)[position]);

@@ -33,8 +33,12 @@ class Vocabulary {
 
   // Calls visit(word) for each word with the letter pattern of `part`
   // (letters A-Z; none for anything else), upper case, in the order of
-  // their ids. Safe to call from several threads at once.
-  void forEachLike(std::string_view part, const std::function<void(std::string_view)>& visit) const;
+  // their ids. Where `known` (empty, or as long as `part`) has a letter
+  // other than '*', only words with that letter there are visited: a
+  // half-decided word rules out most words of its pattern by one letter.
+  // Safe to call from several threads at once.
+  void forEachLike(std::string_view part, std::string_view known,
+                   const std::function<void(std::string_view)>& visit) const;
 
  private:
   struct Length {
