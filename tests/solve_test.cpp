@@ -136,6 +136,9 @@ TEST(RankedSolve, AllowsMoreUnmatchedWordsWhenNothingFits) {
   const SolveResult wide = solveWith(cipher, tables, model, true);
   ASSERT_FALSE(wide.solutions.empty());
   EXPECT_EQ(wide.solutions[0].text, plain);
+  // Each of these searches ends within a few steps, long before a search
+  // first looks at its steps: they still count toward the bound in all.
+  EXPECT_GT(wide.widerSteps, 0u);
 }
 
 // Words past a third of the text are never given up: a text of two unknown

@@ -105,9 +105,9 @@ class Searches {
     // hand on more or fewer keys by timing: one thread.
     control.helperThread = false;
     uint64_t steps = 0;
+    control.steps = &steps;
     control.progress = [&](const SearchProgress& p) {
-      steps = p.steps;
-      if (steps >= cap) stop = true;
+      if (p.steps >= cap) stop = true;
       if (s_.control.progress) s_.control.progress(p);
     };
     s_.ranker.startSearch();

@@ -22,7 +22,8 @@
 //  - each stops after kWiderKeys keys or kWiderSteps steps, and all of them
 //    together after kWiderStepsInAll steps: a few milliseconds. (A step is
 //    one candidate tried or one word skipped; a search looks at its steps
-//    every 256.) On the three quotation sets of bench/, bounds up to 25
+//    every 256, and counts all of them toward the bound in all once it
+//    ends.) On the three quotation sets of bench/, bounds up to 25
 //    times larger put the plain text first no more often (half as large,
 //    once less often): a text long enough to need more has a share of words
 //    that the search itself may leave unmatched.

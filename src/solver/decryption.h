@@ -60,6 +60,9 @@ struct SearchControl {
   // it can, however short the search, and holds few keys ahead (so that it
   // often gives up and the work is done again).
   bool eagerHelper = false;
+  // When set, the searching thread's steps (SearchProgress::steps) are
+  // added here as the search ends, however it ends.
+  uint64_t* steps = nullptr;
 };
 
 enum class SearchResult { kFound, kNone, kCancelled };

@@ -47,6 +47,8 @@ class SearchWalk {
 
   // Walks the whole search from `start`. REQUIRES: start is one-to-one.
   SearchResult run(const Key::Table& start);
+  // Steps walked so far (SearchProgress::steps).
+  [[nodiscard]] uint64_t steps() const { return steps_; }
 
   // For the team. A walk of its own whose only frame is a copy of frame
   // `frame` of this one, handing its keys to `sink`.

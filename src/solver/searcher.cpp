@@ -19,7 +19,9 @@ SearchResult runKeySearch(const std::vector<SearchWord>& words, int budget, cons
     team = std::make_unique<HelperTeam>(control);
   }
   SearchWalk walk(words, budget, sink, control, team.get());
-  return walk.run(start);
+  const SearchResult result = walk.run(start);
+  if (control.steps) *control.steps += walk.steps();
+  return result;
 }
 
 }  // namespace qb
