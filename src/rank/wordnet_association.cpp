@@ -59,6 +59,7 @@
 #include <set>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "rank/association.h"
 #include "rank/wordnet_files.h"
@@ -73,8 +74,9 @@ constexpr size_t kSensesPerPos = 3;
 
 // Words that carry no meaning of their own: function words and the most
 // general verbs. They are left out as words and as words of glosses.
-const std::set<std::string, std::less<>>& stopWords() {
-  static const std::set<std::string, std::less<>> words = {
+// Looked up for every word of every gloss read.
+const std::unordered_set<std::string_view>& stopWords() {
+  static const std::unordered_set<std::string_view> words = {
       "a",       "about",   "above",    "after",      "again",   "against", "all",    "also",
       "am",      "an",      "and",      "any",        "are",     "as",      "at",     "be",
       "because", "been",    "before",   "being",      "below",   "between", "both",   "but",
@@ -98,9 +100,7 @@ const std::set<std::string, std::less<>>& stopWords() {
   return words;
 }
 
-bool isStopWord(std::string_view word) {
-  return word.size() < 2 || stopWords().find(word) != stopWords().end();
-}
+bool isStopWord(std::string_view word) { return word.size() < 2 || stopWords().count(word) > 0; }
 
 // Relations that tie two meanings together, as data files spell them.
 bool isTie(std::string_view symbol) {
@@ -144,12 +144,12 @@ class WordNetAssociation : public Association {
   explicit WordNetAssociation(std::unique_ptr<WordNetFiles> files) : files_(std::move(files)) {}
 
   double pair(std::string_view a, std::string_view b) const override {
-    const std::shared_ptr<const Profile> pa = profile(a);
-    const std::shared_ptr<const Profile> pb = profile(b);
-    if (pa->marks.empty() || pb->marks.empty()) return 0;
+    const Profile& pa = profile(a);
+    const Profile& pb = profile(b);
+    if (pa.marks.empty() || pb.marks.empty()) return 0;
     double shared = 0;
-    for (auto i = pa->marks.begin(), j = pb->marks.begin();
-         i != pa->marks.end() && j != pb->marks.end();) {
+    for (auto i = pa.marks.begin(), j = pb.marks.begin();
+         i != pa.marks.end() && j != pb.marks.end();) {
       if (i->first < j->first) {
         ++i;
       } else if (j->first < i->first) {
@@ -160,7 +160,7 @@ class WordNetAssociation : public Association {
         ++j;
       }
     }
-    return shared / std::sqrt(pa->weight * pb->weight);
+    return shared / std::sqrt(pa.weight * pb.weight);
   }
 
  private:
@@ -188,7 +188,10 @@ class WordNetAssociation : public Association {
     if (gathered->words.count(mark) == 0) gathered->addWord(mark, wordWeight(lemma));
   }
 
-  std::shared_ptr<const Profile> profile(std::string_view upper) const {
+  // What the caches below hold is never changed or dropped once there, and
+  // their nodes stay where they are as they grow: a reference to it may be
+  // kept without the lock.
+  const Profile& profile(std::string_view upper) const {
     std::string word;
     for (char c : upper) {
       if (c == '\'') break;
@@ -199,9 +202,9 @@ class WordNetAssociation : public Association {
       const auto it = profiles_.find(word);
       if (it != profiles_.end()) return it->second;
     }
-    auto made = std::make_shared<const Profile>(build(word));
+    Profile made = build(word);
     std::unique_lock lock(mutex_);
-    return profiles_.emplace(word, std::move(made)).first->second;
+    return profiles_.emplace(std::move(word), std::move(made)).first->second;
   }
 
   Profile build(const std::string& word) const {
@@ -249,20 +252,20 @@ class WordNetAssociation : public Association {
   // synonyms), so what each gives is read once.
   void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
     const uint64_t key = synsetMark(pos, offset);
-    std::shared_ptr<const SynsetMarks> marks;
+    const SynsetMarks* marks = nullptr;
     {
       std::shared_lock lock(mutex_);
       const auto it = synsets_.find(key);
-      if (it != synsets_.end()) marks = it->second;
+      if (it != synsets_.end()) marks = &it->second;
     }
     if (!marks) {
       Gathered own;
       readSynset(pos, offset, &own);
-      auto made = std::make_shared<SynsetMarks>();
-      made->synsets = std::move(own.synsets);
-      made->words.assign(own.words.begin(), own.words.end());
+      SynsetMarks made;
+      made.synsets = std::move(own.synsets);
+      made.words.assign(own.words.begin(), own.words.end());
       std::unique_lock lock(mutex_);
-      marks = synsets_.emplace(key, std::move(made)).first->second;
+      marks = &synsets_.emplace(key, std::move(made)).first->second;
     }
     gathered->synsets.insert(gathered->synsets.end(), marks->synsets.begin(), marks->synsets.end());
     for (const auto& [mark, weight] : marks->words) gathered->addWord(mark, weight);
@@ -308,7 +311,7 @@ class WordNetAssociation : public Association {
     std::string word;
     auto flush = [&] {
       if (!word.empty() && !isStopWord(word)) {
-        for (const auto& [mark, weight] : *glossWord(word)) gathered->addWord(mark, weight);
+        for (const auto& [mark, weight] : glossWord(word)) gathered->addWord(mark, weight);
       }
       word.clear();
     };
@@ -326,16 +329,16 @@ class WordNetAssociation : public Association {
 
   // The marks of a word of a gloss: those of its base forms. Glosses share
   // most of their words, so they are looked up once.
-  std::shared_ptr<const WordMarks> glossWord(const std::string& word) const {
+  const WordMarks& glossWord(const std::string& word) const {
     {
       std::shared_lock lock(mutex_);
       const auto it = glossWords_.find(word);
       if (it != glossWords_.end()) return it->second;
     }
-    auto marks = std::make_shared<WordMarks>();
+    WordMarks marks;
     for (const WordNetFiles::Base& base : files_->bases(word)) {
       if (!isStopWord(base.lemma)) {
-        marks->emplace_back(wordMark(base.lemma), wordWeight(base.lemma));
+        marks.emplace_back(wordMark(base.lemma), wordWeight(base.lemma));
       }
     }
     std::unique_lock lock(mutex_);
@@ -344,10 +347,10 @@ class WordNetAssociation : public Association {
 
   std::unique_ptr<WordNetFiles> files_;
   mutable std::shared_mutex mutex_;
-  mutable std::unordered_map<std::string, std::shared_ptr<const Profile>> profiles_;
-  mutable std::unordered_map<std::string, std::shared_ptr<const WordMarks>> glossWords_;
+  mutable std::unordered_map<std::string, Profile> profiles_;
+  mutable std::unordered_map<std::string, WordMarks> glossWords_;
   mutable std::unordered_map<std::string, double> weights_;
-  mutable std::unordered_map<uint64_t, std::shared_ptr<const SynsetMarks>> synsets_;
+  mutable std::unordered_map<uint64_t, SynsetMarks> synsets_;
 };
 
 }  // namespace
