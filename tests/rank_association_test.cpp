@@ -159,6 +159,7 @@ TEST(WordNetFiles, FindsKeysAtLineStartsOnly) {
                {"1", 0},  {"2", 0},   {"n", 0}, {"c", 0}, {"abc n", 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(files->senses(c.lemma, WordNetFiles::kNoun).size(), c.senses) << c.lemma;
+    EXPECT_EQ(files->senseCount(c.lemma, WordNetFiles::kNoun), c.senses) << c.lemma;
   }
   for (std::string_view form : {"sang", "sung"}) {
     const std::vector<WordNetFiles::Base> bases = files->bases(form);

@@ -240,7 +240,7 @@ class WordNetAssociation : public Association {
     }
     size_t senses = 0;
     for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
-      senses += files_->senses(lemma, static_cast<WordNetFiles::Pos>(p)).size();
+      senses += files_->senseCount(lemma, static_cast<WordNetFiles::Pos>(p));
     }
     const double weight = 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
     std::unique_lock lock(mutex_);

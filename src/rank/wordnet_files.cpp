@@ -74,8 +74,26 @@ std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::st
 
 namespace {
 
+// A key's hash is taken a byte at a time (FNV-1a), so that tabling a file
+// hashes each key as it looks for the key's end, then mixed so that its
+// high half, which a slot holds, spreads.
+constexpr uint64_t kHashStart = 0xcbf29ce484222325u;
+uint64_t hashStep(uint64_t hash, char c) {
+  return (hash ^ static_cast<uint8_t>(c)) * 0x100000001b3u;
+}
+uint64_t slotOf(uint64_t hash) {
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdu;
+  hash ^= hash >> 33;
+  return hash >> 32 << 32;
+}
+
 // The high half of a key's hash, as a slot of a keyed file's table holds it.
-uint64_t slotHash(std::string_view key) { return std::hash<std::string_view>{}(key) >> 32 << 32; }
+uint64_t slotHash(std::string_view key) {
+  uint64_t hash = kHashStart;
+  for (char c : key) hash = hashStep(hash, c);
+  return slotOf(hash);
+}
 
 }  // namespace
 
@@ -98,7 +116,12 @@ void WordNetFiles::table() const {
     k->length = k->file.readAt(0, static_cast<size_t>(k->file.size()), texts_.data() + bytes);
     bytes += k->length;
     const std::string_view file = textOf(*k);
-    const auto lines = static_cast<size_t>(std::count(file.begin(), file.end(), '\n')) + 1;
+    // Counted line by line: lines are long, and memchr passes over a
+    // line's bytes many at a time.
+    size_t lines = 1;
+    for (size_t at = file.find('\n'); at != std::string_view::npos; at = file.find('\n', at + 1)) {
+      ++lines;
+    }
     k->first = total;
     k->size = 16;
     while (k->size < 2 * lines) k->size *= 2;
@@ -120,10 +143,16 @@ void WordNetFiles::table() const {
       slots[i] = line;
     };
     for (size_t start = 0; start < file.size();) {
-      size_t end = file.find('\n', start);
+      // The key, up to the line's first blank, then the rest of the line.
+      uint64_t hash = kHashStart;
+      size_t at = start;
+      for (; at < file.size() && file[at] != ' ' && file[at] != '\n'; ++at) {
+        hash = hashStep(hash, file[at]);
+      }
+      size_t end = file.find('\n', at);
       if (end == std::string_view::npos) end = file.size();
       if (file[start] != ' ' && end > start) {
-        const uint64_t line = slotHash(keyOf(file.substr(start, end - start))) | (start + 1);
+        const uint64_t line = slotOf(hash) | (start + 1);
         __builtin_prefetch(slots + ((line >> 32) & mask), 1);
         if (lines >= kAhead) put(ahead[lines % kAhead]);
         ahead[lines++ % kAhead] = line;
@@ -176,6 +205,15 @@ std::vector<uint32_t> WordNetFiles::senses(std::string_view lemma, Pos pos) cons
     if (ec == std::errc{}) offsets.push_back(offset);
   }
   return offsets;
+}
+
+size_t WordNetFiles::senseCount(std::string_view lemma, Pos pos) const {
+  WordNetFields fields(indexLine(lemma, pos));
+  fields.skip(2);
+  const std::string_view count = fields.next();
+  size_t senses = 0;
+  std::from_chars(count.data(), count.data() + count.size(), senses);
+  return senses;
 }
 
 std::string WordNetFiles::synset(Pos pos, uint32_t offset) const {

@@ -60,6 +60,10 @@ class WordNetFiles {
   // The byte offsets of the synsets of a lemma of this part of speech in
   // its data file, most frequent first; empty when it has none.
   [[nodiscard]] std::vector<uint32_t> senses(std::string_view lemma, Pos pos) const;
+  // How many senses a lemma of this part of speech has, as its index line
+  // counts them (its synset_cnt); 0 when it has none. Cheaper than
+  // senses().size(), and the same for every line of WordNet 3.0.
+  [[nodiscard]] size_t senseCount(std::string_view lemma, Pos pos) const;
 
   // The data line at `offset` of the data file of `pos`, without its line
   // end; empty when there is none there.
