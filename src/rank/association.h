@@ -28,9 +28,9 @@ class Association {
 };
 
 // The association from WordNet 3.0 (Debian package wordnet-base): its files
-// are mapped into memory when loaded, which reads only their exception
-// lists, and a word's senses, relations and glosses are looked up the first
-// time the word is asked about.
+// are opened when loaded, their indexes and exception lists are read and
+// tabled at the first lookup, and a word's senses, relations and glosses
+// are looked up the first time the word is asked about.
 struct AssociationLoad {
   std::unique_ptr<Association> association;  // null on failure
   std::string error;                         // one line, on failure

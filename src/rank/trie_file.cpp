@@ -8,6 +8,8 @@
 #include <cstring>
 #include <functional>
 
+#include "rank/open_file.h"
+
 namespace qb {
 
 namespace {
@@ -66,10 +68,15 @@ bool TrieFile::isTrie3(const std::string& path) {
 }
 
 std::unique_ptr<TrieFile> TrieFile::open(const std::string& path) {
-  std::unique_ptr<TrieFile> trie(new TrieFile);
+  OpenFile file;
   // Records are found by 32-bit bit offsets, so the file is far smaller.
-  if (!trie->file_.open(path, UINT32_MAX)) return nullptr;
-  trie->bytes_ = trie->file_.text();
+  if (!file.open(path, UINT32_MAX)) return nullptr;
+  std::unique_ptr<TrieFile> trie(new TrieFile);
+  const auto size = static_cast<size_t>(file.size());
+  trie->read_ = {static_cast<char*>(getHugePageBlock(size)), FreeBlock{size}};
+  // Shorter when the file was cut short since it was opened: its parts
+  // then do not fit together.
+  trie->bytes_ = {trie->read_.get(), file.readAt(0, size, trie->read_.get())};
   if (!trie->layOut()) return nullptr;
   return trie;
 }

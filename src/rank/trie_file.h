@@ -1,8 +1,9 @@
 // A 3-gram model in sphinxbase's binary trie format (the .lm.bin files of
-// CMU's models; the letter model compiled into the program), read where it
-// lies, in a mapping of the file or in the program's own bytes, rather
-// than copied into memory: ranking a few cryptograms looks at a small part
-// of a 27 MB model, and only the pages it looks at are read.
+// CMU's models; the letter model compiled into the program), looked up as
+// it lies: the program's own bytes, or a file's, read whole into one block
+// of huge pages. A batch of cryptograms looks at nearly all of a 27 MB
+// model, at random: one read costs less than a page fault for every 64 KB
+// of a mapping of the file, and a lookup then rarely misses the TLB.
 //
 // Its scores are sphinxbase's to the last unit: the same quantised tables,
 // the same searches of the packed arrays, the same sums in single
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include "rank/huge_page_allocator.h"
-#include "rank/mapped_file.h"
 #include "words/string_index.h"
 
 namespace qb {
@@ -95,7 +95,12 @@ class TrieFile {
   [[nodiscard]] float trigramProb(uint32_t at) const;
   [[nodiscard]] float scoreOf(int32_t word, const int32_t* history, int n) const;
 
-  MappedFile file_;  // when read from a file
+  // A model read from a file: its bytes, in a block of its own.
+  struct FreeBlock {
+    size_t size;
+    void operator()(char* block) const { freeHugePageBlock(block, size); }
+  };
+  std::unique_ptr<char, FreeBlock> read_{nullptr, FreeBlock{0}};
   std::string_view bytes_;
   uint32_t counts_[3] = {};
   const char* quant_ = nullptr;     // the quantiser's three tables
