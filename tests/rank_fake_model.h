@@ -11,6 +11,7 @@
 
 #include "rank/language_model.h"
 #include "solver/key.h"
+#include "words/known_places.h"
 
 namespace qb::testing {
 
@@ -65,13 +66,11 @@ class FakeModel : public LanguageModel {
                        const std::function<void(std::string_view)>& visit) const override {
     const WordList* list = vocabulary_.list(part.size());
     if (list == nullptr) return;
+    if (!known.empty() && known.size() != part.size()) return;
+    const KnownPlaces places(known);
     for (uint32_t position : list->withPatternOf(part)) {
       const std::string_view word = (*list)[position];
-      bool agrees = known.empty() || known.size() == word.size();
-      for (size_t k = 0; agrees && k < known.size(); ++k) {
-        agrees = known[k] == '*' || known[k] == word[k];
-      }
-      if (agrees) visit(word);
+      if (places.agree(word)) visit(word);
     }
   }
 

@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "solver/decryption.h"
+#include "words/known_places.h"
 
 namespace qb {
 
@@ -206,7 +207,11 @@ void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t us
       model_.forEachWordLike(part, partial, consider);
       const WordList* listed = dictionary_ ? dictionary_->list(part.size()) : nullptr;
       if (listed != nullptr) {
-        for (uint32_t position : listed->withPatternOf(part)) consider((*listed)[position]);
+        const KnownPlaces places(partial);
+        for (uint32_t position : listed->withPatternOf(part)) {
+          const std::string_view entry = (*listed)[position];
+          if (places.agree(entry)) consider(entry);
+        }
       }
     }
   }

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <string>
 
+#include "words/known_places.h"
 #include "words/word_table.h"
 
 namespace qb {
@@ -79,11 +80,7 @@ void Vocabulary::forEachLike(std::string_view part, std::string_view known,
                              const std::function<void(std::string_view)>& visit) const {
   if (part.empty() || part.size() >= kLongest || !isLetters(part)) return;
   if (!known.empty() && known.size() != part.size()) return;
-  std::array<uint8_t, kLongest> fixed;  // the places `known` decides
-  size_t fixedCount = 0;
-  for (size_t k = 0; k < known.size(); ++k) {
-    if (known[k] != '*') fixed[fixedCount++] = static_cast<uint8_t>(k);
-  }
+  const KnownPlaces places(known);
   table(part.size());
   const Length& l = lengths_[part.size()];
   std::string form, found;
@@ -101,9 +98,7 @@ void Vocabulary::forEachLike(std::string_view part, std::string_view known,
         return;
       }
     }
-    const bool agrees = std::all_of(fixed.begin(), fixed.begin() + fixedCount,
-                                    [&](uint8_t k) { return word[k] == known[k]; });
-    if (agrees) visit(word);
+    if (places.agree(word)) visit(word);
   }
 }
 
