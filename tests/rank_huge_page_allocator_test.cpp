@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "rank/huge_page_allocator.h"
@@ -24,6 +25,23 @@ TEST(HugePageAllocator, BlocksOfEverySizeHoldTheirValues) {
     EXPECT_EQ(values.back(), 7U);
     if (values.capacity() * 8 >= kMiB) {
       EXPECT_EQ(reinterpret_cast<uintptr_t>(values.data()) % (2 * kMiB), 0U) << bytes;
+    }
+  }
+}
+
+TEST(HugePageBytes, HoldWhatIsWrittenAndMoveWithoutCopying) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  for (size_t bytes : {size_t{1}, kMiB - 1, 3 * kMiB}) {
+    HugePageBytes block(bytes);
+    for (size_t i = 0; i < bytes; ++i) block.data()[i] = static_cast<char>(i * 7);
+    const char* const where = block.data();
+    HugePageBytes moved;
+    EXPECT_EQ(moved.data(), nullptr);
+    moved = std::move(block);
+    EXPECT_EQ(moved.data(), where) << bytes;
+    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(moved.data()[i], static_cast<char>(i * 7)) << i;
+    if (bytes >= kMiB) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(where) % (2 * kMiB), 0U) << bytes;
     }
   }
 }

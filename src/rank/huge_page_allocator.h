@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 
 namespace qb {
@@ -16,6 +17,26 @@ namespace qb {
 // The raw blocks. REQUIRES: a block is freed with the size it was got with.
 void* getHugePageBlock(size_t bytes);
 void freeHugePageBlock(void* block, size_t bytes);
+
+// Gives back a block of HugePageBytes.
+struct HugePageBlockFree {
+  size_t bytes = 0;
+  void operator()(char* block) const { freeHugePageBlock(block, bytes); }
+};
+
+// Bytes in a block of their own, left as the kernel gives them rather than
+// filled first: for a file read whole over them. Empty when default-made.
+class HugePageBytes {
+ public:
+  HugePageBytes() = default;
+  explicit HugePageBytes(size_t bytes)
+      : block_(static_cast<char*>(getHugePageBlock(bytes)), HugePageBlockFree{bytes}) {}
+
+  [[nodiscard]] char* data() const { return block_.get(); }
+
+ private:
+  std::unique_ptr<char, HugePageBlockFree> block_;
+};
 
 template <typename T>
 class HugePageAllocator {

@@ -73,10 +73,10 @@ std::unique_ptr<TrieFile> TrieFile::open(const std::string& path) {
   if (!file.open(path, UINT32_MAX)) return nullptr;
   std::unique_ptr<TrieFile> trie(new TrieFile);
   const auto size = static_cast<size_t>(file.size());
-  trie->read_ = {static_cast<char*>(getHugePageBlock(size)), FreeBlock{size}};
+  trie->read_ = HugePageBytes(size);
   // Shorter when the file was cut short since it was opened: its parts
   // then do not fit together.
-  trie->bytes_ = {trie->read_.get(), file.readAt(0, size, trie->read_.get())};
+  trie->bytes_ = {trie->read_.data(), file.readAt(0, size, trie->read_.data())};
   if (!trie->layOut()) return nullptr;
   return trie;
 }

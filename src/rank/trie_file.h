@@ -95,12 +95,7 @@ class TrieFile {
   [[nodiscard]] float trigramProb(uint32_t at) const;
   [[nodiscard]] float scoreOf(int32_t word, const int32_t* history, int n) const;
 
-  // A model read from a file: its bytes, in a block of its own.
-  struct FreeBlock {
-    size_t size;
-    void operator()(char* block) const { freeHugePageBlock(block, size); }
-  };
-  std::unique_ptr<char, FreeBlock> read_{nullptr, FreeBlock{0}};
+  HugePageBytes read_;  // a model read from a file: its bytes
   std::string_view bytes_;
   uint32_t counts_[3] = {};
   const char* quant_ = nullptr;     // the quantiser's three tables

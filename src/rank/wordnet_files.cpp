@@ -107,7 +107,7 @@ void WordNetFiles::table() const {
   // pages to map than the files' own, and each lookup's line is near.
   size_t bytes = 0;
   for (const Keyed* k : keyed) bytes += static_cast<size_t>(k->file.size());
-  texts_.resize(bytes);
+  texts_ = HugePageBytes(bytes);
   size_t total = 0;
   bytes = 0;
   for (const Keyed* k : keyed) {

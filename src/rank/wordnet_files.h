@@ -116,7 +116,7 @@ class WordNetFiles {
   std::array<Keyed, kPosCount> exceptions_;  // "form base..."
   std::array<OpenFile, kPosCount> data_;
   mutable std::once_flag tabled_;
-  mutable std::vector<char, HugePageAllocator<char>> texts_;
+  mutable HugePageBytes texts_;
   mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> tables_;
 };
 
