@@ -195,26 +195,39 @@ void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t us
       if (std::popcount(open) < 2) continue;
       prepareChange(open);
       const std::string partial = Decryption::replace(part, key);
-      auto consider = [&](std::string_view entry) {
-        if (!Decryption::isPossibility(entry, partial, usedLetters)) return;
+      const std::string& entries = wordsLike(part, partial);
+      for (size_t at = 0; at < entries.size(); at += part.size()) {
+        const std::string_view entry(entries.data() + at, part.size());
+        if (!Decryption::isPossibility(entry, partial, usedLetters)) continue;
         Key::Table trial = key;
         for (size_t j = 0; j < part.size(); ++j) {
           trial[static_cast<size_t>(part[j] - 'A')] = entry[j];
         }
         const double gain = changeGain(trial);
         if (gain > best->gain) *best = {gain, trial};
-      };
-      model_.forEachWordLike(part, partial, consider);
-      const WordList* listed = dictionary_ ? dictionary_->list(part.size()) : nullptr;
-      if (listed != nullptr) {
-        const KnownPlaces places(partial);
-        for (uint32_t position : listed->withPatternOf(part)) {
-          const std::string_view entry = (*listed)[position];
-          if (places.agree(entry)) consider(entry);
-        }
       }
     }
   }
+}
+
+const std::string& TextScorer::wordsLike(std::string_view part, const std::string& partial) {
+  std::string wanted(part);
+  wanted += ' ';
+  wanted += partial;
+  auto it = wordsLike_.find(wanted);
+  if (it != wordsLike_.end()) return it->second;
+  std::string entries;
+  auto add = [&](std::string_view entry) { entries += entry; };
+  model_.forEachWordLike(part, partial, add);
+  const WordList* listed = dictionary_ ? dictionary_->list(part.size()) : nullptr;
+  if (listed != nullptr) {
+    const KnownPlaces places(partial);
+    for (uint32_t position : listed->withPatternOf(part)) {
+      const std::string_view entry = (*listed)[position];
+      if (places.agree(entry)) add(entry);
+    }
+  }
+  return wordsLike_.emplace(std::move(wanted), std::move(entries)).first->second;
 }
 
 TextScorer::Filled TextScorer::fill(const Key::Table& key) {

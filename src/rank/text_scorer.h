@@ -94,6 +94,11 @@ class TextScorer {
   // word holding two or more of them.
   void tryLetters(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best);
   void tryWords(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best);
+  // The words of the word model, then those of the dictionary, with the
+  // letter pattern of `part` and the letters of `partial` in their places,
+  // run together in the order each gives them. Kept: the keys of a pool
+  // leave the same parts of words half-decided.
+  const std::string& wordsLike(std::string_view part, const std::string& partial);
 
   const LanguageModel& model_;
   const WordTable* dictionary_;
@@ -107,6 +112,7 @@ class TextScorer {
   std::unordered_map<std::string, WordInfo, TextHash, std::equal_to<>> known_;
   std::vector<const WordInfo*> words_;
   std::unordered_map<uint64_t, double> triples_;
+  std::unordered_map<std::string, std::string> wordsLike_;  // by part, ' ', partial
   std::string scratch_;
   std::vector<size_t> holding_, affected_;
   std::vector<const WordInfo*> saved_;
