@@ -18,24 +18,24 @@ namespace qb {
 void* getHugePageBlock(size_t bytes);
 void freeHugePageBlock(void* block, size_t bytes);
 
-// Gives back a block of HugePageBytes.
-struct HugePageBlockFree {
-  size_t bytes = 0;
-  void operator()(char* block) const { freeHugePageBlock(block, bytes); }
-};
-
 // Bytes in a block of their own, left as the kernel gives them rather than
 // filled first: for a file read whole over them. Empty when default-made.
 class HugePageBytes {
+  // Gives the block back.
+  struct Free {
+    size_t bytes;
+    void operator()(char* block) const { freeHugePageBlock(block, bytes); }
+  };
+
  public:
   HugePageBytes() = default;
   explicit HugePageBytes(size_t bytes)
-      : block_(static_cast<char*>(getHugePageBlock(bytes)), HugePageBlockFree{bytes}) {}
+      : block_(static_cast<char*>(getHugePageBlock(bytes)), Free{bytes}) {}
 
   [[nodiscard]] char* data() const { return block_.get(); }
 
  private:
-  std::unique_ptr<char, HugePageBlockFree> block_;
+  std::unique_ptr<char, Free> block_;
 };
 
 template <typename T>

@@ -12,8 +12,8 @@
 //
 // Scores of words and of word triples, and the words that may complete a
 // half-decided part of a word, are memoised for the life of the scorer: the
-// keys of one search share most of their words. Not safe to use
-// from several threads (the model is).
+// keys of one search share most of their words. Not safe to use from
+// several threads (the model is).
 #ifndef QB_RANK_TEXT_SCORER_H_
 #define QB_RANK_TEXT_SCORER_H_
 
