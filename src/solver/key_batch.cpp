@@ -66,43 +66,41 @@ constexpr size_t kLargestBlock = size_t{1} << 20;
 
 }  // namespace
 
-uint8_t* KeyBatchList::room(size_t bytes) {
-  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < bytes) {
-    // Blocks grow with the list, up to a size past which they only add up.
-    const size_t grown =
-        std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 16));
-    Block block;
-    block.capacity = std::max(grown, bytes);
-    block.bytes = std::make_unique_for_overwrite<uint8_t[]>(block.capacity);
-    memory_ += block.capacity;
-    blocks_.push_back(std::move(block));
-  }
-  return blocks_.back().bytes.get() + blocks_.back().size;
+void KeyBatchList::grow(size_t bytes) {
+  // Blocks grow with the list, up to a size past which they only add up.
+  const size_t grown = std::min(kLargestBlock, kFirstBlock << std::min<size_t>(blocks_.size(), 16));
+  Block block;
+  block.capacity = std::max(grown, bytes);
+  block.bytes = std::make_unique_for_overwrite<uint8_t[]>(block.capacity);
+  memory_ += block.capacity;
+  end_ = block.bytes.get();
+  room_ = block.capacity;
+  blocks_.push_back(std::move(block));
 }
 
 void KeyBatchList::add(const KeyBatch& batch) {
   // Record: a mask of the base letters that changed, their new entries, the
-  // last word (0 for none, else its place in lasts_ plus one), the number of
+  // last word (its place in lasts_, 0 for none), the number of
   // keys, and the chosen candidates as zigzag differences from the one
   // before (ascending in practice, so small and positive).
   const Key::Table& base = batch.base();
   const std::span<const uint32_t> chosen = batch.chosen();
-  size_t last = 0;
-  if (batch.last()) {
+  // Batches of one last word come in long runs.
+  if (batch.last() != lasts_[last_]) {
     const auto it = std::find(lasts_.begin(), lasts_.end(), batch.last());
-    last = static_cast<size_t>(it - lasts_.begin()) + 1;
+    last_ = static_cast<size_t>(it - lasts_.begin());
     if (it == lasts_.end()) lasts_.push_back(batch.last());
   }
   const size_t keys = batch.last() ? chosen.size() : 0;
   // The exact size only when the last block may not hold the largest.
   constexpr size_t kFixed = 4 + kLetters + 2 * kMaxNumberBytes;
-  size_t bytes = kFixed + keys * kMaxGapBytes;
-  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < bytes) {
-    bytes = kFixed;
+  if (room_ < kFixed + keys * kMaxGapBytes) {
+    size_t bytes = kFixed;
     for (size_t i = 0; i < keys; ++i)
       bytes += numberBytes(gapCode(chosen[i], i ? chosen[i - 1] : 0));
+    if (room_ < bytes) grow(bytes);
   }
-  uint8_t* const start = room(bytes);
+  uint8_t* const start = end_;
   uint8_t* out = start + 4;
   const uint32_t changed = differingEntries(base, previous_);
   for (uint32_t c = changed; c; c &= c - 1) {
@@ -110,17 +108,23 @@ void KeyBatchList::add(const KeyBatch& batch) {
   }
   std::memcpy(start, &changed, 4);
   previous_ = base;
-  out = putNumber(out, last);
+  out = putNumber(out, last_);
   out = putNumber(out, keys);
   for (size_t i = 0; i < keys; ++i) out = putNumber(out, gapCode(chosen[i], i ? chosen[i - 1] : 0));
-  blocks_.back().size += static_cast<size_t>(out - start);
-  used_ += static_cast<size_t>(out - start);
+  const auto bytes = static_cast<size_t>(out - start);
+  end_ = out;
+  room_ -= bytes;
+  blocks_.back().size += bytes;
+  used_ += bytes;
   keys_ += batch.size();
 }
 
 void KeyBatchList::clear() {
   std::vector<Block>().swap(blocks_);
-  lasts_ = {};
+  lasts_ = {nullptr};
+  last_ = 0;
+  end_ = nullptr;
+  room_ = 0;
   previous_ = {};
   keys_ = 0;
   memory_ = 0;
@@ -149,8 +153,7 @@ bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) cons
         value += static_cast<int64_t>(zigzag >> 1) ^ -static_cast<int64_t>(zigzag & 1);
         chosen[i] = static_cast<uint32_t>(value);
       }
-      const SearchWord* lastWord = last == 0 ? nullptr : lasts_[last - 1];
-      if (!fn(context, KeyBatch(base, lastWord, chosen))) return false;
+      if (!fn(context, KeyBatch(base, lasts_[last], chosen))) return false;
     }
   }
   return true;

@@ -69,13 +69,16 @@ class KeyBatchList {
     size_t capacity = 0;
     size_t size = 0;  // bytes used
   };
-  // Room for `bytes` more at the end of the last block.
-  uint8_t* room(size_t bytes);
+  // A new block with room for at least `bytes`.
+  void grow(size_t bytes);
   bool visit(bool (*fn)(void*, const KeyBatch&), void* context) const;
 
   std::vector<Block> blocks_;
-  std::vector<const SearchWord*> lasts_;  // the last words that batches name
-  Key::Table previous_{};                 // the base of the batch added last
+  std::vector<const SearchWord*> lasts_{nullptr};  // the last words batches name; 0 for none
+  size_t last_ = 0;                                // the one named last
+  uint8_t* end_ = nullptr;                         // of the last block's bytes used
+  size_t room_ = 0;                                // left in the last block
+  Key::Table previous_{};                          // the base of the batch added last
   size_t keys_ = 0;
   size_t memory_ = 0;
   size_t used_ = 0;
