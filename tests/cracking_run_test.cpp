@@ -5,7 +5,10 @@
 #include <sstream>
 
 #include "console/report_printer.h"
+#include "solver/best_keys.h"
+#include "solver/decryption.h"
 #include "tests/test_support.h"
+#include "words/cipher_words.h"
 
 namespace qb {
 namespace {
@@ -169,6 +172,59 @@ TEST(CrackingRun, BlocksOfBestTextsReachAListenerTextByText) {
   settings.percentCanSkip = 0.5;
   crackCryptogram("xy\nz", t.words, t.contractionWords, settings, oneKey);
   EXPECT_EQ(oneKey.texts, std::vector<std::string>{"TO\n*"});
+}
+
+// Keeps the blocks of best texts as they come.
+class LinesRecorder : public TextRecorder {
+ public:
+  void bestSolutions(std::string_view lines, size_t) override { this->lines += lines; }
+  std::string lines;
+};
+
+// Every key's line, written through both of BestLines' ways of putting in
+// the last word's letters: from a row made once per candidate, and one by
+// one when there is no room for rows.
+class BothWays : public KeySink {
+ public:
+  explicit BothWays(std::string_view upper)
+      : rows_(upper, withRows, nullptr), noRows_(upper, withoutRows, nullptr, 0) {}
+  void take(const KeyBatch& batch) override {
+    EXPECT_TRUE(rows_.add(batch));
+    EXPECT_TRUE(noRows_.add(batch));
+  }
+  void finish() {
+    EXPECT_TRUE(rows_.finish());
+    EXPECT_TRUE(noRows_.finish());
+  }
+  LinesRecorder withRows, withoutRows;
+
+ private:
+  BestLines rows_, noRows_;
+};
+
+TEST(BestLines, RowsOfTheLastWordsLettersChangeNoLine) {
+  struct Case {
+    const char* cryptogram;
+    double fraction;
+  } cases[] = {
+      {"XYZ QRS", 0},  // one last word, blocks handed on midway
+      {"YTO VY LRPQ XG DRQMPT. V HX RJXDH IVQB DRQMPT.", 0.1},
+      {"PJT VW JQD, XQT ZVGDNS FQVNL.", 0.1},
+      {"LO DSXO S UNRNKF PM LESH LO FOH. PCH LO DSXO S UNWO PM LESH LO FNRO.", 0.1},
+      {"ZFO RDEP NVP ZR CVUE UJ ZR CVUE ZR ZMP.", 0.1},
+      {"QXZKV FR WQZJ JQQ QXZKV", 0.34},  // words left out, last words that change
+      {"xy\nz, 42 ab", 1},
+  };
+  const auto& t = testing::shippedTables();
+  for (const Case& c : cases) {
+    const auto parsed = parseCryptogram(c.cryptogram, t.words, t.contractionWords);
+    const Decryption decryption(parsed->order, c.fraction);
+    BothWays both(parsed->upper);
+    decryption.decrypt(both);
+    both.finish();
+    EXPECT_FALSE(both.withRows.lines.empty()) << c.cryptogram;
+    EXPECT_TRUE(both.withRows.lines == both.withoutRows.lines) << c.cryptogram;
+  }
 }
 
 TEST(CrackingRun, LongCryptogramsSearchWithoutDeepRecursion) {

@@ -3,6 +3,7 @@
 #include "solver/best_keys.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -45,55 +46,122 @@ int KeyScorer::scoreOf(const KeyBatch& batch) const {
   return lastScore_;
 }
 
+struct BestLines::Rows {
+  const SearchWord* word;
+  std::vector<std::pair<size_t, size_t>> patches;  // place in the text, letter of the word
+  std::unique_ptr<char[]> bytes;                   // stride_ each; null when they do not fit
+  std::vector<uint8_t> made;                       // whether a candidate's row is made
+
+  const char* row(uint32_t candidate, size_t stride) {
+    char* const out = bytes.get() + static_cast<size_t>(candidate) * stride;
+    if (made[candidate]) return out;
+    made[candidate] = 1;
+    std::memset(out, 0, stride);
+    const CandidateSet& set = *word->set;
+    const uint8_t* plain = set.plain.data() + static_cast<size_t>(candidate) * set.distinct;
+    for (const auto& [place, k] : patches) out[place] = static_cast<char>('A' + plain[k]);
+    return out;
+  }
+};
+
+namespace {
+
+size_t wholeChunks(size_t bytes, size_t chunk) { return (bytes + chunk - 1) / chunk * chunk; }
+
+}  // namespace
+
 BestLines::BestLines(std::string_view upper, CrackListener& listener,
-                     const std::atomic<bool>* cancel)
-    : upper_(upper), listener_(listener), cancel_(cancel) {
+                     const std::atomic<bool>* cancel, size_t rowsMemory)
+    : upper_(upper),
+      listener_(listener),
+      cancel_(cancel),
+      stride_(wholeChunks(upper.size() + 1, kChunk)),
+      rowsLimit_(rowsMemory) {
   for (size_t i = 0; i < upper.size(); ++i) {
     const char c = upper[i];
     if (c >= 'A' && c <= 'Z') places_[static_cast<size_t>(c - 'A')].push_back(i);
   }
-  // A text starts only below kBlock, so this always has room for it.
-  block_.resize(kBlock + upper.size() + 1 + kChunk);
+  // A line starts only below kBlock, so this always has room for it.
+  block_.resize(kBlock + stride_);
   // The text of a key that decides nothing.
-  text_.assign(upper.begin(), upper.end());
-  text_.resize(upper.size() + kChunk);
+  text_.assign(stride_, 0);
+  std::copy(upper.begin(), upper.end(), text_.begin());
   for (const auto& at : places_) {
     for (size_t i : at) text_[i] = '*';
   }
+  text_[upper.size()] = '\n';
 }
 
+BestLines::~BestLines() = default;
+
 bool BestLines::add(const KeyBatch& batch) {
-  // The batch's text: the previous one, where the base's letters changed
-  // (the last word's letters included, as every key sets them anew).
+  // The batch's text: the previous one, where the base's letters changed,
+  // with the last word's letters blank.
   const Key::Table& base = batch.base();
-  for (size_t c = 0; c < kLetters; ++c) {
-    if (base[c] == shown_[c]) continue;
+  const SearchWord* last = batch.last();
+  blankOut(last ? last->letterMask : 0, base);
+  for (uint32_t changed = differingEntries(base, shown_) & ~blank_; changed;
+       changed &= changed - 1) {
+    const auto c = static_cast<size_t>(std::countr_zero(changed));
     shown_[c] = base[c];
     const char letter = isDecided(base[c]) ? base[c] : '*';
     for (size_t at : places_[c]) text_[at] = letter;
   }
-  if (!batch.last()) return addText();
-  // Where each letter of the last word stands in the text (the same last
-  // word, most of the time).
-  const SearchWord& last = *batch.last();
-  if (&last != patched_) {
-    patched_ = &last;
-    patches_.clear();
-    for (size_t k = 0; k < last.letters.size(); ++k) {
-      for (size_t at : places_[last.letters[k]]) patches_.push_back({at, k});
-    }
+  if (!last) return addLine(nullptr);
+  Rows& rows = lastRows_ && lastRows_->word == last ? *lastRows_ : rowsOf(*last);
+  if (!rows.bytes) return addPatched(batch, rows);
+  for (uint32_t candidate : batch.chosen()) {
+    if (!addLine(rows.row(candidate, stride_))) return false;
   }
-  // The keys' lines a run at a time, as many as the block has room for:
-  // the batch's text in each, then each patch across them all.
-  const CandidateSet& set = *last.set;
+  return true;
+}
+
+void BestLines::blankOut(uint32_t letters, const Key::Table& base) {
+  if (letters == blank_) return;
+  for (uint32_t c = blank_ & ~letters; c; c &= c - 1) {
+    const auto at = static_cast<size_t>(std::countr_zero(c));
+    shown_[at] = base[at];
+    const char letter = isDecided(base[at]) ? base[at] : '*';
+    for (size_t i : places_[at]) text_[i] = letter;
+  }
+  for (uint32_t c = letters & ~blank_; c; c &= c - 1) {
+    for (size_t i : places_[static_cast<size_t>(std::countr_zero(c))]) text_[i] = 0;
+  }
+  blank_ = letters;
+}
+
+BestLines::Rows& BestLines::rowsOf(const SearchWord& last) {
+  for (const auto& rows : rows_) {
+    if (rows->word == &last) return *(lastRows_ = rows.get());
+  }
+  auto rows = std::make_unique<Rows>();
+  rows->word = &last;
+  for (size_t k = 0; k < last.letters.size(); ++k) {
+    for (size_t at : places_[last.letters[k]]) rows->patches.push_back({at, k});
+  }
+  const size_t count = last.set->count;
+  if (count <= (rowsLimit_ - rowsUsed_) / stride_) {
+    rowsUsed_ += count * stride_;
+    rows->bytes = std::make_unique_for_overwrite<char[]>(count * stride_);
+    rows->made.assign(count, 0);
+  }
+  rows_.push_back(std::move(rows));
+  return *(lastRows_ = rows_.back().get());
+}
+
+bool BestLines::addPatched(const KeyBatch& batch, const Rows& rows) {
+  // A run of lines at a time, as many as the block has room for: the
+  // batch's text in each, then each patch down the run, so that no line's
+  // letters wait on one another.
+  const CandidateSet& set = *batch.last()->set;
   const size_t d = static_cast<size_t>(set.distinct);
   const std::span<const uint32_t> chosen = batch.chosen();
   const size_t line = upper_.size() + 1;
   for (size_t i = 0; i < chosen.size();) {
-    const size_t lines = std::min(chosen.size() - i, (block_.size() - kChunk - used_) / line);
+    const size_t lines = std::min(chosen.size() - i, (kBlock - used_) / line + 1);
     char* const out = block_.data() + used_;
-    for (size_t j = 0; j < lines; ++j) putText(out + j * line);
-    for (const auto& [place, k] : patches_) {
+    for (size_t j = 0; j < lines; ++j) std::memcpy(out + j * line, text_.data(), stride_);
+    for (const auto& [place, k] : rows.patches) {
       const uint8_t* plain = set.plain.data() + k;
       for (size_t j = 0; j < lines; ++j) {
         out[j * line + place] =
@@ -107,18 +175,22 @@ bool BestLines::add(const KeyBatch& batch) {
   return true;
 }
 
-void BestLines::putText(char* out) const {
-  // Whole chunks of the text: most texts are short, and a copy of a known
-  // size needs no call. The block and the text have room for the excess,
-  // which the next line overwrites.
-  for (size_t at = 0; at < upper_.size(); at += kChunk) {
-    std::memcpy(out + at, text_.data() + at, kChunk);
+bool BestLines::addLine(const char* row) {
+  // Whole chunks: the block has room for the excess, which the next line
+  // overwrites.
+  char* const out = block_.data() + used_;
+  if (row) {
+    for (size_t at = 0; at < stride_; at += kChunk) {
+      uint64_t text[2], letters[2];
+      std::memcpy(text, text_.data() + at, kChunk);
+      std::memcpy(letters, row + at, kChunk);
+      text[0] |= letters[0];
+      text[1] |= letters[1];
+      std::memcpy(out + at, text, kChunk);
+    }
+  } else {
+    std::memcpy(out, text_.data(), stride_);
   }
-  out[upper_.size()] = '\n';
-}
-
-bool BestLines::addText() {
-  putText(block_.data() + used_);
   used_ += upper_.size() + 1;
   return used_ < kBlock || handOn();
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -91,13 +92,21 @@ class BestAgain : public KeySink {
 };
 
 // Writes the texts of best keys into blocks of lines for the listener. A
-// batch's keys differ only in the letters of its last word, so its text is
-// made once and each key's text is a copy with those letters put in. The
+// batch's keys differ only in the letters of its last word, so the batch's
+// text is kept with those letters' places left blank (zero), and each key's
+// line is that text or'ed with its candidate's row: the candidate's letters
+// at their places and zero elsewhere, made the first time it is needed. The
 // run's stop flag is checked before each block is handed on.
 class BestLines {
  public:
+  // The rows of all last words together take at most this by default;
+  // past it, a word's letters are put into each line one by one.
+  static constexpr size_t kRowsMemory = size_t{8} << 20;
+
   // REQUIRES: upper, the listener and the flag outlive this object.
-  BestLines(std::string_view upper, CrackListener& listener, const std::atomic<bool>* cancel);
+  BestLines(std::string_view upper, CrackListener& listener, const std::atomic<bool>* cancel,
+            size_t rowsMemory = kRowsMemory);
+  ~BestLines();
 
   // Adds the texts of the batch's keys; false when the run was stopped.
   bool add(const KeyBatch& batch);
@@ -109,20 +118,31 @@ class BestLines {
   static constexpr size_t kBlock = size_t{64} << 10;
   static constexpr size_t kChunk = 16;
 
-  // The batch's text and a line end, at out.
-  void putText(char* out) const;
-  // The batch's text as a line of the block.
-  bool addText();
+  struct Rows;
+  // The rows of a last word, made the first time it is met; without
+  // bytes when they would not fit.
+  Rows& rowsOf(const SearchWord& last);
+  // Blanks the places of the cipher letters `letters`, and writes the
+  // base's letters again where letters blanked before are no longer.
+  void blankOut(uint32_t letters, const Key::Table& base);
+  // The keys' lines, the last word's letters put in one by one.
+  bool addPatched(const KeyBatch& batch, const Rows& rows);
+  // A line of the text or'ed with row (null for none), at the block's end.
+  bool addLine(const char* row);
   bool handOn();
 
   const std::string_view upper_;
   CrackListener& listener_;
   const std::atomic<bool>* cancel_;
-  std::array<std::vector<size_t>, 26> places_;      // of each cipher letter in the text
-  const SearchWord* patched_ = nullptr;             // the last word of patches_
-  std::vector<std::pair<size_t, size_t>> patches_;  // place in the text, letter of the last word
-  Key::Table shown_{};                              // the key text_ shows
-  std::vector<char> text_;  // the batch's text, and room for a chunk past it
+  const size_t stride_;  // a line with its line end, in whole chunks
+  const size_t rowsLimit_;
+  std::array<std::vector<size_t>, 26> places_;  // of each cipher letter in the text
+  Key::Table shown_{};                          // the key text_ shows
+  uint32_t blank_ = 0;                          // the letters text_ leaves blank
+  std::vector<std::unique_ptr<Rows>> rows_;     // of each last word met
+  Rows* lastRows_ = nullptr;                    // of the last word met last
+  size_t rowsUsed_ = 0;
+  std::vector<char> text_;  // the batch's text and line end, zero to stride_
   std::vector<char> block_;
   size_t used_ = 0;  // of block_
 };
