@@ -47,8 +47,8 @@ class HeldKeys : public KeySink {
 // How far ahead of the walk's turn tasks are taken, and how many may be
 // taken ahead (and their keys held) at once in all.
 constexpr size_t kMostAhead = 8;
-constexpr size_t kHeldBytes = size_t{4} << 20;  // memory one held list may take
-constexpr size_t kEagerHeldBytes = 1024;        // an eager team's: a few batches
+constexpr size_t kHeldBytes = size_t{16} << 20;  // memory one held list may take
+constexpr size_t kEagerHeldBytes = 1024;         // an eager team's: a few batches
 
 }  // namespace
 
