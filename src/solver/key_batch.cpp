@@ -80,9 +80,9 @@ void KeyBatchList::grow(size_t bytes) {
 
 void KeyBatchList::add(const KeyBatch& batch) {
   // Record: a mask of the base letters that changed, their new entries, the
-  // last word (its place in lasts_, 0 for none), the number of
-  // keys, and the chosen candidates as zigzag differences from the one
-  // before (ascending in practice, so small and positive).
+  // last word (its place in lasts_, 0 for none), the number of keys, and
+  // the chosen candidates as zigzag differences from the one before
+  // (ascending in practice, so small and positive).
   const Key::Table& base = batch.base();
   const std::span<const uint32_t> chosen = batch.chosen();
   // Batches of one last word come in long runs.
