@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,8 +76,27 @@ TEST(WordNetAssociation, WordsWithoutMeaningOfTheirOwnAreAssociatedWithNothing) 
   }
 }
 
+// The tables made on a thread of their own while another thread already
+// looks words up: each lookup waits for them, and finds what it would have.
+TEST(WordNetAssociation, PreparedWhileLookedUpGivesTheSamePairs) {
+  const std::pair<const char*, const char*> pairs[] = {
+      {"FAIL", "SUCCEED"}, {"SANG", "SONG"}, {"MICE", "RODENT"}, {"BIRD", "FEATURE"}};
+  const AssociationLoad fresh = loadWordNet();
+  ASSERT_TRUE(fresh.association) << fresh.error;
+  std::thread preparing([&] { fresh.association->prepare(); });
+  std::vector<double> found;
+  for (const auto& [a, b] : pairs) found.push_back(fresh.association->pair(a, b));
+  preparing.join();
+  fresh.association->prepare();  // once more: nothing to do
+  for (size_t i = 0; i < std::size(pairs); ++i) {
+    const auto& [a, b] = pairs[i];
+    EXPECT_EQ(found[i], wordNet().pair(a, b)) << a << " " << b;
+    EXPECT_EQ(fresh.association->pair(a, b), found[i]) << a << " " << b;
+  }
+}
+
 // Every lemma of every index is found where it stands, and a key between
-// two lemmas is not: the binary search over the files' bytes misses none.
+// two lemmas is not: the tables of the files' lines miss none.
 TEST(WordNetFiles, FindsEveryLemmaOfTheIndexesAndNothingElse) {
   std::string error;
   const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(defaultWordNetDir(), &error);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
@@ -122,6 +123,8 @@ class SolveRun {
   // Starts loading the model, once; false (the error kept in model_) when
   // it cannot be had. Searches go on while it loads.
   bool loadModel();
+  // Starts making the association's tables on a thread of their own.
+  void prepareAssociation();
   void problem(const std::string& message) { err_ << "quillenbrooke: " << message << '\n'; }
   // The block of one cryptogram in plain output starts after a blank line.
   void startBlock() {
@@ -136,6 +139,7 @@ class SolveRun {
   WordTables tables_;
   ModelLoad model_;
   AssociationLoad association_;
+  std::jthread preparing_;  // WordNet's tables, made ahead; joined before they go
   bool modelTried_ = false;
   std::string noModel_;  // why the model failed while loading, as a solve met it
   const std::atomic<bool>* interrupted_ = nullptr;
@@ -180,10 +184,28 @@ bool SolveRun::loadModel() {
       if (!association_.error.empty()) {
         model_.model.reset();
         model_.error = association_.error;
+      } else if (association_.association) {
+        prepareAssociation();
       }
     }
   }
   return model_.model != nullptr;
+}
+
+void SolveRun::prepareAssociation() {
+  // WordNet's tables are made while the word lists load and the first
+  // searches run, rather than by the first ranking that settles a close
+  // call; a lookup that comes first waits for them. Where they cannot be
+  // made here, the first lookup makes them, and fails for itself.
+  try {
+    preparing_ = std::jthread([association = association_.association.get()] {
+      try {
+        association->prepare();
+      } catch (const std::exception&) {
+      }
+    });
+  } catch (const std::system_error&) {
+  }
 }
 
 Outcome SolveRun::solveOne(const Item& item, size_t number) {

@@ -25,12 +25,17 @@ class Association {
   // their base word (SINGS and SINGING as SING). Words that carry no meaning
   // of their own (THE, OF, IS) are associated with nothing.
   [[nodiscard]] virtual double pair(std::string_view a, std::string_view b) const = 0;
+
+  // Reads and tables now what the first lookup would, so that a thread of
+  // its own can do it while searches run. Optional; lookups work without.
+  virtual void prepare() const {}
 };
 
 // The association from WordNet 3.0 (Debian package wordnet-base): its files
 // are opened when loaded, their indexes and exception lists are read and
-// tabled at the first lookup, and a word's senses, relations and glosses
-// are looked up the first time the word is asked about.
+// tabled when prepared or at the first lookup, and a word's senses,
+// relations and glosses are looked up the first time the word is asked
+// about.
 struct AssociationLoad {
   std::unique_ptr<Association> association;  // null on failure
   std::string error;                         // one line, on failure

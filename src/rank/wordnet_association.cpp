@@ -163,6 +163,8 @@ class WordNetAssociation : public Association {
     return shared / std::sqrt(pa.weight * pb.weight);
   }
 
+  void prepare() const override { files_->prepare(); }
+
  private:
   // The marks of a word as they are gathered, a word's with its weight.
   using WordMarks = std::vector<std::pair<uint64_t, double>>;

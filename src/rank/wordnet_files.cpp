@@ -164,7 +164,7 @@ void WordNetFiles::table() const {
 }
 
 size_t WordNetFiles::find(const Keyed& keyed, std::string_view key) const {
-  std::call_once(tabled_, [this] { table(); });
+  prepare();
   const std::string_view file = textOf(keyed);
   const uint64_t* const slots = tables_.data() + keyed.first;
   const size_t mask = keyed.size - 1;

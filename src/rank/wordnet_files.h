@@ -6,10 +6,10 @@
 // sense first; a data line starts at its offset and holds the synset's
 // words, its relations to other synsets and its gloss. An exception list
 // holds a line per irregular form ("sang sing"). Every index and exception
-// list is read into memory at the first lookup (each word is looked up in
-// all of them), and its lines tabled by their first field; a data line is
-// read from its file when asked for: a few thousand of them make a long
-// run. Safe to use from several threads at once.
+// list is read into memory when prepared or at the first lookup (each word
+// is looked up in all of them), and its lines tabled by their first field;
+// a data line is read from its file when asked for: a few thousand of them
+// make a long run. Safe to use from several threads at once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
 #ifndef QB_RANK_WORDNET_FILES_H_
@@ -68,6 +68,12 @@ class WordNetFiles {
   // The data line at `offset` of the data file of `pos`, without its line
   // end; empty when there is none there.
   [[nodiscard]] std::string synset(Pos pos, uint32_t offset) const;
+
+  // Reads and tables the indexes and exception lists now, rather than at
+  // the first lookup.
+  void prepare() const {
+    std::call_once(tabled_, [this] { table(); });
+  }
 
   // The base forms of a lower-case word in WordNet, each with its part of
   // speech: the word itself where it is a lemma, those its exception lists
