@@ -95,13 +95,21 @@ BestLines::BestLines(std::string_view upper, CrackListener& listener,
 BestLines::~BestLines() = default;
 
 bool BestLines::add(const KeyBatch& batch) {
-  // The batch's text: the previous one, where the base's letters changed,
-  // with the last word's letters blank.
+  // The batch's text: the previous one with the last word's letters blank,
+  // and the base's letters written where they changed or are no longer
+  // blank.
   const Key::Table& base = batch.base();
   const SearchWord* last = batch.last();
-  blankOut(last ? last->letterMask : 0, base);
-  for (uint32_t changed = differingEntries(base, shown_) & ~blank_; changed;
-       changed &= changed - 1) {
+  uint32_t changed = differingEntries(base, shown_);
+  const uint32_t blank = last ? last->letterMask : 0;
+  if (blank != blank_) {
+    for (uint32_t c = blank & ~blank_; c; c &= c - 1) {
+      for (size_t at : places_[static_cast<size_t>(std::countr_zero(c))]) text_[at] = 0;
+    }
+    changed |= blank_;
+    blank_ = blank;
+  }
+  for (changed &= ~blank_; changed; changed &= changed - 1) {
     const auto c = static_cast<size_t>(std::countr_zero(changed));
     shown_[c] = base[c];
     const char letter = isDecided(base[c]) ? base[c] : '*';
@@ -114,20 +122,6 @@ bool BestLines::add(const KeyBatch& batch) {
     if (!addLine(rows.row(candidate, stride_))) return false;
   }
   return true;
-}
-
-void BestLines::blankOut(uint32_t letters, const Key::Table& base) {
-  if (letters == blank_) return;
-  for (uint32_t c = blank_ & ~letters; c; c &= c - 1) {
-    const auto at = static_cast<size_t>(std::countr_zero(c));
-    shown_[at] = base[at];
-    const char letter = isDecided(base[at]) ? base[at] : '*';
-    for (size_t i : places_[at]) text_[i] = letter;
-  }
-  for (uint32_t c = letters & ~blank_; c; c &= c - 1) {
-    for (size_t i : places_[static_cast<size_t>(std::countr_zero(c))]) text_[i] = 0;
-  }
-  blank_ = letters;
 }
 
 BestLines::Rows& BestLines::rowsOf(const SearchWord& last) {

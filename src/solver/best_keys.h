@@ -122,9 +122,6 @@ class BestLines {
   // The rows of a last word, made the first time it is met; without
   // bytes when they would not fit.
   Rows& rowsOf(const SearchWord& last);
-  // Blanks the places of the cipher letters `letters`, and writes the
-  // base's letters again where letters blanked before are no longer.
-  void blankOut(uint32_t letters, const Key::Table& base);
   // The keys' lines, the last word's letters put in one by one.
   bool addPatched(const KeyBatch& batch, const Rows& rows);
   // A line of the text or'ed with row (null for none), at the block's end.
