@@ -55,13 +55,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory_resource>
-#include <mutex>
 #include <set>
-#include <shared_mutex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "rank/association.h"
+#include "rank/shared_cache.h"
 #include "rank/wordnet_files.h"
 
 namespace qb {
@@ -190,23 +189,15 @@ class WordNetAssociation : public Association {
     if (gathered->words.count(mark) == 0) gathered->addWord(mark, wordWeight(lemma));
   }
 
-  // What the caches below hold is never changed or dropped once there, and
-  // their nodes stay where they are as they grow: a reference to it may be
-  // kept without the lock.
+  // The caches below are shared by every search that asks about its words
+  // (shared_cache.h).
   const Profile& profile(std::string_view upper) const {
     std::string word;
     for (char c : upper) {
       if (c == '\'') break;
       word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    {
-      std::shared_lock lock(mutex_);
-      const auto it = profiles_.find(word);
-      if (it != profiles_.end()) return it->second;
-    }
-    Profile made = build(word);
-    std::unique_lock lock(mutex_);
-    return profiles_.emplace(std::move(word), std::move(made)).first->second;
+    return profiles_.get(word, [&] { return build(word); });
   }
 
   Profile build(const std::string& word) const {
@@ -235,42 +226,28 @@ class WordNetAssociation : public Association {
   // A word of many senses says less about a meaning when two profiles share
   // it than a word of one.
   double wordWeight(const std::string& lemma) const {
-    {
-      std::shared_lock lock(mutex_);
-      const auto it = weights_.find(lemma);
-      if (it != weights_.end()) return it->second;
-    }
-    size_t senses = 0;
-    for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
-      senses += files_->senseCount(lemma, static_cast<WordNetFiles::Pos>(p));
-    }
-    const double weight = 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
-    std::unique_lock lock(mutex_);
-    weights_.emplace(lemma, weight);
-    return weight;
+    return weights_.get(lemma, [&] {
+      size_t senses = 0;
+      for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
+        senses += files_->senseCount(lemma, static_cast<WordNetFiles::Pos>(p));
+      }
+      return 1.0 / (1.0 + std::log(1.0 + static_cast<double>(senses)));
+    });
   }
 
   // Synsets are shared by the senses of many words (SING, SINGS, SINGING;
   // synonyms), so what each gives is read once.
   void addSynset(WordNetFiles::Pos pos, uint32_t offset, Gathered* gathered) const {
-    const uint64_t key = synsetMark(pos, offset);
-    const SynsetMarks* marks = nullptr;
-    {
-      std::shared_lock lock(mutex_);
-      const auto it = synsets_.find(key);
-      if (it != synsets_.end()) marks = &it->second;
-    }
-    if (!marks) {
+    const SynsetMarks& marks = synsets_.get(synsetMark(pos, offset), [&] {
       Gathered own;
       readSynset(pos, offset, &own);
       SynsetMarks made;
       made.synsets = std::move(own.synsets);
       made.words.assign(own.words.begin(), own.words.end());
-      std::unique_lock lock(mutex_);
-      marks = &synsets_.emplace(key, std::move(made)).first->second;
-    }
-    gathered->synsets.insert(gathered->synsets.end(), marks->synsets.begin(), marks->synsets.end());
-    for (const auto& [mark, weight] : marks->words) gathered->addWord(mark, weight);
+      return made;
+    });
+    gathered->synsets.insert(gathered->synsets.end(), marks.synsets.begin(), marks.synsets.end());
+    for (const auto& [mark, weight] : marks.words) gathered->addWord(mark, weight);
   }
 
   // synset_offset lex_filenum ss_type w_cnt [word lex_id]... p_cnt
@@ -332,27 +309,22 @@ class WordNetAssociation : public Association {
   // The marks of a word of a gloss: those of its base forms. Glosses share
   // most of their words, so they are looked up once.
   const WordMarks& glossWord(const std::string& word) const {
-    {
-      std::shared_lock lock(mutex_);
-      const auto it = glossWords_.find(word);
-      if (it != glossWords_.end()) return it->second;
-    }
-    WordMarks marks;
-    for (const WordNetFiles::Base& base : files_->bases(word)) {
-      if (!isStopWord(base.lemma)) {
-        marks.emplace_back(wordMark(base.lemma), wordWeight(base.lemma));
+    return glossWords_.get(word, [&] {
+      WordMarks marks;
+      for (const WordNetFiles::Base& base : files_->bases(word)) {
+        if (!isStopWord(base.lemma)) {
+          marks.emplace_back(wordMark(base.lemma), wordWeight(base.lemma));
+        }
       }
-    }
-    std::unique_lock lock(mutex_);
-    return glossWords_.emplace(word, std::move(marks)).first->second;
+      return marks;
+    });
   }
 
   std::unique_ptr<WordNetFiles> files_;
-  mutable std::shared_mutex mutex_;
-  mutable std::unordered_map<std::string, Profile> profiles_;
-  mutable std::unordered_map<std::string, WordMarks> glossWords_;
-  mutable std::unordered_map<std::string, double> weights_;
-  mutable std::unordered_map<uint64_t, SynsetMarks> synsets_;
+  SharedCache<std::string, Profile> profiles_;
+  SharedCache<std::string, WordMarks> glossWords_;
+  SharedCache<std::string, double> weights_;
+  SharedCache<uint64_t, SynsetMarks> synsets_;
 };
 
 }  // namespace
