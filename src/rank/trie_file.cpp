@@ -72,11 +72,10 @@ std::unique_ptr<TrieFile> TrieFile::open(const std::string& path) {
   // Records are found by 32-bit bit offsets, so the file is far smaller.
   if (!file.open(path, UINT32_MAX)) return nullptr;
   std::unique_ptr<TrieFile> trie(new TrieFile);
-  const auto size = static_cast<size_t>(file.size());
-  trie->read_ = HugePageBytes(size);
+  trie->file_ = FileBytes(file);
   // Shorter when the file was cut short since it was opened: its parts
   // then do not fit together.
-  trie->bytes_ = {trie->read_.data(), file.readAt(0, size, trie->read_.data())};
+  trie->bytes_ = trie->file_.view();
   if (!trie->layOut()) return nullptr;
   return trie;
 }

@@ -1,9 +1,8 @@
 // A 3-gram model in sphinxbase's binary trie format (the .lm.bin files of
 // CMU's models; the letter model compiled into the program), looked up as
-// it lies: the program's own bytes, or a file's, read whole into one block
-// of huge pages. A batch of cryptograms looks at nearly all of a 27 MB
-// model, at random: one read costs less than a page fault for every 64 KB
-// of a mapping of the file, and a lookup then rarely misses the TLB.
+// it lies: the program's own bytes, or a file's, mapped whole with every
+// page in place (file_bytes.h). A batch of cryptograms looks at nearly all
+// of a 27 MB model, at random, so no lookup must take a fault.
 //
 // Its scores are sphinxbase's to the last unit: the same quantised tables,
 // the same searches of the packed arrays, the same sums in single
@@ -27,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rank/file_bytes.h"
 #include "rank/huge_page_allocator.h"
 #include "words/string_index.h"
 
@@ -95,7 +95,7 @@ class TrieFile {
   [[nodiscard]] float trigramProb(uint32_t at) const;
   [[nodiscard]] float scoreOf(int32_t word, const int32_t* history, int n) const;
 
-  HugePageBytes read_;  // a model read from a file: its bytes
+  FileBytes file_;  // a model read from a file: its bytes
   std::string_view bytes_;
   uint32_t counts_[3] = {};
   const char* quant_ = nullptr;     // the quantiser's three tables

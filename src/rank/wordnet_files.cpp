@@ -103,18 +103,9 @@ void WordNetFiles::table() const {
     keyed[2 * p] = &index_[p];
     keyed[2 * p + 1] = &exceptions_[p];
   }
-  // The files are read whole, one after another, into one block: fewer
-  // pages to map than the files' own, and each lookup's line is near.
-  size_t bytes = 0;
-  for (const Keyed* k : keyed) bytes += static_cast<size_t>(k->file.size());
-  texts_ = HugePageBytes(bytes);
   size_t total = 0;
-  bytes = 0;
   for (const Keyed* k : keyed) {
-    k->text = bytes;
-    // Shorter when the file was cut short since it was opened.
-    k->length = k->file.readAt(0, static_cast<size_t>(k->file.size()), texts_.data() + bytes);
-    bytes += k->length;
+    k->bytes = FileBytes(k->file);
     const std::string_view file = textOf(*k);
     // Counted line by line: lines are long, and memchr passes over a
     // line's bytes many at a time.

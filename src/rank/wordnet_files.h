@@ -6,10 +6,11 @@
 // sense first; a data line starts at its offset and holds the synset's
 // words, its relations to other synsets and its gloss. An exception list
 // holds a line per irregular form ("sang sing"). Every index and exception
-// list is read into memory when prepared or at the first lookup (each word
-// is looked up in all of them), and its lines tabled by their first field;
-// a data line is read from its file when asked for: a few thousand of them
-// make a long run. Safe to use from several threads at once.
+// list is mapped whole (file_bytes.h) when prepared or at the first lookup
+// (each word is looked up in all of them), and its lines tabled by their
+// first field; a data line is read from its file when asked for: a few
+// thousand of them make a long run. Safe to use from several threads at
+// once.
 //
 // Lemmas are lower case, words of several parts joined by '_'.
 #ifndef QB_RANK_WORDNET_FILES_H_
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rank/file_bytes.h"
 #include "rank/huge_page_allocator.h"
 #include "rank/open_file.h"
 
@@ -92,8 +94,7 @@ class WordNetFiles {
   // with a blank and have no key.
   struct Keyed {
     OpenFile file;
-    // Its text: bytes [text, text + length) of texts_.
-    mutable size_t text = 0, length = 0;
+    mutable FileBytes bytes;  // its text
     // Its table: slots [first, first + size) of tables_, size a power of 2.
     // Open addressing: a line's start + 1 in the low half of a slot, the
     // high half of its key's hash in the high half; 0 is free.
@@ -102,9 +103,7 @@ class WordNetFiles {
   WordNetFiles() = default;
   // Reads every keyed file and makes its table.
   void table() const;
-  [[nodiscard]] std::string_view textOf(const Keyed& keyed) const {
-    return {texts_.data() + keyed.text, keyed.length};
-  }
+  [[nodiscard]] std::string_view textOf(const Keyed& keyed) const { return keyed.bytes.view(); }
   // Where the line of a keyed file whose first field is `key` starts, or
   // npos.
   size_t find(const Keyed& keyed, std::string_view key) const;
@@ -122,7 +121,6 @@ class WordNetFiles {
   std::array<Keyed, kPosCount> exceptions_;  // "form base..."
   std::array<OpenFile, kPosCount> data_;
   mutable std::once_flag tabled_;
-  mutable HugePageBytes texts_;
   mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> tables_;
 };
 
