@@ -23,7 +23,7 @@ FileBytes::FileBytes(const OpenFile& file) {
     }
     mapped_.reset();
   }
-  read_ = HugePageBytes(size);
+  read_ = PopulatedBytes(size);
   bytes_ = {read_.data(), file.readAt(0, size, read_.data())};
 }
 

@@ -6,7 +6,7 @@
 // shared by every process that reads it. Memory of a process's own would
 // have to be got fresh from the kernel, which on some machines costs more
 // than reading the file, and holds a copy per process. Where the kernel
-// does not map the file, it is read into a block of huge pages instead.
+// does not map the file, it is read into a block of its own instead.
 #ifndef QB_RANK_FILE_BYTES_H_
 #define QB_RANK_FILE_BYTES_H_
 
@@ -14,8 +14,8 @@
 #include <memory>
 #include <string_view>
 
-#include "rank/huge_page_allocator.h"
 #include "rank/open_file.h"
+#include "rank/populated_allocator.h"
 
 namespace qb {
 
@@ -36,7 +36,7 @@ class FileBytes {
     void operator()(const char* mapped) const;
   };
   std::unique_ptr<const char, Unmap> mapped_;
-  HugePageBytes read_;  // where the file could not be mapped
+  PopulatedBytes read_;  // where the file could not be mapped
   std::string_view bytes_;
 };
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "rank/file_bytes.h"
-#include "rank/huge_page_allocator.h"
+#include "rank/populated_allocator.h"
 #include "words/string_index.h"
 
 namespace qb {
@@ -104,7 +104,7 @@ class TrieFile {
   Packed trigrams_;
   const char* wordText_ = nullptr;
   std::vector<uint32_t> wordStarts_;              // where each word's text starts, and one past
-  StringIndex<HugePageAllocator<uint32_t>> ids_;  // ids by word
+  StringIndex<PopulatedAllocator<uint32_t>> ids_;  // ids by word
 };
 
 }  // namespace qb

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "rank/file_bytes.h"
-#include "rank/huge_page_allocator.h"
+#include "rank/populated_allocator.h"
 #include "rank/open_file.h"
 
 namespace qb {
@@ -121,7 +121,7 @@ class WordNetFiles {
   std::array<Keyed, kPosCount> exceptions_;  // "form base..."
   std::array<OpenFile, kPosCount> data_;
   mutable std::once_flag tabled_;
-  mutable std::vector<uint64_t, HugePageAllocator<uint64_t>> tables_;
+  mutable std::vector<uint64_t, PopulatedAllocator<uint64_t>> tables_;
 };
 
 }  // namespace qb

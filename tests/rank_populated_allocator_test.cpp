@@ -1,20 +1,22 @@
 // Blocks of any size hold what is written to them until they are given
-// back; large ones start on a huge page's boundary.
+// back; a large one has all of its pages before anything is written.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "rank/huge_page_allocator.h"
+#include "rank/populated_allocator.h"
 
 namespace qb {
 namespace {
 
-TEST(HugePageAllocator, BlocksOfEverySizeHoldTheirValues) {
+TEST(PopulatedAllocator, BlocksOfEverySizeHoldTheirValues) {
   constexpr size_t kMiB = size_t{1} << 20;
   for (size_t bytes : {size_t{8}, kMiB - 8, kMiB, 2 * kMiB, 5 * kMiB + 8}) {
-    std::vector<uint64_t, HugePageAllocator<uint64_t>> values(bytes / 8);
+    std::vector<uint64_t, PopulatedAllocator<uint64_t>> values(bytes / 8);
     for (uint64_t v : values) ASSERT_EQ(v, 0U) << bytes;
     for (size_t i = 0; i < values.size(); ++i) values[i] = i * 0x9e3779b97f4a7c15ULL;
     // Grown, the values move to a block of the larger size.
@@ -23,27 +25,31 @@ TEST(HugePageAllocator, BlocksOfEverySizeHoldTheirValues) {
       ASSERT_EQ(values[i], i * 0x9e3779b97f4a7c15ULL) << bytes << " at " << i;
     }
     EXPECT_EQ(values.back(), 7U);
-    if (values.capacity() * 8 >= kMiB) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(values.data()) % (2 * kMiB), 0U) << bytes;
-    }
   }
 }
 
-TEST(HugePageBytes, HoldWhatIsWrittenAndMoveWithoutCopying) {
+TEST(PopulatedBytes, HoldWhatIsWrittenAndMoveWithoutCopying) {
   constexpr size_t kMiB = size_t{1} << 20;
   for (size_t bytes : {size_t{1}, kMiB - 1, 3 * kMiB}) {
-    HugePageBytes block(bytes);
+    PopulatedBytes block(bytes);
     for (size_t i = 0; i < bytes; ++i) block.data()[i] = static_cast<char>(i * 7);
     const char* const where = block.data();
-    HugePageBytes moved;
+    PopulatedBytes moved;
     EXPECT_EQ(moved.data(), nullptr);
     moved = std::move(block);
     EXPECT_EQ(moved.data(), where) << bytes;
     for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(moved.data()[i], static_cast<char>(i * 7)) << i;
-    if (bytes >= kMiB) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(where) % (2 * kMiB), 0U) << bytes;
-    }
   }
+}
+
+TEST(PopulatedBytes, ALargeBlockHasEveryPageBeforeItIsWritten) {
+  constexpr size_t kBytes = size_t{3} << 20;
+  const PopulatedBytes block(kBytes);
+  const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(block.data()) % page, 0U);
+  std::vector<unsigned char> resident((kBytes + page - 1) / page);
+  ASSERT_EQ(mincore(block.data(), kBytes, resident.data()), 0);
+  for (size_t i = 0; i < resident.size(); ++i) ASSERT_TRUE(resident[i] & 1) << "page " << i;
 }
 
 }  // namespace
