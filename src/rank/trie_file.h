@@ -103,7 +103,7 @@ class TrieFile {
   Packed bigrams_;
   Packed trigrams_;
   const char* wordText_ = nullptr;
-  std::vector<uint32_t> wordStarts_;              // where each word's text starts, and one past
+  std::vector<uint32_t> wordStarts_;               // where each word's text starts, and one past
   StringIndex<PopulatedAllocator<uint32_t>> ids_;  // ids by word
 };
 

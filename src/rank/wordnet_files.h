@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "rank/file_bytes.h"
-#include "rank/populated_allocator.h"
 #include "rank/open_file.h"
+#include "rank/populated_allocator.h"
 
 namespace qb {
 
