@@ -44,7 +44,7 @@ await withPage(program, async ({ url, page }) => {
   await page.getByRole("button", { name: "Solve", exact: true }).click();
   await waitForDecoding(page, kFailPlain);
   assert.match(await page.locator("#confidence").textContent(),
-               /^Sure: it is about [\d,]+ times as likely as the closest other, reading \d, “.*”\.$/);
+               /^Sure: it is about [\d,]+ times as likely as the closest other, reading \d below\.$/);
   const others = await otherReadings(page);
   assert.equal(others.length, 4, "top 5: the first and four more");
   assert.ok(others.some((t) => t.includes("NEVER MAIL")), others.join("\n"));
@@ -94,7 +94,7 @@ await withPage(program, async ({ url, page }) => {
     document.getElementById("confidence").textContent !== "");
   assert.match(await decoding(page), /^IT IS HARD TO /);
   assert.match(await page.locator("#confidence").textContent(),
-               /^A close call: reading \d, “IT IS HARD TO .*”, is nearly as likely\./);
+               /^A close call: reading \d is nearly as likely\. Check it below\.$/);
 
   // A cryptogram in mixed case decodes in its case; the key stays upper case.
   const kFailMixed = "Cug wkrn egwerg duw kgmgf ijxr jfg cuwog duw kgmgf cfn.";
