@@ -10,6 +10,10 @@ import { chromium } from "playwright-core";
 // A sanitized build loads and searches slowly; nothing here is timed.
 export const kWait = 120_000;
 
+// A cryptogram whose likeliest readings differ in one letter (FAIL, MAIL, JAIL).
+export const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
+export const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
+
 // Starts `quillenbrooke serve --port 0` in `folder` and resolves with its address.
 function startServer(program, folder) {
   const server = spawn(program, ["serve", "--port", "0"], {

@@ -11,7 +11,7 @@
 // Exits with status 1 on any failure, a missing browser or package
 // included: this test never skips.
 import assert from "node:assert/strict";
-import { decoding, waitForDecoding, withPage } from "./harness.mjs";
+import { decoding, kFail, kFailPlain, waitForDecoding, withPage } from "./harness.mjs";
 
 const [program, screenshot] = process.argv.slice(2);
 if (!program || !screenshot) {
@@ -19,8 +19,6 @@ if (!program || !screenshot) {
   process.exit(2);
 }
 
-const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
-const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
 const kSentence = "Please remember to lock the door when you leave the house.";
 // A text of 1863, in the public domain, enciphered and written in groups of five.
 const kGroupsPlain =

@@ -16,7 +16,9 @@
 // included: this test never skips.
 import assert from "node:assert/strict";
 import { join } from "node:path";
-import { decoding, waitForDecoding, waitForFinish, withPage } from "./harness.mjs";
+import {
+  decoding, kFail, kFailPlain, waitForDecoding, waitForFinish, withPage,
+} from "./harness.mjs";
 
 const [program, folder] = process.argv.slice(2);
 if (!program || !folder) {
@@ -24,8 +26,6 @@ if (!program || !folder) {
   process.exit(2);
 }
 
-const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
-const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
 const kMailPlain = "THE ONLY PEOPLE WHO NEVER MAIL ARE THOSE WHO NEVER TRY.";
 const kSentence = "Kind words cost nothing but mean a great deal.";
 // The plain letter of each cipher letter of kFail.
@@ -66,6 +66,21 @@ await withPage(program, async ({ url, page, problems }) => {
   await waitForDecoding(page, kMailPlain);
   assert.equal(solves.at(-1).known, "I=M");
   assert.ok((await box("I").first().getAttribute("class")).includes("set"));
+
+  // From the keyboard: one box takes the Tab stop, the arrow keys move it,
+  // and Enter keeps the letter the solver found.
+  assert.equal(await page.locator("#grid input[tabindex='0']").count(), 1);
+  await box("C").first().focus();
+  await page.keyboard.press("ArrowRight");
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute("aria-label")),
+               "plain letter for cipher U");
+  await page.keyboard.press("Enter");
+  assert.equal(await box("U").first().inputValue(), "H");
+  await waitForDecoding(page, kMailPlain);
+  assert.equal(solves.at(-1).known, "I=M,U=H");
+  await page.keyboard.press("Backspace");
+  assert.equal(await box("U").first().inputValue(), "");
+  await waitForDecoding(page, kMailPlain);
 
   // Cipher C set to M as well: both are marked where they stand, and
   // nothing is sent until one of them changes.
