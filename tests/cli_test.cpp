@@ -2,6 +2,8 @@
 // with arguments and standard input as a shell would run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -325,6 +327,46 @@ TEST(CommandLine, TheJsonTellsHowSureTheFirstDecodingIs) {
       jsonLines(quillenbrooke({"solve", "--json", "--order", "search", kPangram}).out);
   ASSERT_EQ(search.size(), 1u);
   EXPECT_TRUE(search[0]["confidence"].is_null()) << search[0].dump();
+}
+
+// The confidence holds for the list as answered: the reading the ranking
+// put second is not always the closest (BIRDS SING AT DAWN, third here,
+// scores nearer the first than the second does).
+TEST(CommandLine, TheJsonMeasuresTheFirstDecodingAgainstEveryOtherOne) {
+  const std::vector<nlohmann::json> objects = jsonLines(
+      quillenbrooke({"solve", "--json", "--top", "5", "--known", "N=R,U=T", "PRNIE ERTO MU IMBT."})
+          .out);
+  ASSERT_EQ(objects.size(), 1u);
+  const nlohmann::json& answer = objects[0];
+  const nlohmann::json& solutions = answer["solutions"];
+  ASSERT_GE(solutions.size(), 3u) << answer.dump();
+  EXPECT_TRUE(solutions[0]["behind"].is_null()) << answer.dump();
+  double closest = 1e9;
+  bool birds = false;
+  for (size_t i = 1; i < solutions.size(); ++i) {
+    const double behind = solutions[i]["behind"].get<double>();
+    closest = std::min(closest, behind);
+    const double byScore =
+        solutions[0]["score"].get<double>() - solutions[i]["score"].get<double>();
+    EXPECT_LE(behind, std::round(byScore * 100) / 100 + 1e-9) << i << answer.dump();
+    birds = birds || solutions[i]["text"] == "BIRDS SING AT DAWN.";
+  }
+  EXPECT_TRUE(birds) << answer.dump();
+  EXPECT_DOUBLE_EQ(answer["confidence"]["margin"].get<double>(), closest) << answer.dump();
+  // A letter's margin is the lead over the closest reading that reads it
+  // otherwise; every reading keeps the letters given.
+  const nlohmann::json& margins = answer["letterMargins"];
+  EXPECT_EQ(margins.size(), 10u) << answer.dump();  // the cipher letters of the text
+  EXPECT_TRUE(margins["N"].is_null()) << answer.dump();
+  EXPECT_TRUE(margins["U"].is_null()) << answer.dump();
+  EXPECT_DOUBLE_EQ(margins["P"].get<double>(), closest) << answer.dump();
+
+  // The search's order carries no scores, so no leads either.
+  const std::vector<nlohmann::json> search =
+      jsonLines(quillenbrooke({"solve", "--json", "--order", "search", kPangram}).out);
+  ASSERT_EQ(search.size(), 1u);
+  EXPECT_TRUE(search[0]["letterMargins"].is_null()) << search[0].dump();
+  EXPECT_TRUE(search[0]["solutions"][0]["behind"].is_null()) << search[0].dump();
 }
 
 TEST(CommandLine, OnATerminalACloseCallIsMarked) {

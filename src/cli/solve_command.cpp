@@ -14,6 +14,7 @@
 #include "cli/ordered_jobs.h"
 #include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
+#include "request/list_leads.h"
 #include "request/solve_json.h"
 #include "solve/solve.h"
 #include "solver/thread_budget.h"
@@ -281,7 +282,8 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
     startBlock();
     for (const Solution& s : result.solutions)
       out_ << inCaseOf(item.text, s.text, result.breaksKept) << '\n';
-    if (environment_.outputIsTerminal && result.confidence && result.confidence->close) {
+    const std::optional<Confidence> confidence = listLeads(item.text, result).confidence;
+    if (environment_.outputIsTerminal && confidence && confidence->close) {
       out_ << kCloseCallMark << '\n';
     }
   }

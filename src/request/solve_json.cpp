@@ -2,24 +2,44 @@
 
 #include <cmath>
 
+#include "request/list_leads.h"
 #include "words/letter_case.h"
 
 namespace qb {
 
+namespace {
+
+// A lead in log10 units, rounded to hundredths; null for none.
+nlohmann::ordered_json hundredths(const std::optional<double>& lead) {
+  return lead ? nlohmann::ordered_json(std::round(*lead * 100) / 100) : nlohmann::ordered_json();
+}
+
+}  // namespace
+
 nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result) {
+  const ListLeads leads = listLeads(cryptogram, result);
   nlohmann::ordered_json solutions = nlohmann::ordered_json::array();
-  for (const Solution& s : result.solutions) {
+  for (size_t i = 0; i < result.solutions.size(); ++i) {
+    const Solution& s = result.solutions[i];
     solutions.push_back(
         {{"text", inCaseOf(cryptogram, s.text, result.breaksKept)},
          {"key", s.key},
-         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
+         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()},
+         {"behind", leads.ranked ? hundredths(leads.behind[i]) : nlohmann::ordered_json()}});
   }
   nlohmann::ordered_json confidence;  // null where the decodings were not ranked so
-  if (result.confidence) {
-    const std::optional<double>& margin = result.confidence->margin;
-    confidence = {{"verdict", result.confidence->close ? "close" : "sure"},
-                  {"margin", margin ? nlohmann::ordered_json(std::round(*margin * 100) / 100)
-                                    : nlohmann::ordered_json()}};
+  if (leads.confidence) {
+    confidence = {{"verdict", leads.confidence->close ? "close" : "sure"},
+                  {"margin", hundredths(leads.confidence->margin)}};
+  }
+  nlohmann::ordered_json letterMargins;  // null where the decodings carry no scores
+  if (leads.ranked) {
+    letterMargins = nlohmann::ordered_json::object();
+    for (size_t c = 0; c < leads.letters.size(); ++c) {
+      if (!leads.letters[c].decided) continue;
+      letterMargins[std::string(1, static_cast<char>('A' + c))] =
+          hundredths(leads.letters[c].margin);
+    }
   }
   return {{"cryptogram", cryptogram},
           {"solutions", std::move(solutions)},
@@ -27,6 +47,7 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
           {"complete", result.complete},
           {"millis", result.millis},
           {"confidence", std::move(confidence)},
+          {"letterMargins", std::move(letterMargins)},
           {"wordBreaks", result.breaksKept ? "kept" : "none"}};
 }
 

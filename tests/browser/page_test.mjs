@@ -1,21 +1,17 @@
 // Drives the program's web page in headless Chromium: starts the real
-// server on a free port, solves a cryptogram, pins a letter and sees the
-// page solve again with it, saves a screenshot of the solved page, makes a
-// puzzle on the Encrypt tab and solves it, solves and pins in the case of a
+// server on a free port, solves a cryptogram, sets a letter and sees the
+// page solve again with it, makes a puzzle on the Encrypt tab and solves
+// it, tells a close call, solves and sets letters in the case of a
 // mixed-case cryptogram, watches a long search's progress and stops it,
-// solves a cryptogram in groups of five (a second screenshot,
-// SCREENSHOT-groups.png), and stops the server.
+// solves a cryptogram in groups of five (a screenshot, SCREENSHOT), and
+// stops the server.
 //
 //   node page_test.mjs PROGRAM SCREENSHOT.png
 //
 // Exits with status 1 on any failure, a missing browser or package
 // included: this test never skips.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { chromium } from "playwright-core";
+import { decoding, kFail, kFailPlain, waitForDecoding, withPage } from "./harness.mjs";
 
 const [program, screenshot] = process.argv.slice(2);
 if (!program || !screenshot) {
@@ -23,8 +19,6 @@ if (!program || !screenshot) {
   process.exit(2);
 }
 
-const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
-const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
 const kSentence = "Please remember to lock the door when you leave the house.";
 // A text of 1863, in the public domain, enciphered and written in groups of five.
 const kGroupsPlain =
@@ -33,147 +27,94 @@ const kGroupsPlain =
 const kGroups = kGroupsPlain.replace(/ /g, "")
   .replace(/[A-Z]/g, (c) => "QWERTYUIOPASDFGHJKLZXCVBNM"[c.charCodeAt(0) - 65])
   .replace(/(.{5})(?=.)/g, "$1 ");
-// A sanitized build loads and searches slowly; nothing here is timed.
-const kWait = 120_000;
 
-// Starts `quillenbrooke serve --port 0` and resolves with its address.
-function startServer(folder) {
-  const server = spawn(program, ["serve", "--port", "0"], {
-    cwd: folder,
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const exited = new Promise((resolve) => server.on("exit", (code, signal) => resolve({ code, signal })));
-  const address = new Promise((resolve, reject) => {
-    let out = "";
-    server.stdout.setEncoding("utf8");
-    server.stdout.on("data", (chunk) => {
-      out += chunk;
-      const match = out.match(/^Serving on (http:\/\/127\.0\.0\.1:\d+\/)$/m);
-      if (match) resolve(match[1]);
-    });
-    server.on("error", reject);
-    exited.then(({ code }) => reject(new Error("the server ended first, status " + code + ": " + out)));
-  });
-  return { server, exited, address };
-}
+// The "Use this reading" buttons' texts: the other readings, in order.
+const otherReadings = async (page) =>
+  (await page.locator("#others li .reading > span:first-child").allTextContents());
 
-const folder = mkdtempSync(join(tmpdir(), "qb-browser-"));
-const { server, exited, address } = startServer(folder);
-let context;
-try {
-  const url = await address;
-  context = await chromium.launchPersistentContext(join(folder, "profile"), {
-    executablePath: "/usr/bin/chromium",
-    headless: true,
-    args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-    ],
-    viewport: { width: 1000, height: 900 },
-  });
-  const page = context.pages()[0] ?? (await context.newPage());
-  page.setDefaultTimeout(kWait);
-  const problems = [];
-  page.on("pageerror", (e) => problems.push("page error: " + e.message));
-  page.on("console", (m) => m.type() === "error" && problems.push("console: " + m.text()));
-
+await withPage(program, async ({ url, page }) => {
   await page.goto(url);
   assert.equal(await page.title(), "Quillenbrooke: solve cryptograms");
+  const cryptogram = page.getByRole("textbox", { name: "Cryptogram" });
 
   // Type the cryptogram, solve, and see the likeliest decoding first.
-  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kFail);
+  await cryptogram.fill(kFail);
   await page.getByRole("button", { name: "Solve", exact: true }).click();
-  const best = page.locator("#best");
-  await page.waitForFunction(
-    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
-               document.getElementById("status").textContent.includes(" keys in "),
-    kFailPlain);
-  assert.equal(await page.locator("#confidence").textContent(),
-               "Sure: no other reading comes close.");
-  const others = await page.locator("#others li").allTextContents();
+  await waitForDecoding(page, kFailPlain);
+  assert.match(await page.locator("#confidence").textContent(),
+               /^Sure: it is about [\d,]+ times as likely as the closest other, reading \d below\.$/);
+  const others = await otherReadings(page);
   assert.equal(others.length, 4, "top 5: the first and four more");
   assert.ok(others.some((t) => t.includes("NEVER MAIL")), others.join("\n"));
-  const keyTable = await page.locator("#key").innerText();
-  assert.match(keyTable, /Cipher/);
+  // The key lists every cipher letter of the cryptogram, with its count.
+  const key = page.locator("#key li");
+  assert.equal(await key.count(), new Set(kFail.replace(/[^A-Z]/g, "")).size);
+  assert.equal(await key.filter({ hasText: /^\s*G/ }).locator(".count").textContent(),
+               "×" + (kFail.split("G").length - 1));
 
-  // Pin the F of FAIL (cipher I): the page solves again, keeping it.
-  await best.getByRole("button", { name: "F, cipher I, pin it" }).click();
-  await page.waitForFunction(() =>
-    document.getElementById("results-title").textContent.endsWith("keeping I→F") &&
-    document.getElementById("status").textContent.includes(" keys in "));
-  assert.equal(await best.getAttribute("aria-label"), kFailPlain);
-  const pins = page.locator("#pin-list li");
-  assert.equal(await pins.count(), 1);
-  assert.match(await pins.first().innerText(), /^I → F/);
-  await pins.first().getByRole("button", { name: "Unpin I as F" }).waitFor();
-  const pinnedOthers = await page.locator("#others li").allTextContents();
-  // Every decoding keeps the pinned letter: MAIL and JAIL are gone.
+  // Set the F of FAIL (cipher I) to F: the page solves again, keeping it,
+  // and every reading keeps it (MAIL and JAIL are gone).
+  await page.getByRole("textbox", { name: "plain letter for cipher I" }).first().press("f");
+  await waitForDecoding(page, kFailPlain);
+  assert.equal(await page.locator("#work-title").textContent(), "Likeliest decoding, keeping your letters");
   const at = kFail.indexOf("I");
-  assert.ok(pinnedOthers.length > 0);
-  assert.ok(pinnedOthers.every((t) => t[at] === "F"), pinnedOthers.join("\n"));
-  await best.getByRole("button", { name: "F, cipher I, pinned" }).first().waitFor();
-
-  await page.mouse.move(0, 0);  // no hover left on the picture
-  await page.screenshot({ path: screenshot, fullPage: true });
+  const kept = await otherReadings(page);
+  assert.ok(kept.length > 0);
+  assert.ok(kept.every((t) => t[at] === "F"), kept.join("\n"));
+  // A set letter looks different from a found one, in the grid and the key.
+  const setBox = page.getByRole("textbox", { name: "plain letter for cipher I" }).first();
+  assert.equal(await setBox.inputValue(), "F");
+  assert.match(await setBox.getAttribute("class"), /\bset\b/);
+  const foundBox = page.getByRole("textbox", { name: "plain letter for cipher C" }).first();
+  assert.equal(await foundBox.inputValue(), "");
+  assert.equal(await foundBox.getAttribute("placeholder"), "T");
+  assert.doesNotMatch(await foundBox.getAttribute("class") ?? "", /\bset\b/);
+  assert.equal(await page.getByRole("combobox", { name: "plain letter for cipher I" }).inputValue(), "F");
 
   // The Encrypt tab makes a puzzle, and "Solve this" solves it.
   await page.getByRole("tab", { name: "Encrypt" }).click();
   await page.getByLabel("Sentence").fill(kSentence);
   await page.getByLabel("Sentence").press("Control+Enter");  // as good as the Encrypt button
-  const made = page.locator("#made");
   await page.waitForFunction(() => document.getElementById("made").textContent.length > 0);
-  const cryptogram = await made.textContent();
-  assert.equal(cryptogram.length, kSentence.length);
-  assert.notEqual(cryptogram, kSentence.toUpperCase());
+  const made = await page.locator("#made").textContent();
+  assert.equal(made.length, kSentence.length);
+  assert.notEqual(made, kSentence.toUpperCase());
   await page.getByRole("button", { name: "Solve this" }).click();
-  await page.waitForFunction(
-    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
-               document.getElementById("status").textContent.includes(" keys in "),
-    kSentence.toUpperCase());
-  assert.equal(await page.locator("#pin-list li").count(), 0, "a new puzzle starts without pins");
+  await waitForDecoding(page, kSentence.toUpperCase());
+  assert.equal(await page.locator("#grid input.set").count(), 0, "a new puzzle starts without letters");
 
   // Two readings nearly as likely: the page says it is a close call.
   const kHardToFail = "DI DH CMXG IV LMDT, JEI DI DH OVXHQ KQPQX IV CMPQ IXDQG IV HEZZQQG.";
-  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kHardToFail);
-  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
+  await cryptogram.fill(kHardToFail);
+  await cryptogram.press("Control+Enter");
   await page.waitForFunction(() =>
-    document.getElementById("results-title").textContent === "Likeliest decoding" &&
     document.getElementById("status").textContent.includes(" keys in ") &&
-    document.getElementById("best")?.getAttribute("aria-label")?.startsWith("IT IS HARD TO "));
-  assert.match(await page.locator("#confidence").textContent(), /^A close call: two readings/);
+    document.getElementById("confidence").textContent !== "");
+  assert.match(await decoding(page), /^IT IS HARD TO /);
+  assert.match(await page.locator("#confidence").textContent(),
+               /^A close call: reading \d is nearly as likely\. Check it below\.$/);
 
-  // A cryptogram in mixed case decodes in its case; pins and the key stay
-  // upper case.
+  // A cryptogram in mixed case decodes in its case; the key stays upper case.
   const kFailMixed = "Cug wkrn egwerg duw kgmgf ijxr jfg cuwog duw kgmgf cfn.";
   const kFailMixedPlain = "The only people who never fail are those who never try.";
-  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kFailMixed);
-  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
-  await page.waitForFunction(
-    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
-               document.getElementById("status").textContent.includes(" keys in "),
-    kFailMixedPlain);
-  assert.ok((await page.locator("#others li").allTextContents()).includes(
+  await cryptogram.fill(kFailMixed);
+  await cryptogram.press("Control+Enter");
+  await waitForDecoding(page, kFailMixedPlain);
+  assert.ok((await otherReadings(page)).includes(
       "The only people who never mail are those who never try."));
-  await best.getByRole("button", { name: "T, cipher C, pin it" }).first().waitFor();
-  await best.getByRole("button", { name: "f, cipher i, pin it" }).click();
-  await page.waitForFunction(() =>
-    document.getElementById("results-title").textContent.endsWith("keeping I→F") &&
-    document.getElementById("status").textContent.includes(" keys in "));
-  assert.equal(await best.getAttribute("aria-label"), kFailMixedPlain);
-  assert.match(await page.locator("#pin-list li").first().innerText(), /^I → F/);
-  await best.getByRole("button", { name: "f, cipher i, pinned" }).first().waitFor();
-  const keyLetters = await page.locator("#key-plain td").allTextContents();
-  assert.ok(keyLetters.length > 0 && keyLetters.every((c) => /^[A-Z?]$/.test(c)),
-            keyLetters.join(" "));
+  await page.getByRole("textbox", { name: "plain letter for cipher I" }).first().fill("F");
+  await waitForDecoding(page, kFailMixedPlain);
+  assert.equal(await page.getByRole("textbox", { name: "plain letter for cipher I" }).first().inputValue(), "f");
+  assert.equal(await page.getByRole("combobox", { name: "plain letter for cipher I" }).inputValue(), "F");
 
   // A long search shows its progress and likeliest decodings as it goes,
   // until Stop.
   const kLong = "ABCDE FGHIJ KLMNO PQRST";
-  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kLong);
-  await page.getByRole("textbox", { name: "Cryptogram" }).press("Control+Enter");
-  await page.waitForFunction((length) =>
+  await cryptogram.fill(kLong);
+  await cryptogram.press("Control+Enter");
+  await page.waitForFunction(() =>
     document.getElementById("status").textContent.startsWith("Searching… ") &&
-    document.getElementById("best")?.getAttribute("aria-label")?.length === length, kLong.length);
+    [...document.querySelectorAll("#grid input")].every((b) => b.placeholder));
   await page.getByRole("button", { name: "Stop" }).click();
   await page.waitForFunction(() =>
     document.getElementById("status").textContent.startsWith("Stopped. The likeliest so far: "));
@@ -181,32 +122,12 @@ try {
 
   // A cryptogram in groups of five is read without word breaks: the
   // decoding comes with its words parted, each letter over its cipher letter.
-  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kGroups);
+  await cryptogram.fill(kGroups);
   assert.equal(await page.getByLabel("Word breaks").inputValue(), "auto");
   await page.getByRole("button", { name: "Solve", exact: true }).click();
-  await page.waitForFunction(
-    (plain) => document.getElementById("best")?.getAttribute("aria-label") === plain &&
-               document.getElementById("status").textContent.includes(" climbs in "),
-    kGroupsPlain);
+  await waitForDecoding(page, kGroupsPlain);
   assert.match(await page.locator("#status").textContent(), /^Read without word breaks: /);
-  await best.getByRole("button", { name: "F, cipher " + kGroups[0] + ", pin it" }).first().waitFor();
+  assert.equal(await page.locator("#grid .cell .cipher").first().textContent(), kGroups[0]);
   await page.mouse.move(0, 0);
-  await page.screenshot({ path: screenshot.replace(/\.png$/, "") + "-groups.png", fullPage: true });
-
-  assert.deepEqual(problems, []);
-  await context.close();
-  context = undefined;
-
-  // A stop by SIGTERM is clean.
-  server.kill("SIGTERM");
-  const end = await exited;
-  assert.deepEqual(end, { code: 0, signal: null });
-  console.log("browser test passed; screenshot: " + screenshot);
-} catch (e) {
-  console.error(e);
-  process.exitCode = 1;
-} finally {
-  if (context) await context.close().catch(() => {});
-  if (server.exitCode === null && server.signalCode === null) server.kill("SIGKILL");
-  rmSync(folder, { recursive: true, force: true });
-}
+  await page.screenshot({ path: screenshot, fullPage: true });
+});
