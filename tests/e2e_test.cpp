@@ -198,6 +198,21 @@ TEST(BoundedInput, AThreeHundredMegabyteLineOnStandardInputEndsCleanly) {
 // AddressSanitizer reserves far more address space than any limit leaves,
 // so this runs in the plain build only.
 #ifndef QB_SANITIZED
+// The address space the program holds once it waits at its banner.
+long addressSpaceAtStartKb(const Folder& folder) {
+  Child child(QB_PROGRAM_PATH, folder.path().string());
+  EXPECT_TRUE(child.readUntil("Press any key to procede to the main menu.", 30000));
+  std::ifstream status("/proc/" + std::to_string(child.pid()) + "/status");
+  long kb = 0;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmSize:")) kb = std::stol(line.substr(7));
+  }
+  EXPECT_GT(kb, 0);
+  child.closeInput();
+  child.wait(30000);
+  return kb;
+}
+
 TEST(BoundedInput, ARunThatRunsOutOfMemoryReturnsToTheMenuWithTheSettingKept) {
   const Folder folder;
   std::string shortWords;
@@ -205,8 +220,10 @@ TEST(BoundedInput, ARunThatRunsOutOfMemoryReturnsToTheMenuWithTheSettingKept) {
   const std::string input = "\n5\nset\n30\n\n1\n" + shortWords +
                             "\n\n1\nCUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.\n\n"
                             "5\nback\nexit\n";
-  const ProgramRun run =
-      runProgram(QB_PROGRAM_PATH, folder.path().string(), input, 100 * 1024);  // ulimit -v
+  // The limit leaves the run the same room above what the program holds at
+  // start, whatever the shared libraries it maps take.
+  const ProgramRun run = runProgram(QB_PROGRAM_PATH, folder.path().string(), input,
+                                    addressSpaceAtStartKb(folder) + 76 * 1024);  // ulimit -v
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("Cracking Cryptogram...\n"
                          "Error: there is not enough memory for this cryptogram.\n"
