@@ -170,7 +170,7 @@ TEST(CommandLine, LikelyOrderLooksPastWordsTheDictionaryLacks) {
     const ProgramRun likely = quillenbrooke({"solve", "--top", "1", c.cipher});
     EXPECT_EQ(likely.out, c.likely + "\n") << c.cipher;
     const ProgramRun search = quillenbrooke({"solve", "--order", "search", "--top", "1", c.cipher});
-    EXPECT_EQ(search.out, c.search.empty() ? "" : c.search + "\n") << c.cipher;
+    EXPECT_EQ(search.out, c.search + "\n") << c.cipher;  // an empty line where there is none
   }
 }
 

@@ -9,10 +9,12 @@ namespace qb {
 nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result) {
   nlohmann::ordered_json solutions = nlohmann::ordered_json::array();
   for (const Solution& s : result.solutions) {
+    const std::optional<double> rank = s.rank ? s.rank : s.score;
     solutions.push_back(
         {{"text", inCaseOf(cryptogram, s.text, result.breaksKept)},
          {"key", s.key},
-         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()}});
+         {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()},
+         {"rank", rank ? nlohmann::ordered_json(*rank) : nlohmann::ordered_json()}});
   }
   nlohmann::ordered_json confidence;  // null where the decodings were not ranked so
   if (result.confidence) {

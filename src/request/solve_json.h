@@ -1,7 +1,7 @@
 // The JSON shapes that the command line prints and the web page's API
 // answers with, one object per cryptogram:
 //   {"cryptogram": "...", "solutions": [{"text": "...", "key": "...",
-//    "score": -31.2}], "keys": 41, "complete": true, "millis": 2,
+//    "score": -31.2, "rank": -31.2}], "keys": 41, "complete": true, "millis": 2,
 //    "confidence": {"verdict": "sure", "margin": 3.5}, "wordBreaks": "kept"}
 // "confidence" says how sure the ranking is of the first decoding: its lead
 // over the second in log10 units, rounded to hundredths (null when there is
@@ -20,7 +20,10 @@
 namespace qb {
 
 // `text` is in the cryptogram's case (see letter_case.h), `key` upper case;
-// `score` is null where the decodings were not ranked.
+// `score` is null where the decodings were not ranked. `rank` is what
+// ordered them, in the same units: the score, plus the weighted
+// association of the words where the whole sentence settled a close call
+// (Solution::rank); it falls from each decoding to the next.
 nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult& result);
 
 // {"text": ..., "cryptogram": ..., "key": ...}; the key gives the plain
