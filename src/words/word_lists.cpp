@@ -1,8 +1,8 @@
 #include "words/word_lists.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -114,7 +114,7 @@ std::string listProblem(std::string_view text, bool contractions) {
       problem = "line " + std::to_string(number) + " is empty";
     } else if (!letters) {
       problem = "line " + std::to_string(number) + " is not a word of " +
-                (contractions ? "letters" : "letters A to Z") + " and apostrophes";
+                (contractions ? "letters" : "capital letters A to Z") + " and apostrophes";
     } else if (line.size() >= slots) {
       problem = "line " + std::to_string(number) + " is longer than " + std::to_string(slots - 1) +
                 " letters";
@@ -145,9 +145,9 @@ bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::st
     }
     texts[i] = std::move(read.text);
   }
-  *tables = loadWordTables(files.words.empty() ? builtinFinalText() : std::string_view(texts[0]),
-                           files.contractions.empty() ? builtinContractionsText()
-                                                      : std::string_view(texts[1]));
+  *tables = loadWordTables(
+      files.words.empty() ? builtinFinalText() : std::string_view(texts[0]),
+      files.contractions.empty() ? builtinContractionsText() : std::string_view(texts[1]));
   return true;
 }
 
