@@ -143,8 +143,8 @@ bool matches(const std::vector<std::string>& shown, const std::vector<std::strin
       if (any) {
         reads[i][j] = reads[i + 1][j] || (j < actual.size() && reads[i][j + 1]);
       } else {
-        reads[i][j] = j < actual.size() && reads[i + 1][j + 1] &&
-                      std::regex_match(actual[j], pattern);
+        reads[i][j] =
+            j < actual.size() && reads[i + 1][j + 1] && std::regex_match(actual[j], pattern);
       }
     }
   }
@@ -184,8 +184,7 @@ class Reader {
     SCOPED_TRACE(page + ":" + std::to_string(example.line) + ": $ " + example.command);
     std::string command = example.command;
     if (!port_.empty()) replaceAll(command, ":8080", ":" + port_);
-    const std::string shell =
-        "set -o pipefail; PATH=\"$PWD/bin:$PATH\"; export LC_ALL=C.UTF-8; ";
+    const std::string shell = "set -o pipefail; PATH=\"$PWD/bin:$PATH\"; export LC_ALL=C.UTF-8; ";
     if (command.starts_with("quillenbrooke serve")) {
       // Left running for the examples that ask it, on a port of its own.
       ASSERT_FALSE(server_) << "one server a page";
@@ -202,16 +201,16 @@ class Reader {
       EXPECT_TRUE(matches(example.output, linesOf(line))) << line;
       return;
     }
-    const ProgramRun run = runCommand("/bin/bash", {"-c", shell + command}, folder_.path().string());
+    const ProgramRun run =
+        runCommand("/bin/bash", {"-c", shell + command}, folder_.path().string());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<std::string> actual = linesOf(withoutTimes(run.out));
     std::vector<std::string> shown;
     for (const std::string& line : example.output) shown.push_back(withoutTimes(line));
-    EXPECT_TRUE(matches(shown, actual))
-        << "shown:\n"
-        << joined(example.output) << "printed:\n"
-        << run.out << "standard error:\n"
-        << run.err;
+    EXPECT_TRUE(matches(shown, actual)) << "shown:\n"
+                                        << joined(example.output) << "printed:\n"
+                                        << run.out << "standard error:\n"
+                                        << run.err;
   }
 
   [[nodiscard]] const std::filesystem::path& folder() const { return folder_.path(); }
@@ -262,10 +261,9 @@ TEST(Examples, TheReadmesConsoleSessionGivesWhatItShows) {
   const TempFolder folder;
   const ProgramRun run = runProgram(QB_PROGRAM_PATH, folder.path().string(), typed + "exit\n");
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(matches(shown, linesOf(withoutTimes(run.out))))
-      << "shown:\n"
-      << joined(session) << "printed:\n"
-      << run.out;
+  EXPECT_TRUE(matches(shown, linesOf(withoutTimes(run.out)))) << "shown:\n"
+                                                              << joined(session) << "printed:\n"
+                                                              << run.out;
 }
 
 }  // namespace

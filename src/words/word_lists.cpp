@@ -96,11 +96,7 @@ bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::stri
   return true;
 }
 
-namespace {
-
-// What is wrong with a list's text, or "": the first line that is not an
-// entry, or that it holds none.
-std::string listProblem(std::string_view text, bool contractions) {
+std::string wordListProblem(std::string_view text, bool contractions) {
   const size_t slots = contractions ? kContractionSlots : kDictionarySlots;
   size_t number = 0;
   std::string problem;
@@ -124,8 +120,6 @@ std::string listProblem(std::string_view text, bool contractions) {
   return problem;
 }
 
-}  // namespace
-
 bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error) {
   std::string texts[2];
   const std::string* paths[2] = {&files.words, &files.contractions};
@@ -138,7 +132,7 @@ bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::st
                (read.status == FileRead::Status::kMissing ? std::strerror(ENOENT) : read.error);
       return false;
     }
-    const std::string problem = listProblem(read.text, i == 1);
+    const std::string problem = wordListProblem(read.text, i == 1);
     if (!problem.empty()) {
       *error = path + ": " + problem;
       return false;

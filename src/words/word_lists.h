@@ -67,6 +67,10 @@ struct WordListFiles {
 // where one is at fault, its line.
 bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error);
 
+// What is wrong with the text of a named list (the dictionary's, or the
+// contractions'), as above: "line 3 is empty"; "" when nothing is.
+std::string wordListProblem(std::string_view text, bool contractions);
+
 }  // namespace qb
 
 #endif  // QB_WORDS_WORD_LISTS_H_
