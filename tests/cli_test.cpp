@@ -229,7 +229,7 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
     std::string shown;
     for (const std::string& a : arguments) shown += a + " ";
     const ProgramRun run = quillenbrooke(arguments);
-    EXPECT_EQ(run.exitStatus, 2) << shown;
+    EXPECT_EQ(run.exitStatus, kExitTrouble) << shown;
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
     EXPECT_TRUE(run.err.starts_with("quillenbrooke: ")) << shown << run.err;
@@ -238,7 +238,7 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
 
 TEST(CommandLine, AMissingModelNamesTheFileAndItsPackage) {
   const ProgramRun run = quillenbrooke({"solve", "--model", "/no/such/model.lm.bin", kFail});
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exitStatus, kExitTrouble);
   EXPECT_NE(run.err.find("/no/such/model.lm.bin"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("pocketsphinx-en-us"), std::string::npos) << run.err;
   // The search order needs no model.
@@ -248,7 +248,7 @@ TEST(CommandLine, AMissingModelNamesTheFileAndItsPackage) {
 
 TEST(CommandLine, AMissingWordNetNamesAFileAndItsPackage) {
   const ProgramRun run = quillenbrooke({"solve", "--wordnet", "/no/such/wordnet", kFail});
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exitStatus, kExitTrouble);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("/no/such/wordnet/"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("wordnet-base"), std::string::npos) << run.err;
@@ -588,7 +588,7 @@ TEST(CommandLineWithoutBreaks, TheReadingCanBeForcedEitherWay) {
     EXPECT_EQ(objects[0]["wordBreaks"], c.wordBreaks) << c.arguments.back();
   }
   const ProgramRun bad = quillenbrooke({"solve", "--word-breaks", "some", kFail});
-  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_EQ(bad.exitStatus, kExitTrouble);
   EXPECT_EQ(bad.out, "");
 }
 
