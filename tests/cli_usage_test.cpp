@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "faces/exit_status.h"
 #include "tests/process.h"
@@ -21,13 +20,6 @@ const std::string kNoDecoding = "QQQQQQQQQQQQQQQQ";
 ProgramRun quillenbrooke(const std::vector<std::string>& arguments, const std::string& input = "") {
   static const TempFolder folder;
   return runCommand(QB_PROGRAM_PATH, arguments, folder.path().string(), input);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
 }
 
 TEST(CommandLineUsage, EveryUsageErrorIsOneLineOfTheProgramsOwnWithStatusTwo) {
@@ -107,7 +99,7 @@ TEST(CommandLineUsage, OneDecodingAskedPipesLineForLine) {
       {"-c", std::string(QB_PROGRAM_PATH) +
                  " solve --skip 0 --top 1 --file puzzles.txt | wc -l; wc -l < puzzles.txt"},
       folder.path().string());
-  const std::vector<std::string> counts = lines(counted.out);
+  const std::vector<std::string> counts = textLines(counted.out);
   ASSERT_EQ(counts.size(), 2u) << counted.out << counted.err;
   EXPECT_EQ(std::stoi(counts[0]), std::stoi(counts[1]));
   EXPECT_EQ(std::stoi(counts[1]), 6);
@@ -127,13 +119,13 @@ TEST(CommandLineUsage, OneDecodingAskedPipesLineForLine) {
             "(names, rare words)\n");
   // Arguments, standard input and jobs alike.
   const ProgramRun piped = quillenbrooke({"solve", "--top", "1", "--jobs", "3"}, input);
-  EXPECT_EQ(lines(piped.out).size(), 6u) << piped.out;
+  EXPECT_EQ(textLines(piped.out).size(), 6u) << piped.out;
   const ProgramRun arguments = quillenbrooke({"solve", "--top", "1", "", kNoDecoding, kFuture});
   EXPECT_EQ(arguments.out, "\n\nI NEVER THINK OF THE FUTURE\n");
   // With more decodings, a blank line parts the cryptograms, and blank
   // lines of input are passed over.
   const ProgramRun groups = quillenbrooke({"solve", "--top", "2"}, kFail + "\n\n" + kFuture + "\n");
-  const std::vector<std::string> shown = lines(groups.out);
+  const std::vector<std::string> shown = textLines(groups.out);
   ASSERT_EQ(shown.size(), 5u) << groups.out;
   EXPECT_EQ(shown[2], "");
 }
@@ -141,7 +133,7 @@ TEST(CommandLineUsage, OneDecodingAskedPipesLineForLine) {
 TEST(CommandLineUsage, TheKeyFollowsEachDecodingWhenAsked) {
   const ProgramRun run = quillenbrooke({"solve", "--top", "2", "--show-key", kFuture});
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  const std::vector<std::string> shown = lines(run.out);
+  const std::vector<std::string> shown = textLines(run.out);
   ASSERT_EQ(shown.size(), 2u) << run.out;
   EXPECT_EQ(shown[0], "I NEVER THINK OF THE FUTURE\tTHN***V*R********E*UK*IF*O");
   const ProgramRun json = quillenbrooke({"solve", "--json", "--top", "2", kFuture});

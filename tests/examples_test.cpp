@@ -31,19 +31,12 @@ struct Example {
   size_t line = 0;  // in its page, for messages
 };
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
 std::vector<std::string> pageLines(const std::string& name) {
   std::ifstream in(std::string(QB_SOURCE_DIR) + "/" + name);
   EXPECT_TRUE(in) << "no " << name;
   std::stringstream text;
   text << in.rdbuf();
-  return linesOf(text.str());
+  return textLines(text.str());
 }
 
 bool continues(const std::string& line) { return line.ends_with("\\") || line.ends_with("|"); }
@@ -198,13 +191,13 @@ class Reader {
       ASSERT_TRUE(std::regex_match(line, found, serving)) << line;
       port_ = found[1];
       replaceAll(line, ":" + port_ + "/", ":8080/");
-      EXPECT_TRUE(matches(example.output, linesOf(line))) << line;
+      EXPECT_TRUE(matches(example.output, textLines(line))) << line;
       return;
     }
     const ProgramRun run =
         runCommand("/bin/bash", {"-c", shell + command}, folder_.path().string());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    const std::vector<std::string> actual = linesOf(withoutTimes(run.out));
+    const std::vector<std::string> actual = textLines(withoutTimes(run.out));
     std::vector<std::string> shown;
     for (const std::string& line : example.output) shown.push_back(withoutTimes(line));
     EXPECT_TRUE(matches(shown, actual)) << "shown:\n"
@@ -261,9 +254,9 @@ TEST(Examples, TheReadmesConsoleSessionGivesWhatItShows) {
   const TempFolder folder;
   const ProgramRun run = runProgram(QB_PROGRAM_PATH, folder.path().string(), typed + "exit\n");
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_TRUE(matches(shown, linesOf(withoutTimes(run.out)))) << "shown:\n"
-                                                              << joined(session) << "printed:\n"
-                                                              << run.out;
+  EXPECT_TRUE(matches(shown, textLines(withoutTimes(run.out)))) << "shown:\n"
+                                                                << joined(session) << "printed:\n"
+                                                                << run.out;
 }
 
 }  // namespace
