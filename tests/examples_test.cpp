@@ -16,7 +16,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "tests/process.h"
@@ -108,20 +107,25 @@ std::vector<Example> manExamples() {
 // Times as the console and the JSON give them, left out.
 std::string withoutTimes(std::string text) {
   text = maskTimes(std::move(text));
-  static const std::regex millis(R"("millis":\d+)");
-  return std::regex_replace(text, millis, "\"millis\":<time>");
+  const std::string field = "\"millis\":";
+  for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at + 1)) {
+    const size_t digits = at + field.size();
+    const size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+    text.replace(digits, end - digits, "<time>");
+  }
+  return text;
 }
 
-// A line as shown on the page, as a pattern: "..." for any text.
-std::regex linePattern(const std::string& shown) {
-  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  std::string pattern;
-  size_t at = 0;
-  for (size_t dots; (dots = shown.find("...", at)) != std::string::npos; at = dots + 3) {
-    pattern += std::regex_replace(shown.substr(at, dots - at), special, "\\$&") + ".*";
+// Whether a line reads as shown on the page, "..." standing for any text.
+bool lineMatches(std::string_view line, std::string_view shown) {
+  const size_t dots = shown.find("...");
+  if (dots == std::string_view::npos) return line == shown;
+  if (!line.starts_with(shown.substr(0, dots))) return false;
+  const std::string_view rest = shown.substr(dots + 3);
+  for (size_t at = dots; at <= line.size(); ++at) {
+    if (lineMatches(line.substr(at), rest)) return true;
   }
-  pattern += std::regex_replace(shown.substr(at), special, "\\$&");
-  return std::regex(pattern);
+  return false;
 }
 
 // Whether `actual` reads as `shown`, a line "..." standing for any lines.
@@ -131,13 +135,11 @@ bool matches(const std::vector<std::string>& shown, const std::vector<std::strin
   reads[shown.size()][actual.size()] = 1;
   for (size_t i = shown.size(); i-- > 0;) {
     const bool any = shown[i] == "...";
-    const std::regex pattern = linePattern(shown[i]);
     for (size_t j = actual.size() + 1; j-- > 0;) {
       if (any) {
         reads[i][j] = reads[i + 1][j] || (j < actual.size() && reads[i][j + 1]);
       } else {
-        reads[i][j] =
-            j < actual.size() && reads[i + 1][j + 1] && std::regex_match(actual[j], pattern);
+        reads[i][j] = j < actual.size() && reads[i + 1][j + 1] && lineMatches(actual[j], shown[i]);
       }
     }
   }
@@ -186,10 +188,10 @@ class Reader {
                                         std::vector<std::string>{"-c", shell + "exec " + command});
       ASSERT_TRUE(server_->readUntil("/\n", 60000)) << server_->output();
       std::string line = server_->output();
-      static const std::regex serving(R"(^Serving on http://[^:]+:(\d+)/\n$)");
-      std::smatch found;
-      ASSERT_TRUE(std::regex_match(line, found, serving)) << line;
-      port_ = found[1];
+      const size_t colon = line.rfind(':');
+      ASSERT_TRUE(line.starts_with("Serving on http://") && line.ends_with("/\n")) << line;
+      port_ = line.substr(colon + 1, line.size() - colon - 3);  // up to "/\n"
+      ASSERT_FALSE(port_.empty()) << line;
       replaceAll(line, ":" + port_ + "/", ":8080/");
       EXPECT_TRUE(matches(example.output, textLines(line))) << line;
       return;
