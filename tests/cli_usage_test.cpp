@@ -159,7 +159,8 @@ TEST(CommandLineUsage, EachDecodingCarriesWhatOrderedIt) {
   }
   // Without WordNet, or in the search's order, nothing else orders them.
   const ProgramRun alone = quillenbrooke({"solve", "--json", "--no-wordnet", hardToFail});
-  for (const auto& s : nlohmann::json::parse(alone.out)["solutions"]) {
+  const nlohmann::json byScore = nlohmann::json::parse(alone.out);
+  for (const auto& s : byScore["solutions"]) {
     EXPECT_EQ(s["rank"], s["score"]);
   }
   const ProgramRun search = quillenbrooke({"solve", "--json", "--order", "search", kFuture});
