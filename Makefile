@@ -41,8 +41,15 @@ build: deps-run
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release $(COMMON_FLAGS))
 	@cmake --build $(BUILD) -j $(JOBS) --target quillenbrooke
 
+# The program runs as a job of its own under bash's job control: a process
+# group of its own, the terminal's foreground one, so that Ctrl-C reaches it
+# alone, as when it runs by itself, and make neither reports an interrupt
+# nor exits 130 because of it. Within the job, a shell waits for the
+# program: Ctrl-C that ends the program (at the menu) ends it as the user
+# meant to, and make with it, quietly.
 run: build
-	@./$(BUILD)/quillenbrooke
+	@bash -c 'set -m; (trap : INT; "$$0"; status=$$?; [ $$status -eq 130 ] && status=0; \
+	  exit $$status); exit $$?' ./$(BUILD)/quillenbrooke
 
 test: deps-test
 	@$(MAKE) test-fast

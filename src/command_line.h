@@ -1,8 +1,9 @@
 // The command line's grammar and the one place that knows every face:
 // `quillenbrooke solve` and `encrypt` (the command line), `serve` (the web
-// page), with --help and --version, as the tools people know have them.
-// Errors are one line on standard error, "quillenbrooke: what went wrong",
-// and standard output holds only results.
+// page), with `help [COMMAND]`, `COMMAND --help` and --version, as the tools
+// people know have them. Errors are one line on standard error,
+// "quillenbrooke: what went wrong", a usage error ending with where the
+// subcommand's help is; standard output holds only results and help.
 #ifndef QB_COMMAND_LINE_H_
 #define QB_COMMAND_LINE_H_
 
@@ -17,6 +18,8 @@ namespace qb {
 // The arguments read, and the subcommand they name with its values as given
 // (each face checks its own).
 struct CommandLine {
+  // A subcommand is registered in command_line.cpp by a function that adds
+  // its options to the grammar, and run from runCommandLine().
   enum class Command { kNone, kSolve, kEncrypt, kServe };
   Command command = Command::kNone;  // kNone: done; exitStatus says how
   int exitStatus = 0;
@@ -30,7 +33,7 @@ struct CommandLine {
                                            std::ostream& err);
 
 // Parses the arguments and runs the subcommand they name. Returns the exit
-// status: 0 found or done, 1 none found, 2 trouble, 130 interrupted.
+// status (faces/exit_status.h).
 int runCommandLine(int argc, char** argv);
 
 }  // namespace qb

@@ -3,6 +3,7 @@
 
 #include "command_line.h"
 #include "console/main_class.h"
+#include "faces/exit_status.h"
 
 // Without arguments, the interactive console; with them, a subcommand.
 int main(int argc, char** argv) {
@@ -10,7 +11,7 @@ int main(int argc, char** argv) {
   try {
     return console ? qb::MainClass::main(argc, argv) : qb::runCommandLine(argc, argv);
   } catch (const std::exception& e) {
-    std::cerr << "quillenbrooke: " << e.what() << std::endl;
-    return console ? 1 : 2;
+    std::cerr << qb::kProgramPrefix << e.what() << std::endl;
+    return console ? qb::kExitConsoleTrouble : qb::kExitTrouble;
   }
 }

@@ -172,7 +172,7 @@ TEST(CommandLine, LikelyOrderLooksPastWordsTheDictionaryLacks) {
     const ProgramRun likely = quillenbrooke({"solve", "--top", "1", c.cipher});
     EXPECT_EQ(likely.out, c.likely + "\n") << c.cipher;
     const ProgramRun search = quillenbrooke({"solve", "--order", "search", "--top", "1", c.cipher});
-    EXPECT_EQ(search.out, c.search.empty() ? "" : c.search + "\n") << c.cipher;
+    EXPECT_EQ(search.out, c.search + "\n") << c.cipher;  // an empty line where there is none
   }
 }
 
@@ -231,7 +231,7 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
     std::string shown;
     for (const std::string& a : arguments) shown += a + " ";
     const ProgramRun run = quillenbrooke(arguments);
-    EXPECT_EQ(run.exitStatus, 2) << shown;
+    EXPECT_EQ(run.exitStatus, kExitTrouble) << shown;
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
     EXPECT_TRUE(run.err.starts_with("quillenbrooke: ")) << shown << run.err;
@@ -240,7 +240,7 @@ TEST(CommandLine, TroubleExitsWithTwoAndOneLineOnStandardError) {
 
 TEST(CommandLine, AMissingModelNamesTheFileAndItsPackage) {
   const ProgramRun run = quillenbrooke({"solve", "--model", "/no/such/model.lm.bin", kFail});
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exitStatus, kExitTrouble);
   EXPECT_NE(run.err.find("/no/such/model.lm.bin"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("pocketsphinx-en-us"), std::string::npos) << run.err;
   // The search order needs no model.
@@ -250,7 +250,7 @@ TEST(CommandLine, AMissingModelNamesTheFileAndItsPackage) {
 
 TEST(CommandLine, AMissingWordNetNamesAFileAndItsPackage) {
   const ProgramRun run = quillenbrooke({"solve", "--wordnet", "/no/such/wordnet", kFail});
-  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.exitStatus, kExitTrouble);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("/no/such/wordnet/"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("wordnet-base"), std::string::npos) << run.err;
@@ -630,7 +630,7 @@ TEST(CommandLineWithoutBreaks, TheReadingCanBeForcedEitherWay) {
     EXPECT_EQ(objects[0]["wordBreaks"], c.wordBreaks) << c.arguments.back();
   }
   const ProgramRun bad = quillenbrooke({"solve", "--word-breaks", "some", kFail});
-  EXPECT_EQ(bad.exitStatus, 2);
+  EXPECT_EQ(bad.exitStatus, kExitTrouble);
   EXPECT_EQ(bad.out, "");
 }
 

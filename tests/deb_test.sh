@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: made by CPack from a build, it must be named
-# quillenbrooke_VERSION_ARCH.deb, hold the program and its man page, carry
-# the project's version, and depend on the package of every shared library
-# the program links and on the word model's package.
+# quillenbrooke_VERSION_ARCH.deb, hold the program, its man page and its
+# bash completion, carry the project's version, and depend on the package of
+# every shared library the program links and on the word model's package.
 #
 #   tests/deb_test.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -32,6 +32,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
 for path in ./usr/bin/quillenbrooke ./usr/share/man/man1/quillenbrooke.1.gz \
+  ./usr/share/bash-completion/completions/quillenbrooke \
   ./usr/share/doc/quillenbrooke/SCOWL-COPYRIGHT ./usr/share/doc/quillenbrooke/SUBTLEX-LICENSE; do
   grep -qx -- "$path" <<<"$contents" || fail "$path is not in the package:"$'\n'"$contents"
 done

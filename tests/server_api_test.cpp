@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "faces/exit_status.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 #include "words/word_lists.h"
@@ -369,7 +370,7 @@ TEST(Server, ASecondServerCannotTakeThePort) {
   const std::string port = std::to_string(first.port());
   const ProgramRun second =
       runCommand(QB_PROGRAM_PATH, {"serve", "--port", port}, folder.path().string());
-  EXPECT_EQ(second.exitStatus, 2);
+  EXPECT_EQ(second.exitStatus, kExitTrouble);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err, "quillenbrooke: cannot listen on 127.0.0.1 port " + port +
                             ": Address already in use\n");

@@ -47,6 +47,13 @@ const WordTables& shippedTables() {
   return tables;
 }
 
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
 std::string maskTimes(std::string text) {
   // "It took S second(s) and M mili-seconds to crack the cryptogram."
   const std::string head = "It took ";

@@ -45,6 +45,9 @@ std::string crackReport(std::string_view text, const WordTables& tables, double 
 // Replaces the numbers of every time line by "<time>".
 std::string maskTimes(std::string text);
 
+// The lines of a text, without their ends.
+std::vector<std::string> textLines(const std::string& text);
+
 // What a terminal shows for the bytes written to it: characters overwrite
 // what stands at the cursor; CR returns to the start of the line, LF starts
 // a new one, BS steps back, ESC [ K clears to the end of the line. Other

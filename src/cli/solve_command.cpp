@@ -1,5 +1,6 @@
 #include "cli/solve_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -39,14 +40,16 @@ struct Item {
   size_t line = 0;    // its line number when read from a stream
   bool tooLong = false;
   std::string text;
+  bool blank = false;  // a blank line, kept for its place in the output
 };
 
-// The cryptograms in turn: the arguments, or the lines of a stream with
-// blank ones passed over.
+// The cryptograms in turn: the arguments, or the lines of a stream, blank
+// ones passed over unless they keep their places.
 class Cryptograms {
  public:
   explicit Cryptograms(const std::vector<std::string>& arguments) : arguments_(&arguments) {}
-  explicit Cryptograms(std::istream& in) : reader_(std::make_unique<LineReader>(in.rdbuf())) {}
+  Cryptograms(std::istream& in, bool keepBlank)
+      : reader_(std::make_unique<LineReader>(in.rdbuf())), keepBlank_(keepBlank) {}
 
   std::optional<Item> next() {
     if (arguments_) {
@@ -59,9 +62,10 @@ class Cryptograms {
       const LineStatus status = reader_->read(&line);
       if (status == LineStatus::kEnd) return std::nullopt;
       ++index_;
-      if (status == LineStatus::kTooLong || !isBlankText(line)) {
+      const bool blank = status != LineStatus::kTooLong && isBlankText(line);
+      if (!blank || keepBlank_) {
         return Item{"line " + std::to_string(index_), index_, status == LineStatus::kTooLong,
-                    std::move(line)};
+                    std::move(line), blank};
       }
     }
   }
@@ -69,6 +73,7 @@ class Cryptograms {
  private:
   const std::vector<std::string>* arguments_ = nullptr;
   std::unique_ptr<LineReader> reader_;
+  bool keepBlank_ = false;
   size_t index_ = 0;
 };
 
@@ -88,7 +93,12 @@ class ProgressPace {
 
 // Whether an item is a cryptogram to search: not a line too long, nor blank.
 bool isSearched(const Item& item) {
-  return !item.tooLong && textProblem(item.text, "cryptogram", SIZE_MAX).empty();
+  return !item.tooLong && !item.blank && textProblem(item.text, "cryptogram", SIZE_MAX).empty();
+}
+
+bool hasLetters(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 // What solving one item came to, kept until its turn to be written.
@@ -126,11 +136,16 @@ class SolveRun {
   bool loadModel();
   // Starts making the association's tables on a thread of their own.
   void prepareAssociation();
-  void problem(const std::string& message) { err_ << "quillenbrooke: " << message << '\n'; }
-  // The block of one cryptogram in plain output starts after a blank line.
+  void problem(const std::string& message) { err_ << kProgramPrefix << message << '\n'; }
+  // Plain output with one decoding wanted: one line per line of input.
+  [[nodiscard]] bool lineForLine() const { return !command_.json && options_.top == 1; }
+  // The block of one cryptogram in plain output starts after a blank line;
+  // line for line, it is one line and nothing parts it.
   void startBlock() {
-    if (!command_.json && blocks_++ > 0) out_ << '\n';
+    if (!command_.json && !lineForLine() && blocks_++ > 0) out_ << '\n';
   }
+  // Why a searched cryptogram got no decoding, and what may help.
+  [[nodiscard]] std::string noDecoding(const Item& item, const SolveResult& result) const;
 
   const SolveCommand& command_;
   std::ostream& out_;
@@ -140,7 +155,8 @@ class SolveRun {
   WordTables tables_;
   ModelLoad model_;
   AssociationLoad association_;
-  std::jthread preparing_;  // WordNet's tables, made ahead; joined before they go
+  std::string preparingError_;  // why WordNet's tables could not be made, once joined
+  std::jthread preparing_;      // the tables, made ahead; joined before they go
   bool modelTried_ = false;
   std::string noModel_;  // why the model failed while loading, as a solve met it
   const std::atomic<bool>* interrupted_ = nullptr;
@@ -161,7 +177,7 @@ class SolveRun {
 bool SolveRun::prepare() {
   CheckedOptions checked = checkSolveCommand(command_);
   if (!checked.options) {
-    problem(checked.error);
+    problem(usageError(checked.error, "solve"));
     return false;
   }
   options_ = std::move(*checked.options);
@@ -169,8 +185,8 @@ bool SolveRun::prepare() {
   // word lists load here. A failure is told only once a cryptogram needs it.
   if (options_.order == SolveOrder::kLikely) loadModel();
   std::string error;
-  if (!loadStartupWordTables("", &tables_, &error)) {
-    err_ << error << '\n';
+  if (!loadNamedWordTables(command_.wordLists, &tables_, &error)) {
+    problem(error);
     return false;
   }
   return true;
@@ -196,13 +212,15 @@ bool SolveRun::loadModel() {
 void SolveRun::prepareAssociation() {
   // WordNet's tables are made while the word lists load and the first
   // searches run, rather than by the first ranking that settles a close
-  // call; a lookup that comes first waits for them. Where they cannot be
-  // made here, the first lookup makes them, and fails for itself.
+  // call; a lookup that comes first waits for them. Where no thread can be
+  // had for them, the first lookup makes them. Where they cannot be made,
+  // the run says why once it ends (a lookup that fails ends it at once).
   try {
-    preparing_ = std::jthread([association = association_.association.get()] {
+    preparing_ = std::jthread([this, association = association_.association.get()] {
       try {
         association->prepare();
-      } catch (const std::exception&) {
+      } catch (const std::exception& e) {
+        preparingError_ = std::string("WordNet's tables could not be made: ") + e.what();
       }
     });
   } catch (const std::system_error&) {
@@ -211,6 +229,7 @@ void SolveRun::prepareAssociation() {
 
 Outcome SolveRun::solveOne(const Item& item, size_t number) {
   Outcome outcome;
+  if (item.blank) return outcome;
   if (!isSearched(item)) {
     outcome.without =
         item.tooLong ? lineTooLongReason() : textProblem(item.text, "cryptogram", SIZE_MAX);
@@ -241,8 +260,22 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
   } catch (const ModelUnavailable& e) {
     outcome.result = SolveResult{};
     outcome.noModel = e.what();
+  } catch (const std::exception& e) {
+    // WordNet's files failing as they are read, say: the ranking cannot go
+    // on, and the run ends as it does without a model.
+    outcome.result = SolveResult{};
+    outcome.noModel = e.what();
   }
   return outcome;
+}
+
+std::string SolveRun::noDecoding(const Item& item, const SolveResult& result) const {
+  if (!hasLetters(item.text)) return "no decoding: the cryptogram has no letters";
+  if (!result.complete) return "no decoding found before the time limit";
+  if (result.breaksKept && options_.skipFraction < 1) {
+    return "no decoding; a higher --skip lets more words stay unmatched (names, rare words)";
+  }
+  return "no decoding";
 }
 
 bool SolveRun::write(const Item& item, const Outcome& outcome) {
@@ -256,6 +289,11 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
   }
   std::lock_guard lock(errMutex_);
   if (line_.shown()) line_.clear();
+  if (item.blank) {
+    out_ << '\n';
+    out_.flush();
+    return true;
+  }
   if (!outcome.without.empty()) {
     anyWithout_ = true;
     problem(item.where + ": " + outcome.without);
@@ -268,6 +306,8 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
       }
       object["error"] = outcome.without;
       out_ << jsonLine(object) << '\n';
+    } else if (lineForLine()) {
+      out_ << '\n';
     } else {
       startBlock();
     }
@@ -275,13 +315,16 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
     return true;
   }
   const SolveResult& result = outcome.result;
-  if (result.solutions.empty()) anyWithout_ = true;
   if (command_.json) {
     out_ << jsonLine(solveJson(item.text, result)) << '\n';
   } else {
     startBlock();
-    for (const Solution& s : result.solutions)
-      out_ << inCaseOf(item.text, s.text, result.breaksKept) << '\n';
+    if (result.solutions.empty() && lineForLine()) out_ << '\n';
+    for (const Solution& s : result.solutions) {
+      out_ << inCaseOf(item.text, s.text, result.breaksKept);
+      if (command_.showKey) out_ << '\t' << s.key;
+      out_ << '\n';
+    }
     const std::optional<Confidence> confidence = listLeads(item.text, result).confidence;
     if (environment_.outputIsTerminal && confidence && confidence->close) {
       out_ << kCloseCallMark << '\n';
@@ -296,7 +339,10 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
     exit_ = kExitInterrupted;
     return false;
   }
-  if (result.fewLetters && !command_.json && !environment_.errorIsTerminal) {
+  if (result.solutions.empty()) {
+    anyWithout_ = true;
+    problem(item.where + ": " + noDecoding(item, result));
+  } else if (result.fewLetters && !command_.json && !environment_.errorIsTerminal) {
     problem(item.where + ": too few letters to tell one answer; these are the likeliest");
   } else if (!result.complete && !command_.json && !environment_.errorIsTerminal) {
     problem(item.where + ": stopped at the time limit; these are the likeliest found so far");
@@ -318,14 +364,17 @@ std::unique_ptr<Cryptograms> SolveRun::open(std::istream& in) {
       problem("cannot read " + command_.file + ": " + std::strerror(errno));
       return nullptr;
     }
-    return std::make_unique<Cryptograms>(file_);
+    return std::make_unique<Cryptograms>(file_, lineForLine());
+  }
+  if (environment_.inputIsTerminal) {
+    problem("reading cryptograms from standard input, one a line, until end of input (Ctrl-D)");
   }
   if (environment_.inputDescriptor >= 0) {
     standardInput_ = std::make_unique<DescriptorInput>(environment_.inputDescriptor, interrupted_);
     standardInputStream_ = std::make_unique<std::istream>(standardInput_.get());
-    return std::make_unique<Cryptograms>(*standardInputStream_);
+    return std::make_unique<Cryptograms>(*standardInputStream_, lineForLine());
   }
-  return std::make_unique<Cryptograms>(in);
+  return std::make_unique<Cryptograms>(in, lineForLine());
 }
 
 int SolveRun::run(std::istream& in) {
@@ -370,10 +419,12 @@ int SolveRun::run(std::istream& in) {
     }
     jobs.finish();
   }
+  if (preparing_.joinable()) preparing_.join();
   if (modelTrouble || !noModel_.empty()) {
     problem(modelTrouble ? model_.error : noModel_);
     return kExitTrouble;
   }
+  if (!preparingError_.empty()) problem(preparingError_);
   if (exit_ == kExitInterrupted || (interrupted_ && interrupted_->load())) {
     return kExitInterrupted;
   }
@@ -389,7 +440,16 @@ CheckedOptions checkSolveCommand(const SolveCommand& command) {
   if (!command.cryptograms.empty() && !command.file.empty()) {
     return {std::nullopt, "give the cryptograms as arguments or with --file, not both"};
   }
-  return checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
+  CheckedOptions checked = checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
+  if (checked.options && checked.options->order == SolveOrder::kSearch) {
+    if (checked.options->wordBreaks == WordBreaks::kNone) {
+      return {std::nullopt,
+              "--order search reads the word breaks as written; it cannot take --word-breaks "
+              "none"};
+    }
+    checked.options->wordBreaks = WordBreaks::kKept;
+  }
+  return checked;
 }
 
 int runSolve(const SolveCommand& command, std::istream& in, std::ostream& out, std::ostream& err,

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "faces/exit_status.h"
 #include "rank/association.h"
 #include "request/solve_request.h"
+#include "words/word_lists.h"
 
 namespace qb {
 
@@ -20,18 +22,14 @@ struct SolveCommand {
   std::string file;                      // else the lines of this file
   SolveFields fields;                    // checked with kCommandLineLimits
   bool json = false;
-  std::string model;  // the word model's path
+  bool showKey = false;  // plain output: each decoding followed by a tab and its key
+  std::string model;     // the word model's path
   WordNetChoice wordnet;
+  WordListFiles wordLists;  // the built-in lists where a path is empty
   // Cryptograms solved at once; 0 for one per core. The output is the same
   // whatever the number, but for the times.
   size_t jobs = 0;
 };
-
-// Exit statuses, as grep has them.
-inline constexpr int kExitFound = 0;    // every cryptogram got a decoding
-inline constexpr int kExitNone = 1;     // some cryptogram got none
-inline constexpr int kExitTrouble = 2;  // usage, input or model trouble
-inline constexpr int kExitInterrupted = 130;
 
 // Printed after the decodings of a close call when standard output is a
 // terminal (scripts reading a pipe never see it).
@@ -41,6 +39,7 @@ inline constexpr const char* kCloseCallMark =
 struct FaceEnvironment {
   bool errorIsTerminal = false;   // show progress, counts and times on it
   bool outputIsTerminal = false;  // mark a close call in plain output
+  bool inputIsTerminal = false;   // say how standard input is read before reading it
   bool catchInterrupts = false;   // Ctrl-C stops a search instead of the program
   // Standard input's descriptor, read directly instead of `in` when not -1,
   // so that Ctrl-C also ends a wait for the next line.
@@ -48,14 +47,19 @@ struct FaceEnvironment {
 };
 
 // The options to solve with, or why the command is refused: one line, as
-// the command line prints it after "quillenbrooke: ".
+// the command line prints it after "quillenbrooke: ". The search's order
+// reads the word breaks as written, as the console does.
 [[nodiscard]] CheckedOptions checkSolveCommand(const SolveCommand& command);
 
 // Reads standard input from `in` when neither cryptograms nor a file are
 // given. Up to command.jobs cryptograms are solved at once, on threads of
 // their own, and their results written in input order, each as soon as
-// every earlier one is out. Writes results to `out` and messages to `err`. Returns the exit
-// status.
+// every earlier one is out. Writes results to `out` and messages to `err`:
+// with one decoding wanted, plain output is one line per line of input (or
+// argument), empty where there is no decoding; with more, a blank line
+// parts the cryptograms' decodings, and blank lines of input are passed
+// over. A cryptogram without a decoding gets a line on `err`. Returns the
+// exit status.
 int runSolve(const SolveCommand& command, std::istream& in, std::ostream& out, std::ostream& err,
              const FaceEnvironment& environment);
 

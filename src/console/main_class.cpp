@@ -4,6 +4,7 @@
 
 #include "console/console_session.h"
 #include "console/platform.h"
+#include "faces/exit_status.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -30,8 +31,8 @@ int MainClass::main(int /*argc*/, char** /*argv*/) {
   WordTables tables;
   std::string error;
   if (!loadStartupWordTables("", &tables, &error)) {
-    std::cerr << error << std::endl;
-    return 1;
+    std::cerr << kProgramPrefix << error << std::endl;
+    return kExitConsoleTrouble;
   }
   words = std::move(tables.words);
   contractionWords = std::move(tables.contractionWords);

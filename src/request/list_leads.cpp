@@ -15,7 +15,9 @@ ListLeads listLeads(std::string_view cryptogram, const SolveResult& result) {
   }
   leads.ranked = true;
   leads.behind.push_back(std::nullopt);
-  std::optional<double> closest;
+  // With no other decoding in the list, the ranking's own runner-up is the
+  // closest; with others, it is the second's lead already.
+  std::optional<double> closest = result.confidence ? result.confidence->margin : std::nullopt;
   for (size_t i = 1; i < list.size(); ++i) {
     double lead = *list[0].score - *list[i].score;
     if (i == 1 && result.confidence && result.confidence->margin) {

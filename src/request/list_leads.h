@@ -5,7 +5,8 @@
 //     over the second, the ranking's own margin (the association of the
 //     words included, close_calls.h) when that is smaller;
 //   - the confidence compares the first with the closest of all the others,
-//     whichever place it takes in the list;
+//     whichever place it takes in the list (with the ranking's runner-up
+//     where the list holds the first alone);
 //   - a cipher letter's margin is the lead over the closest decoding that
 //     reads that letter otherwise (or leaves it undecided): how sure the
 //     list is of that one letter. None when every decoding of the list

@@ -21,10 +21,12 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
   nlohmann::ordered_json solutions = nlohmann::ordered_json::array();
   for (size_t i = 0; i < result.solutions.size(); ++i) {
     const Solution& s = result.solutions[i];
+    const std::optional<double> rank = s.rank ? s.rank : s.score;
     solutions.push_back(
         {{"text", inCaseOf(cryptogram, s.text, result.breaksKept)},
          {"key", s.key},
          {"score", s.score ? nlohmann::ordered_json(*s.score) : nlohmann::ordered_json()},
+         {"rank", rank ? nlohmann::ordered_json(*rank) : nlohmann::ordered_json()},
          {"behind", leads.ranked ? hundredths(leads.behind[i]) : nlohmann::ordered_json()}});
   }
   nlohmann::ordered_json confidence;  // null where the decodings were not ranked so

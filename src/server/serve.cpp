@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "faces/exit_status.h"
 #include "rank/language_model.h"
 #include "server/solve_service.h"
 #include "server/web_server.h"
@@ -60,9 +61,9 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   const StopSignals signals;
   WordTables tables;
   std::string error;
-  if (!loadStartupWordTables("", &tables, &error)) {
-    err << error << '\n';
-    return 2;
+  if (!loadNamedWordTables(command.wordLists, &tables, &error)) {
+    err << kProgramPrefix << error << '\n';
+    return kExitTrouble;
   }
   SolveService service(
       tables, [path = command.model] { return loadEnglishModel(path); }, kMaxSearches,
@@ -71,9 +72,9 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   errno = 0;
   const int port = server.bind(command.host, command.port);
   if (port < 0) {
-    err << "quillenbrooke: cannot listen on " << command.host << " port " << command.port
+    err << kProgramPrefix << "cannot listen on " << command.host << " port " << command.port
         << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
-    return 2;
+    return kExitTrouble;
   }
   out << "Serving on " << url(command.host, port) << std::endl;
 
@@ -91,10 +92,10 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   listening = false;
   stopper.join();
   if (!served) {
-    err << "quillenbrooke: the server stopped on an error\n";
-    return 2;
+    err << kProgramPrefix << "the server stopped on an error\n";
+    return kExitTrouble;
   }
-  return 0;
+  return kExitFound;
 }
 
 }  // namespace qb

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "rank/association.h"
+#include "words/word_lists.h"
 
 namespace qb {
 
@@ -17,6 +18,7 @@ struct ServeCommand {
   int port = 8080;    // 0: any free port (the line printed names it)
   std::string model;  // the word model's path
   WordNetChoice wordnet;
+  WordListFiles wordLists;  // the built-in lists where a path is empty
 };
 
 // At most this many searches run at once.

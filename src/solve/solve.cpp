@@ -115,8 +115,9 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
                                        options.association, options.top);
     for (SettledDecoding& s : settled.decodings) {
+      const double rank = s.decoding.score + CloseCallWeights{}.weight * s.association.value_or(0);
       result.solutions.push_back(
-          {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score});
+          {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score, rank});
     }
     if (!result.solutions.empty()) result.confidence = Confidence{settled.margin, settled.close};
   } else {

@@ -40,6 +40,10 @@ struct Solution {
   std::string text;             // the decoded upper text, '*' where undecided
   std::string key;              // plain letter for cipher A..Z, '*' where undecided
   std::optional<double> score;  // log10 probability; only when ranked
+  // What ordered it, where that is not the score alone: the score plus the
+  // weighted association of its words where the whole sentence settled a
+  // close call (close_calls.h).
+  std::optional<double> rank = std::nullopt;
 };
 
 struct SolveProgress {

@@ -1,5 +1,6 @@
 #include "words/word_lists.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +85,7 @@ bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::stri
     std::string path = dir.empty() ? std::string(s.name) : dir + "/" + std::string(s.name);
     s.read = readWholeFile(path);
     if (s.read.status == FileRead::Status::kFailed) {
-      *error = "quillenbrooke: cannot read " + path + ": " + s.read.error;
+      *error = "cannot read " + path + ": " + s.read.error;
       return false;
     }
   }
@@ -92,6 +93,55 @@ bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::stri
     return s.read.status == FileRead::Status::kOk ? std::string_view(s.read.text) : s.builtin;
   };
   *tables = loadWordTables(text(sources[0]), text(sources[1]));
+  return true;
+}
+
+std::string wordListProblem(std::string_view text, bool contractions) {
+  const size_t slots = contractions ? kContractionSlots : kDictionarySlots;
+  size_t number = 0;
+  std::string problem;
+  forEachLine(text, [&](const std::string& line) {
+    ++number;
+    if (!problem.empty()) return;
+    const bool letters = std::all_of(line.begin(), line.end(), [&](char c) {
+      return (c >= 'A' && c <= 'Z') || c == '\'' || (contractions && c >= 'a' && c <= 'z');
+    });
+    if (line.empty()) {
+      problem = "line " + std::to_string(number) + " is empty";
+    } else if (!letters) {
+      problem = "line " + std::to_string(number) + " is not a word of " +
+                (contractions ? "letters" : "capital letters A to Z") + " and apostrophes";
+    } else if (line.size() >= slots) {
+      problem = "line " + std::to_string(number) + " is longer than " + std::to_string(slots - 1) +
+                " letters";
+    }
+  });
+  if (problem.empty() && number == 0) problem = "it holds no entries";
+  return problem;
+}
+
+bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error) {
+  std::string texts[2];
+  const std::string* paths[2] = {&files.words, &files.contractions};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string& path = *paths[i];
+    if (path.empty()) continue;
+    FileRead read = readWholeFile(path);
+    if (read.status != FileRead::Status::kOk) {
+      *error = "cannot read " + path + ": " +
+               (read.status == FileRead::Status::kMissing ? std::strerror(ENOENT) : read.error);
+      return false;
+    }
+    const std::string problem = wordListProblem(read.text, i == 1);
+    if (!problem.empty()) {
+      *error = path + ": " + problem;
+      return false;
+    }
+    texts[i] = std::move(read.text);
+  }
+  *tables = loadWordTables(
+      files.words.empty() ? builtinFinalText() : std::string_view(texts[0]),
+      files.contractions.empty() ? builtinContractionsText() : std::string_view(texts[1]));
   return true;
 }
 

@@ -53,6 +53,24 @@ FileRead readWholeFile(const std::string& path);
 // the reason.
 bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error);
 
+// Lists named by their paths; an empty path takes the built-in list. A
+// named file must be in the built-in list's format, which is checked as it
+// loads: one entry a line (LF or CR LF), the dictionary's of letters A to Z
+// and apostrophes, the contractions' of letters of either case and
+// apostrophes, none empty or too long for its table, and at least one.
+struct WordListFiles {
+  std::string words;
+  std::string contractions;
+};
+
+// On failure returns false and sets *error to one line naming the file and,
+// where one is at fault, its line.
+bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error);
+
+// What is wrong with the text of a named list (the dictionary's, or the
+// contractions'), as above: "line 3 is empty"; "" when nothing is.
+std::string wordListProblem(std::string_view text, bool contractions);
+
 }  // namespace qb
 
 #endif  // QB_WORDS_WORD_LISTS_H_

@@ -1,6 +1,7 @@
 // The word-list loader on arbitrary files, and the candidate search over
 // whatever it loaded: every entry sits in the slot of its length, and every
-// candidate of a word has that word's letter pattern.
+// candidate of a word has that word's letter pattern. A list that the check
+// of named lists takes holds only entries of the letters it allows.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
       }
     }
+  }
+  const bool wordsTaken = qb::wordListProblem(dictionary, false).empty();
+  const bool contractionsTaken = qb::wordListProblem(contractions, true).empty();
+  if (wordsTaken &&
+      dictionary.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ'\r\n") != std::string_view::npos) {
+    std::abort();
+  }
+  if (contractionsTaken &&
+      contractions.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz'\r\n") !=
+          std::string_view::npos) {
+    std::abort();
   }
   // Cipher words taken from the same bytes.
   for (size_t at = 0; at < dictionary.size() && at < 64; at += 7) {
