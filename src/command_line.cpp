@@ -100,6 +100,13 @@ void addServe(CLI::App& app, ServeCommand& serve) {
   addWordNet(*sub, serve.wordnet);
 }
 
+void addFetchModel(CLI::App& app, FetchModelCommand& fetch) {
+  CLI::App* sub = app.add_subcommand(
+      "fetch-model",
+      "Fetch a sentence model from the Hugging Face hub into its cache and print its folder");
+  sub->add_option("name", fetch.name, "The model's name on the hub")->capture_default_str();
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -121,6 +128,7 @@ CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostr
   addSolve(app, line.solve);
   addEncrypt(app, line.encrypt);
   addServe(app, line.serve);
+  addFetchModel(app, line.fetchModel);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -141,7 +149,8 @@ CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostr
     line.exitStatus = kExitTrouble;
     return line;
   }
-  line.command = app.got_subcommand("serve")   ? CommandLine::Command::kServe
+  line.command = app.got_subcommand("fetch-model") ? CommandLine::Command::kFetchModel
+                 : app.got_subcommand("serve")   ? CommandLine::Command::kServe
                  : app.got_subcommand("solve") ? CommandLine::Command::kSolve
                                                : CommandLine::Command::kEncrypt;
   return line;
@@ -164,6 +173,9 @@ int runCommandLine(int argc, char** argv) {
       return runSolve(line.solve, std::cin, std::cout, std::cerr, environment);
     case CommandLine::Command::kEncrypt:
       return runEncrypt(line.encrypt, std::cin, std::cout, std::cerr);
+    case CommandLine::Command::kFetchModel:
+      return runFetchModel(line.fetchModel, hubSettingsFromEnvironment(), std::cout, std::cerr,
+                           environment.errorIsTerminal);
   }
   return kExitTrouble;
 }

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "cli/encrypt_command.h"
+#include "cli/fetch_model_command.h"
 #include "cli/solve_command.h"
 #include "server/serve.h"
 
@@ -17,12 +18,13 @@ namespace qb {
 // The arguments read, and the subcommand they name with its values as given
 // (each face checks its own).
 struct CommandLine {
-  enum class Command { kNone, kSolve, kEncrypt, kServe };
+  enum class Command { kNone, kSolve, kEncrypt, kServe, kFetchModel };
   Command command = Command::kNone;  // kNone: done; exitStatus says how
   int exitStatus = 0;
   SolveCommand solve;
   EncryptCommand encrypt;
   ServeCommand serve;
+  FetchModelCommand fetchModel;
 };
 
 // Help and the version go to `out`, a usage error to `err` as one line.
