@@ -150,9 +150,9 @@ CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostr
     return line;
   }
   line.command = app.got_subcommand("fetch-model") ? CommandLine::Command::kFetchModel
-                 : app.got_subcommand("serve")   ? CommandLine::Command::kServe
-                 : app.got_subcommand("solve") ? CommandLine::Command::kSolve
-                                               : CommandLine::Command::kEncrypt;
+                 : app.got_subcommand("serve")     ? CommandLine::Command::kServe
+                 : app.got_subcommand("solve")     ? CommandLine::Command::kSolve
+                                                   : CommandLine::Command::kEncrypt;
   return line;
 }
 

@@ -75,8 +75,8 @@ class Silent final : public FetchProgress {
 
 }  // namespace
 
-int runFetchModel(const FetchModelCommand& command, const HubSettings& settings,
-                  std::ostream& out, std::ostream& err, bool errorIsTerminal) {
+int runFetchModel(const FetchModelCommand& command, const HubSettings& settings, std::ostream& out,
+                  std::ostream& err, bool errorIsTerminal) {
   ProgressBar bar(err);
   Silent silent;
   FetchProgress& progress =

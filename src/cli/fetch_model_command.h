@@ -19,8 +19,8 @@ struct FetchModelCommand {
 // Prints the model's folder on `out`; on a terminal (`errorIsTerminal`)
 // shows each file's progress on `err`. Returns the exit status: 0, or 2
 // with one line on `err` when the model could not be had.
-int runFetchModel(const FetchModelCommand& command, const HubSettings& settings,
-                  std::ostream& out, std::ostream& err, bool errorIsTerminal);
+int runFetchModel(const FetchModelCommand& command, const HubSettings& settings, std::ostream& out,
+                  std::ostream& err, bool errorIsTerminal);
 
 }  // namespace qb
 

@@ -1,12 +1,12 @@
 #include "hub/hub_http.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
 #include "version.h"
 
@@ -136,13 +136,13 @@ FileAnswer askAboutFile(const HubSettings& settings, const std::string& url) {
     }
     answer.commit = response.commit;
     answer.etag = bareEtag(response.linkedEtag.empty() ? response.etag : response.linkedEtag);
-    answer.size = number(response.linkedSize.empty() ? response.contentLength : response.linkedSize);
+    answer.size =
+        number(response.linkedSize.empty() ? response.contentLength : response.linkedSize);
     if (answer.statusCode == 200 || redirect) {
       answer.kind = FileAnswer::Kind::kFound;
     } else if (answer.statusCode == 404 && !answer.commit.empty()) {
       answer.kind = FileAnswer::Kind::kNoSuchFile;
-    } else if (answer.statusCode == 401 || answer.statusCode == 403 ||
-               answer.statusCode == 404) {
+    } else if (answer.statusCode == 401 || answer.statusCode == 403 || answer.statusCode == 404) {
       answer.kind = FileAnswer::Kind::kRefused;
     } else {
       answer.kind = FileAnswer::Kind::kFailed;

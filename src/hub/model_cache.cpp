@@ -9,8 +9,8 @@ namespace qb {
 namespace {
 
 bool nameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
 }
 
 bool isFile(const std::filesystem::path& path) {
@@ -36,7 +36,8 @@ std::string readRef(const std::filesystem::path& path) {
 }  // namespace
 
 std::string modelNameProblem(std::string_view name) {
-  const std::string quoted = "\"" + std::string(name) + "\"";
+  std::string quoted = "\"";
+  quoted.append(name).append("\"");
   if (name.empty() || name.size() > 96) {
     return quoted + " is no model name (ORG/NAME, at most 96 characters)";
   }
@@ -48,9 +49,8 @@ std::string modelNameProblem(std::string_view name) {
     for (char c : part) {
       if (!nameCharacter(c)) return false;
     }
-    return part.front() != '-' && part.front() != '.' && part.back() != '-' &&
-           part.back() != '.' && part.find("--") == std::string_view::npos &&
-           part.find("..") == std::string_view::npos;
+    return part.front() != '-' && part.front() != '.' && part.back() != '-' && part.back() != '.' &&
+           part.find("--") == std::string_view::npos && part.find("..") == std::string_view::npos;
   };
   if ((slash != std::string_view::npos && !wellFormed(org)) || !wellFormed(rest) ||
       name.ends_with(".git")) {
@@ -91,8 +91,9 @@ ModelFolder findCachedModel(const HubSettings& settings, std::string_view name,
   }
   const std::filesystem::path snapshot = repo / "snapshots" / commit;
   if (!holdsWholeModel(snapshot)) {
-    return {{}, "the cache " + settings.cacheDir.string() + " holds only part of " +
-                    std::string(name) + fetch};
+    return {{},
+            "the cache " + settings.cacheDir.string() + " holds only part of " + std::string(name) +
+                fetch};
   }
   return {snapshot, ""};
 }

@@ -29,8 +29,12 @@ struct ModelFile {
   bool required;
 };
 inline constexpr ModelFile kModelFiles[] = {
-    {"config.json", true},     {"model.safetensors", true},      {"vocab.json", false},
-    {"merges.txt", false},     {"tokenizer.json", false},        {"tokenizer_config.json", false},
+    {"config.json", true},
+    {"model.safetensors", true},
+    {"vocab.json", false},
+    {"merges.txt", false},
+    {"tokenizer.json", false},
+    {"tokenizer_config.json", false},
     {"generation_config.json", false},
 };
 

@@ -81,8 +81,9 @@ class Fetch {
     }
     const fs::path snapshot = repo_ / "snapshots" / commit_;
     if (!holdsWholeModel(snapshot)) {
-      return {{{}, name_ + " has no tokenizer on the hub (vocab.json and merges.txt, or "
-                           "tokenizer.json)"},
+      return {{{},
+               name_ + " has no tokenizer on the hub (vocab.json and merges.txt, or "
+                       "tokenizer.json)"},
               ""};
     }
     return {{snapshot, ""}, ""};
@@ -129,7 +130,8 @@ class Fetch {
       return where + ": the answer has no commit or no ETag; is " + settings_.endpoint +
              " a Hugging Face hub?";
     }
-    if (answer.commit.find('/') != std::string::npos || answer.etag.find('/') != std::string::npos) {
+    if (answer.commit.find('/') != std::string::npos ||
+        answer.etag.find('/') != std::string::npos) {
       return where + ": the hub's answer names no commit or hash";
     }
     if (commit_.empty()) commit_ = answer.commit;
@@ -141,8 +143,9 @@ class Fetch {
         return where + ": " + problem;
       }
     }
-    return link(file.name, answer.etag) ? "" : "cannot write in the cache " +
-                                                   settings_.cacheDir.string();
+    return link(file.name, answer.etag)
+               ? ""
+               : "cannot write in the cache " + settings_.cacheDir.string();
   }
 
   std::string fetchBlob(const char* name, const FileAnswer& answer, const fs::path& blob) {
@@ -162,9 +165,9 @@ class Fetch {
     }
     if (answer.size < 0 || have < answer.size) {
       progress_.started(name, have, answer.size);
-      const DownloadResult download = downloadFrom(
-          settings_, url(name), out.get(), have,
-          [this](int64_t done, int64_t total) { progress_.advanced(done, total); });
+      const DownloadResult download =
+          downloadFrom(settings_, url(name), out.get(), have,
+                       [this](int64_t done, int64_t total) { progress_.advanced(done, total); });
       progress_.finished(name);
       if (!download.ok) return download.error;
     }
