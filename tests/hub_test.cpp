@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "hub/hub_answer.h"
 #include "hub/hub_settings.h"
 #include "hub/model_cache.h"
 #include "hub/model_fetch.h"
@@ -105,6 +106,71 @@ TEST(ModelCache, TakesTheNamesTheHubTakes) {
   }
   EXPECT_EQ(repoFolder("/c", "distilbert/distilgpt2"), "/c/models--distilbert--distilgpt2");
   EXPECT_EQ(repoFolder("/c", "gpt2"), "/c/models--gpt2");
+}
+
+TEST(HubAnswer, ReadsTheHeadersAsTheHubsClientDoes) {
+  const std::string commit = FakeHub::kCommit;
+  const std::string sha = FakeHub::sha256("weights");
+  struct Case {
+    long status;
+    std::vector<std::string> lines;
+    FileAnswer::Kind kind;
+    std::string etag;
+    int64_t size;
+  };
+  const Case cases[] = {
+      {200, {"ETag: \"abc\"\r\n", "Content-Length: 12\r\n"}, FileAnswer::Kind::kFound, "abc", 12},
+      // A file in LFS: what the redirect says of it counts, not its own ETag.
+      {302,
+       {"etag: \"x\"\r\n", "X-Linked-Etag: \"" + sha + "\"\r\n", "x-linked-size: 7\r\n",
+        "Content-Length: 0\r\n"},
+       FileAnswer::Kind::kFound,
+       sha,
+       7},
+      {200,
+       {"ETag: W/\"weak\"\r\n", "Content-Length: 1x\r\n"},
+       FileAnswer::Kind::kFound,
+       "weak",
+       -1},
+      // Only the last response's headers count.
+      {200,
+       {"ETag: \"old\"\r\n", "HTTP/1.1 200 OK\r\n", "ETag: new\r\n"},
+       FileAnswer::Kind::kFound,
+       "new",
+       -1},
+      // A 404 with the repository's commit is a missing file.
+      {404, {}, FileAnswer::Kind::kNoSuchFile, "", -1},
+      {401, {}, FileAnswer::Kind::kRefused, "", -1},
+      {500, {}, FileAnswer::Kind::kFailed, "", -1},
+  };
+  for (const Case& c : cases) {
+    ResponseHeaders headers;
+    headers.take("HTTP/1.1 " + std::to_string(c.status) + " X\r\n");
+    headers.take("X-Repo-Commit: " + commit + "\r\n");
+    for (const std::string& line : c.lines) headers.take(line);
+    const FileAnswer answer = answerFrom(c.status, headers);
+    EXPECT_EQ(answer.kind, c.kind) << c.status;
+    EXPECT_EQ(answer.etag, c.etag);
+    EXPECT_EQ(answer.size, c.size);
+  }
+  // Without it, a missing repository.
+  EXPECT_EQ(answerFrom(404, ResponseHeaders()).kind, FileAnswer::Kind::kRefused);
+
+  // What the hub names must be plain names before they become files.
+  const std::pair<std::string, std::string> refused[] = {
+      {"", sha},      {commit, ""},    {"main", sha},       {commit, "../../x"},
+      {commit, ".."}, {commit, "a/b"}, {commit + "0", sha}, {commit, std::string(200, 'a')},
+  };
+  for (const auto& [answerCommit, etag] : refused) {
+    FileAnswer answer;
+    answer.commit = answerCommit;
+    answer.etag = etag;
+    EXPECT_NE(answerProblem(answer), "") << answerCommit << " " << etag;
+  }
+  FileAnswer good;
+  good.commit = commit;
+  good.etag = sha;
+  EXPECT_EQ(answerProblem(good), "");
 }
 
 // A model laid out by hand as the hub's client leaves it.

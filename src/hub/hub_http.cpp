@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -22,47 +20,10 @@ void initialiseCurl() {
 using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-// The headers of the last response received (a redirect's, or the final one's).
-struct ResponseHeaders {
-  std::string etag, linkedEtag, commit, linkedSize, contentLength, location;
-
-  static size_t collect(char* data, size_t size, size_t count, void* self) {
-    auto& headers = *static_cast<ResponseHeaders*>(self);
-    const std::string line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-      headers = ResponseHeaders();
-      return size * count;
-    }
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) return size * count;
-    std::string name = line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::string value = line.substr(colon + 1);
-    const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
-    value.erase(std::find_if_not(value.rbegin(), value.rend(), blank).base(), value.end());
-    if (name == "etag") headers.etag = value;
-    if (name == "x-linked-etag") headers.linkedEtag = value;
-    if (name == "x-repo-commit") headers.commit = value;
-    if (name == "x-linked-size") headers.linkedSize = value;
-    if (name == "content-length") headers.contentLength = value;
-    if (name == "location") headers.location = value;
-    return size * count;
-  }
-};
-
-std::string bareEtag(std::string etag) {
-  if (etag.starts_with("W/")) etag.erase(0, 2);
-  if (etag.size() >= 2 && etag.front() == '"' && etag.back() == '"') {
-    etag = etag.substr(1, etag.size() - 2);
-  }
-  return etag;
-}
-
-int64_t number(const std::string& text) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit)) return -1;
-  return std::stoll(text);
+// Hands each header line libcurl receives to the response's headers.
+size_t takeHeader(char* data, size_t size, size_t count, void* headers) {
+  static_cast<ResponseHeaders*>(headers)->take(std::string_view(data, size * count));
+  return size * count;
 }
 
 // A handle with what every request to the hub carries: who asks, the
@@ -119,7 +80,7 @@ FileAnswer askAboutFile(const HubSettings& settings, const std::string& url) {
     if (!curl) return {FileAnswer::Kind::kFailed, 0, "", "", -1, "libcurl could not start"};
     ResponseHeaders response;
     curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &ResponseHeaders::collect);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &takeHeader);
     curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response);
     const CURLcode code = curl_easy_perform(curl.get());
     if (code != CURLE_OK) {
@@ -134,20 +95,7 @@ FileAnswer askAboutFile(const HubSettings& settings, const std::string& url) {
       at = onSameHost(at, response.location);
       continue;
     }
-    answer.commit = response.commit;
-    answer.etag = bareEtag(response.linkedEtag.empty() ? response.etag : response.linkedEtag);
-    answer.size =
-        number(response.linkedSize.empty() ? response.contentLength : response.linkedSize);
-    if (answer.statusCode == 200 || redirect) {
-      answer.kind = FileAnswer::Kind::kFound;
-    } else if (answer.statusCode == 404 && !answer.commit.empty()) {
-      answer.kind = FileAnswer::Kind::kNoSuchFile;
-    } else if (answer.statusCode == 401 || answer.statusCode == 403 || answer.statusCode == 404) {
-      answer.kind = FileAnswer::Kind::kRefused;
-    } else {
-      answer.kind = FileAnswer::Kind::kFailed;
-      answer.error = "HTTP " + std::to_string(answer.statusCode);
-    }
+    answer = answerFrom(answer.statusCode, response);
     return answer;
   }
 }
@@ -160,7 +108,6 @@ struct Sink {
   int64_t offset;
   CURL* curl;
   bool checked = false;  // whether the response's status was looked at
-  bool restarted = false;
   bool failedWrite = false;
 
   static size_t write(char* data, size_t size, size_t count, void* self) {
@@ -177,7 +124,6 @@ struct Sink {
           return 0;
         }
         sink.offset = 0;
-        sink.restarted = true;
       }
     }
     if (std::fwrite(data, size, count, sink.file) != count) {

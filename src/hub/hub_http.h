@@ -9,26 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "hub/hub_answer.h"
 #include "hub/hub_settings.h"
 
 namespace qb {
-
-// The hub's answer about one file of a repository.
-struct FileAnswer {
-  enum class Kind {
-    kFound,        // etag, commit and size say what to fetch
-    kNoSuchFile,   // the repository is there, the file is not
-    kRefused,      // the repository is missing or closed to us (statusCode says which)
-    kUnreachable,  // no answer at all: no connection, a timeout
-    kFailed,       // any other answer
-  };
-  Kind kind = Kind::kFailed;
-  long statusCode = 0;
-  std::string etag;    // X-Linked-Etag, else ETag, without quotes or W/
-  std::string commit;  // X-Repo-Commit
-  int64_t size = -1;   // X-Linked-Size, else Content-Length; -1 unknown
-  std::string error;   // for kUnreachable and kFailed
-};
 
 // Asks the hub about `url` (a /resolve/ address), as the hub's client does:
 // a HEAD request whose redirects within the hub (a renamed repository) are

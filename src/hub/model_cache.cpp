@@ -4,6 +4,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "hub/hub_answer.h"
+
 namespace qb {
 
 namespace {
@@ -16,14 +18,6 @@ bool nameCharacter(char c) {
 bool isFile(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);  // through the link
-}
-
-bool isCommit(std::string_view revision) {
-  if (revision.size() != 40) return false;
-  for (char c : revision) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
 }
 
 std::string readRef(const std::filesystem::path& path) {
@@ -83,10 +77,10 @@ ModelFolder findCachedModel(const HubSettings& settings, std::string_view name,
   const std::filesystem::path repo = repoFolder(settings.cacheDir, name);
   const std::string fetch = " (quillenbrooke fetch-model " + std::string(name) + " fetches it)";
   std::string commit(revision);
-  if (!isCommit(revision) || !std::filesystem::exists(repo / "snapshots" / commit)) {
+  if (!isCommitId(revision) || !std::filesystem::exists(repo / "snapshots" / commit)) {
     commit = readRef(repo / "refs" / revision);
   }
-  if (!isCommit(commit)) {
+  if (!isCommitId(commit)) {
     return {{}, std::string(name) + " is not in the cache " + settings.cacheDir.string() + fetch};
   }
   const std::filesystem::path snapshot = repo / "snapshots" / commit;

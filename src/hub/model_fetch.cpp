@@ -126,13 +126,8 @@ class Fetch {
       case FileAnswer::Kind::kFound:
         break;
     }
-    if (answer.commit.empty() || answer.etag.empty()) {
-      return where + ": the answer has no commit or no ETag; is " + settings_.endpoint +
-             " a Hugging Face hub?";
-    }
-    if (answer.commit.find('/') != std::string::npos ||
-        answer.etag.find('/') != std::string::npos) {
-      return where + ": the hub's answer names no commit or hash";
+    if (std::string problem = answerProblem(answer); !problem.empty()) {
+      return where + ": " + problem + "; is " + settings_.endpoint + " a Hugging Face hub?";
     }
     if (commit_.empty()) commit_ = answer.commit;
     if (answer.commit != commit_) return name_ + " changed on the hub during the fetch; try again";
@@ -197,7 +192,7 @@ class Fetch {
   // The hub's client keeps an empty file for each file it found missing, so
   // that it need not ask again offline.
   void noteMissing(const std::string& commit, const char* file) const {
-    if (commit.find('/') != std::string::npos) return;
+    if (!isCommitId(commit)) return;
     const fs::path note = repo_ / ".no_exist" / commit / file;
     std::error_code error;
     fs::create_directories(note.parent_path(), error);
