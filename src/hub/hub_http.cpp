@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
-#include <memory>
 #include <mutex>
 
 #include "version.h"
@@ -12,51 +11,18 @@ namespace qb {
 
 namespace {
 
-void initialiseCurl() {
+static_assert(CURL_ERROR_SIZE <= 256, "HubConnection's error buffer is too small");
+
+CURL* initialisedHandle() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return curl_easy_init();
 }
-
-using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using Headers = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
 // Hands each header line libcurl receives to the response's headers.
 size_t takeHeader(char* data, size_t size, size_t count, void* headers) {
   static_cast<ResponseHeaders*>(headers)->take(std::string_view(data, size * count));
   return size * count;
-}
-
-// A handle with what every request to the hub carries: who asks, the
-// token, the CA bundle the environment names, the time to wait.
-Easy hubHandle(const HubSettings& settings, const std::string& url, long timeoutSeconds,
-               Headers& headers, char* errorBuffer) {
-  initialiseCurl();
-  Easy curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) return curl;
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "quillenbrooke/" QB_VERSION);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  if (!settings.caBundle.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, settings.caBundle.c_str());
-  // As the hub's client waits: for the connection, and then for each next
-  // bytes, not for the whole transfer.
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
-  if (!settings.token.empty()) {
-    // libcurl sends it to the hub only, never on to another host a redirect names.
-    const std::string authorization = "Authorization: Bearer " + settings.token;
-    headers.reset(curl_slist_append(headers.release(), authorization.c_str()));
-  }
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  return curl;
-}
-
-std::string failure(CURLcode code, const char* errorBuffer) {
-  return errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
 }
 
 // The address a relative redirect names, on the host of `url`.
@@ -65,42 +31,6 @@ std::string onSameHost(const std::string& url, const std::string& location) {
   const size_t path = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
   return url.substr(0, path) + location;
 }
-
-}  // namespace
-
-FileAnswer askAboutFile(const HubSettings& settings, const std::string& url) {
-  FileAnswer answer;
-  std::string at = url;
-  for (int redirects = 0;; ++redirects) {
-    char errorBuffer[CURL_ERROR_SIZE] = "";
-    Headers headers(nullptr, &curl_slist_free_all);
-    // The file's hash must be the stored file's, never a compressed copy's.
-    headers.reset(curl_slist_append(nullptr, "Accept-Encoding: identity"));
-    const Easy curl = hubHandle(settings, at, settings.etagTimeoutSeconds, headers, errorBuffer);
-    if (!curl) return {FileAnswer::Kind::kFailed, 0, "", "", -1, "libcurl could not start"};
-    ResponseHeaders response;
-    curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, &takeHeader);
-    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response);
-    const CURLcode code = curl_easy_perform(curl.get());
-    if (code != CURLE_OK) {
-      answer.kind = FileAnswer::Kind::kUnreachable;
-      answer.error = failure(code, errorBuffer);
-      return answer;
-    }
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.statusCode);
-    const bool redirect = answer.statusCode >= 300 && answer.statusCode < 400;
-    if (redirect && response.location.starts_with('/') && !response.location.starts_with("//") &&
-        redirects < 5) {
-      at = onSameHost(at, response.location);
-      continue;
-    }
-    answer = answerFrom(answer.statusCode, response);
-    return answer;
-  }
-}
-
-namespace {
 
 // Where the bytes of a download go, and what it has seen of them.
 struct Sink {
@@ -136,7 +66,7 @@ struct Sink {
 
 struct Reporter {
   const DownloadProgress* progress;
-  Sink* sink;
+  const Sink* sink;
 
   static int report(void* self, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t) {
     const auto& reporter = *static_cast<Reporter*>(self);
@@ -150,13 +80,87 @@ struct Reporter {
 
 }  // namespace
 
-DownloadResult downloadFrom(const HubSettings& settings, const std::string& url, std::FILE* file,
-                            int64_t offset, const DownloadProgress& progress) {
-  char errorBuffer[CURL_ERROR_SIZE] = "";
-  Headers headers(nullptr, &curl_slist_free_all);
-  const Easy curl = hubHandle(settings, url, settings.downloadTimeoutSeconds, headers, errorBuffer);
-  if (!curl) return {false, "libcurl could not start"};
-  CURL* c = curl.get();
+HubConnection::HubConnection(const HubSettings& settings)
+    : settings_(settings), curl_(initialisedHandle()) {}
+
+HubConnection::~HubConnection() {
+  curl_slist_free_all(static_cast<curl_slist*>(headers_));
+  if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+}
+
+bool HubConnection::prepare(const std::string& url, long timeoutSeconds, bool askOnly) {
+  CURL* c = static_cast<CURL*>(curl_);
+  if (c == nullptr) return false;
+  curl_easy_reset(c);  // forgets the last request's options, keeps its connections
+  curl_slist_free_all(static_cast<curl_slist*>(headers_));
+  curl_slist* headers = nullptr;
+  // The file's hash must be the stored file's, never a compressed copy's.
+  if (askOnly) headers = curl_slist_append(headers, "Accept-Encoding: identity");
+  if (!settings_.token.empty()) {
+    // libcurl sends it to the hub only, never on to another host a redirect names.
+    headers = curl_slist_append(headers, ("Authorization: Bearer " + settings_.token).c_str());
+  }
+  headers_ = headers;
+  errorBuffer_[0] = '\0';
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "quillenbrooke/" QB_VERSION);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  if (!settings_.caBundle.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, settings_.caBundle.c_str());
+  }
+  // As the hub's client waits: for the connection, and then for each next
+  // bytes, not for the whole transfer.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+  return true;
+}
+
+std::string HubConnection::failure(int code) const {
+  return errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(code));
+}
+
+FileAnswer HubConnection::askAboutFile(const std::string& url) {
+  std::string at = url;
+  for (int redirects = 0;; ++redirects) {
+    FileAnswer answer;
+    if (!prepare(at, settings_.etagTimeoutSeconds, true)) {
+      answer.error = "libcurl could not start";
+      return answer;
+    }
+    CURL* c = static_cast<CURL*>(curl_);
+    ResponseHeaders response;
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &takeHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
+    const CURLcode code = curl_easy_perform(c);
+    if (code != CURLE_OK) {
+      answer.kind = FileAnswer::Kind::kUnreachable;
+      answer.error = failure(code);
+      return answer;
+    }
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    const bool redirect = status >= 300 && status < 400;
+    if (redirect && response.location.starts_with('/') && !response.location.starts_with("//") &&
+        redirects < 5) {
+      at = onSameHost(at, response.location);
+      continue;
+    }
+    return answerFrom(status, response);
+  }
+}
+
+DownloadResult HubConnection::downloadFrom(const std::string& url, std::FILE* file, int64_t offset,
+                                           const DownloadProgress& progress) {
+  if (!prepare(url, settings_.downloadTimeoutSeconds, false)) {
+    return {false, "libcurl could not start"};
+  }
+  CURL* c = static_cast<CURL*>(curl_);
   Sink sink{file, offset, c};
   Reporter reporter{&progress, &sink};
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
@@ -171,7 +175,7 @@ DownloadResult downloadFrom(const HubSettings& settings, const std::string& url,
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &reporter);
   const CURLcode code = curl_easy_perform(c);
   if (std::fflush(file) != 0 || sink.failedWrite) return {false, "cannot write the file"};
-  if (code != CURLE_OK) return {false, failure(code, errorBuffer)};
+  if (code != CURLE_OK) return {false, failure(code)};
   return {true, ""};
 }
 

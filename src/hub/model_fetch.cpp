@@ -66,7 +66,8 @@ class Fetch {
       : settings_(settings),
         name_(name),
         repo_(repoFolder(settings.cacheDir, name)),
-        progress_(progress) {}
+        progress_(progress),
+        connection_(settings) {}
 
   FetchResult run() {
     for (const ModelFile& file : kModelFiles) {
@@ -104,7 +105,7 @@ class Fetch {
 
   // "" when the file is in place or the model has none such and needs none.
   std::string fetchFile(const ModelFile& file) {
-    const FileAnswer answer = askAboutFile(settings_, url(file.name));
+    const FileAnswer answer = connection_.askAboutFile(url(file.name));
     const std::string where = name_ + "/" + file.name;
     switch (answer.kind) {
       case FileAnswer::Kind::kUnreachable:
@@ -160,9 +161,9 @@ class Fetch {
     }
     if (answer.size < 0 || have < answer.size) {
       progress_.started(name, have, answer.size);
-      const DownloadResult download =
-          downloadFrom(settings_, url(name), out.get(), have,
-                       [this](int64_t done, int64_t total) { progress_.advanced(done, total); });
+      const DownloadResult download = connection_.downloadFrom(
+          url(name), out.get(), have,
+          [this](int64_t done, int64_t total) { progress_.advanced(done, total); });
       progress_.finished(name);
       if (!download.ok) return download.error;
     }
@@ -203,6 +204,7 @@ class Fetch {
   const std::string name_;
   const fs::path repo_;
   FetchProgress& progress_;
+  HubConnection connection_;
   std::string commit_;
   bool unreachable_ = false;
 };
