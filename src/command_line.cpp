@@ -104,7 +104,9 @@ void addFetchModel(CLI::App& app, FetchModelCommand& fetch) {
   CLI::App* sub = app.add_subcommand(
       "fetch-model",
       "Fetch a sentence model from the Hugging Face hub into its cache and print its folder");
-  sub->add_option("name", fetch.name, "The model's name on the hub")->capture_default_str();
+  sub->add_option("name", fetch.name, "The model's name on the hub, ORG/NAME")
+      ->type_name("NAME")
+      ->capture_default_str();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "hub/hub_answer.h"
 #include "hub/hub_settings.h"
@@ -341,6 +342,23 @@ TEST_F(FetchFromFakeHub, RefusesBytesThatDoNotMatchTheHubsHash) {
     EXPECT_FALSE(fs::exists(repo(name) / "blobs" / (bad.etag + ".incomplete")));
     EXPECT_FALSE(findCachedModel(settings_, name).found());
   }
+}
+
+TEST_F(FetchFromFakeHub, TwoFetchesAtOnceShareTheWork) {
+  hub_.addModel("org/tiny");
+  FetchResult results[2];
+  Recorder recorders[2];
+  {
+    std::jthread first([&] { results[0] = fetchModel(settings_, "org/tiny", recorders[0]); });
+    std::jthread second([&] { results[1] = fetchModel(settings_, "org/tiny", recorders[1]); });
+  }
+  for (const FetchResult& result : results) {
+    EXPECT_EQ(result.model.error, "");
+    EXPECT_EQ(result.model.folder, snapshot("org/tiny"));
+  }
+  EXPECT_EQ(contentOf(snapshot("org/tiny") / "model.safetensors"), FakeHub::tinyWeights());
+  // Each file came once: the lock kept the other fetch waiting for it.
+  EXPECT_EQ(hub_.downloads().size(), 4u);
 }
 
 TEST_F(FetchFromFakeHub, OfflineAsksNothingAndGivesOnlyWhatTheCacheHolds) {

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -46,9 +47,15 @@ struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A name beside `path` that no other fetch uses, in this process or another.
+fs::path besides(const fs::path& path) {
+  static std::atomic<unsigned> count{0};
+  return path.string() + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++count);
+}
+
 // Writes `text` to `path` whole or not at all.
 bool writeWhole(const fs::path& path, const std::string& text) {
-  const fs::path temporary = path.string() + ".tmp";
+  const fs::path temporary = besides(path);
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << text;
@@ -185,8 +192,12 @@ class Fetch {
     const fs::path pointer = repo_ / "snapshots" / commit_ / file;
     std::error_code error;
     fs::create_directories(pointer.parent_path(), error);
-    fs::remove(pointer, error);
-    fs::create_symlink(fs::path("..") / ".." / "blobs" / etag, pointer, error);
+    // Put in place in one step, so that a fetch beside this one never
+    // finds the link missing.
+    const fs::path temporary = besides(pointer);
+    fs::remove(temporary, error);
+    fs::create_symlink(fs::path("..") / ".." / "blobs" / etag, temporary, error);
+    if (!error) fs::rename(temporary, pointer, error);
     return !error;
   }
 
