@@ -9,7 +9,7 @@ _quillenbrooke() {
   local command="" at=0 i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      solve | encrypt | serve | help)
+      solve | encrypt | serve | fetch-model | help)
         command=${COMP_WORDS[i]}
         at=$i
         break
@@ -49,13 +49,13 @@ _quillenbrooke() {
       if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "--help --version" -- "$cur")
       else
-        mapfile -t COMPREPLY < <(compgen -W "solve encrypt serve help" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "solve encrypt serve fetch-model help" -- "$cur")
       fi
       return
       ;;
     help)
       if ((COMP_CWORD == at + 1)); then
-        mapfile -t COMPREPLY < <(compgen -W "solve encrypt serve" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "solve encrypt serve fetch-model" -- "$cur")
       fi
       return
       ;;
@@ -65,6 +65,7 @@ _quillenbrooke() {
       ;;
     encrypt) options="--help --seed --json" ;;
     serve) options="--help --port --host --model --wordnet --no-wordnet --words --contractions" ;;
+    fetch-model) options="--help" ;;
   esac
   # Cryptograms and sentences are the user's own: nothing to offer.
   if [[ $cur == -* ]]; then

@@ -202,6 +202,16 @@ std::string parseProblem(const CLI::ParseError& e, const CLI::App& where, int ar
   return what;
 }
 
+CLI::App* addFetchModel(CLI::App& app, FetchModelCommand& fetch) {
+  CLI::App* sub = app.add_subcommand(
+      "fetch-model",
+      "Fetch a sentence model from the Hugging Face hub into its cache and print its folder");
+  sub->add_option("name", fetch.name, "The model's name on the hub, ORG/NAME")
+      ->type_name("NAME")
+      ->capture_default_str();
+  return sub;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -229,6 +239,7 @@ CommandLine parseCommandLine(int argc, char** argv, std::ostream& out, std::ostr
       {addSolve(app, line.solve, raw), CommandLine::Command::kSolve},
       {addEncrypt(app, line.encrypt, raw), CommandLine::Command::kEncrypt},
       {addServe(app, line.serve, raw), CommandLine::Command::kServe},
+      {addFetchModel(app, line.fetchModel), CommandLine::Command::kFetchModel},
   };
   CLI::App* help = addHelp(app, helpFor);
 
@@ -298,6 +309,9 @@ int runCommandLine(int argc, char** argv) {
       return runSolve(line.solve, std::cin, std::cout, std::cerr, environment);
     case CommandLine::Command::kEncrypt:
       return runEncrypt(line.encrypt, std::cin, std::cout, std::cerr);
+    case CommandLine::Command::kFetchModel:
+      return runFetchModel(line.fetchModel, hubSettingsFromEnvironment(), std::cout, std::cerr,
+                           environment.errorIsTerminal);
   }
   return kExitTrouble;
 }

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "cli/encrypt_command.h"
+#include "cli/fetch_model_command.h"
 #include "cli/solve_command.h"
 #include "server/serve.h"
 
@@ -20,12 +21,13 @@ namespace qb {
 struct CommandLine {
   // A subcommand is registered in command_line.cpp by a function that adds
   // its options to the grammar, and run from runCommandLine().
-  enum class Command { kNone, kSolve, kEncrypt, kServe };
+  enum class Command { kNone, kSolve, kEncrypt, kServe, kFetchModel };
   Command command = Command::kNone;  // kNone: done; exitStatus says how
   int exitStatus = 0;
   SolveCommand solve;
   EncryptCommand encrypt;
   ServeCommand serve;
+  FetchModelCommand fetchModel;
 };
 
 // Help and the version go to `out`, a usage error to `err` as one line.

@@ -43,10 +43,10 @@ mkdir "$folder/lists/wordnet"
 
 # line typed | what is offered, blank-separated (sorted)
 cases=(
-  "quillenbrooke |encrypt help serve solve"
+  "quillenbrooke |encrypt fetch-model help serve solve"
   "quillenbrooke s|serve solve"
   "quillenbrooke --|--help --version"
-  "quillenbrooke help |encrypt serve solve"
+  "quillenbrooke help |encrypt fetch-model serve solve"
   "quillenbrooke help solve |"
   "quillenbrooke solve --or|--order"
   "quillenbrooke solve --order |likely search"
