@@ -7,6 +7,7 @@
 #include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
+#include "solve/sentence_settle.h"
 #include "solver/best_keys.h"
 #include "solver/decryption.h"
 #include "timing/watch.h"
@@ -36,6 +37,17 @@ class Counting : public KeySink {
 // The wider searches for ranking are left out after a search that found
 // this many keys: there is plenty to rank, and they would take long.
 constexpr uint64_t kEnoughKeys = 1'000'000;
+
+// A close call settled again by the sentence model, in place of `settled`.
+void settleBySentence(const Ranker& ranker, const SentenceJudge& judge, size_t top,
+                      Settled& settled) {
+  SentenceSettled again =
+      settleBySentence(ranker.best(std::max(top, judge.weights.decodings)), judge, top);
+  settled.decodings.clear();
+  for (RankedDecoding& d : again.decodings) settled.decodings.push_back({std::move(d), std::nullopt});
+  settled.margin = again.margin;
+  settled.close = again.close;
+}
 
 }  // namespace
 
@@ -114,6 +126,10 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   if (ranker) {
     Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
                                        options.association, options.top);
+    if (options.sentence && settled.close) {
+      settleBySentence(*ranker, *options.sentence, options.top, settled);
+      result.sentenceModel = options.sentence->model->name();
+    }
     for (SettledDecoding& s : settled.decodings) {
       result.solutions.push_back(
           {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score});
