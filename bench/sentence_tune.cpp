@@ -171,10 +171,11 @@ int main(int argc, char** argv) {
     }
   }
   const size_t n = cases.size();
-  std::printf("%s with %s: %zu quotations, %zu close calls; right first without it %zu (%.1f%%); "
-              "plain text among the 10 likeliest %zu\n",
-              source.name().c_str(), sentenceModel.name().c_str(), n, close, baseline,
-              100.0 * static_cast<double>(baseline) / static_cast<double>(n), plainAmong);
+  std::printf(
+      "%s with %s: %zu quotations, %zu close calls; right first without it %zu (%.1f%%); "
+      "plain text among the 10 likeliest %zu\n",
+      source.name().c_str(), sentenceModel.name().c_str(), n, close, baseline,
+      100.0 * static_cast<double>(baseline) / static_cast<double>(n), plainAmong);
   for (const bool always : {false, true}) {
     for (size_t casing = 0; casing < 2; ++casing) {
       std::printf("%-8s %-6s", kCasingNames[casing], always ? "always" : "close");
@@ -199,19 +200,22 @@ int main(int argc, char** argv) {
   if (!closeMillis.empty()) {
     double total = 0;
     for (double m : closeMillis) total += m;
-    std::printf("sentence model per close call (%zu decodings, one thread): mean %.0f ms, median "
-                "%.0f ms, slowest %.0f ms\n",
-                kKept, total / static_cast<double>(closeMillis.size()),
-                closeMillis[closeMillis.size() / 2], closeMillis.back());
+    std::printf(
+        "sentence model per close call (%zu decodings, one thread): mean %.0f ms, median "
+        "%.0f ms, slowest %.0f ms\n",
+        kKept, total / static_cast<double>(closeMillis.size()), closeMillis[closeMillis.size() / 2],
+        closeMillis.back());
   }
-  std::printf("batch of %zu jobs, ranked and every cryptogram scored twice: %.1f s; peak resident "
-              "memory %.0f MB\n",
-              jobs, batchSeconds, peakMegabytes());
+  std::printf(
+      "batch of %zu jobs, ranked and every cryptogram scored twice: %.1f s; peak resident "
+      "memory %.0f MB\n",
+      jobs, batchSeconds, peakMegabytes());
   if (missWeight >= 0) {
     const qb::SentenceWeights defaults;
     const size_t casing = defaults.casing == qb::SentenceCasing::kLower ? 0 : 1;
     for (const Case& c : cases) {
-      const std::string& first = c.close ? judged(c, casing, defaults.decodings, missWeight) : c.first;
+      const std::string& first =
+          c.close ? judged(c, casing, defaults.decodings, missWeight) : c.first;
       if (first != c.plain) {
         std::printf("miss%s: %s\n  got %s\n", c.close ? " (close)" : "", c.plain.c_str(),
                     first.c_str());

@@ -67,6 +67,11 @@ void addSolve(CLI::App& app, SolveCommand& solve) {
       ->type_name("FILE")
       ->capture_default_str();
   addWordNet(*sub, solve.wordnet);
+  sub->add_option("--sentence-model", solve.sentenceModel,
+                  "A GPT-2 model's folder (as the Hugging Face hub ships one), whose reading of "
+                  "whole sentences settles close calls of the ranking as well")
+      ->type_name("DIR");
+  sub->add_flag("--no-sentence-model", solve.noSentenceModel, "Rank without a sentence model");
 }
 
 void addEncrypt(CLI::App& app, EncryptCommand& encrypt) {

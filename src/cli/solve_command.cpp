@@ -15,6 +15,7 @@
 #include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
 #include "request/solve_json.h"
+#include "solve/sentence_settle.h"
 #include "solve/solve.h"
 #include "solver/thread_budget.h"
 #include "terminal/interrupt_scope.h"
@@ -139,6 +140,8 @@ class SolveRun {
   WordTables tables_;
   ModelLoad model_;
   AssociationLoad association_;
+  SentenceModel sentenceModel_;
+  SentenceJudge sentenceJudge_;
   std::jthread preparing_;  // WordNet's tables, made ahead; joined before they go
   bool modelTried_ = false;
   std::string noModel_;  // why the model failed while loading, as a solve met it
@@ -164,6 +167,15 @@ bool SolveRun::prepare() {
     return false;
   }
   options_ = std::move(*checked.options);
+  if (!command_.noSentenceModel && !command_.sentenceModel.empty() &&
+      options_.order == SolveOrder::kLikely) {
+    if (std::string error = sentenceModel_.load(command_.sentenceModel); !error.empty()) {
+      problem(error);
+      return false;
+    }
+    sentenceJudge_.model = &sentenceModel_;
+    options_.sentence = &sentenceJudge_;
+  }
   // A ranked run needs the model: it loads on a thread of its own while the
   // word lists load here. A failure is told only once a cryptogram needs it.
   if (options_.order == SolveOrder::kLikely) loadModel();

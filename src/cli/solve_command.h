@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "neural/sentence_model.h"
 #include "rank/association.h"
 #include "request/solve_request.h"
+#include "solve/sentence_settle.h"
 
 namespace qb {
 
@@ -22,6 +24,10 @@ struct SolveCommand {
   bool json = false;
   std::string model;  // the word model's path
   WordNetChoice wordnet;
+  // The sentence model's folder, which settles close calls as well; none
+  // when empty or turned off.
+  std::string sentenceModel;
+  bool noSentenceModel = false;
   // Cryptograms solved at once; 0 for one per core. The output is the same
   // whatever the number, but for the times.
   size_t jobs = 0;

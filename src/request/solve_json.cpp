@@ -21,13 +21,15 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
                   {"margin", margin ? nlohmann::ordered_json(std::round(*margin * 100) / 100)
                                     : nlohmann::ordered_json()}};
   }
-  return {{"cryptogram", cryptogram},
-          {"solutions", std::move(solutions)},
-          {"keys", result.keys},
-          {"complete", result.complete},
-          {"millis", result.millis},
-          {"confidence", std::move(confidence)},
-          {"wordBreaks", result.breaksKept ? "kept" : "none"}};
+  nlohmann::ordered_json object = {{"cryptogram", cryptogram},
+                                   {"solutions", std::move(solutions)},
+                                   {"keys", result.keys},
+                                   {"complete", result.complete},
+                                   {"millis", result.millis},
+                                   {"confidence", std::move(confidence)},
+                                   {"wordBreaks", result.breaksKept ? "kept" : "none"}};
+  if (!result.sentenceModel.empty()) object["sentenceModel"] = result.sentenceModel;
+  return object;
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

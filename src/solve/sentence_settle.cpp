@@ -19,7 +19,8 @@ SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const Se
   std::vector<size_t> order(likeliest.size());
   std::iota(order.begin(), order.end(), size_t{0});
   // Ties keep the 3-gram's order.
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sums[a] > sums[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return sums[a] > sums[b]; });
   SentenceSettled settled;
   for (size_t i : order) {
     if (settled.decodings.size() == top) break;

@@ -19,7 +19,7 @@ namespace qb {
 // Chosen on the corpus and attributed quotations (bench/sentence_tune.cpp).
 struct SentenceWeights {
   // How many of the ranker's likeliest decodings are scored.
-  size_t decodings = 10;
+  size_t decodings = 5;
   // What the sentence model's log10 probability counts for against the
   // 3-gram's.
   double weight = 1.0;

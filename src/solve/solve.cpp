@@ -44,7 +44,8 @@ void settleBySentence(const Ranker& ranker, const SentenceJudge& judge, size_t t
   SentenceSettled again =
       settleBySentence(ranker.best(std::max(top, judge.weights.decodings)), judge, top);
   settled.decodings.clear();
-  for (RankedDecoding& d : again.decodings) settled.decodings.push_back({std::move(d), std::nullopt});
+  for (RankedDecoding& d : again.decodings)
+    settled.decodings.push_back({std::move(d), std::nullopt});
   settled.margin = again.margin;
   settled.close = again.close;
 }
