@@ -1,7 +1,5 @@
 #include "neural/gpt2_model.h"
 
-#include <cblas.h>
-
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -125,10 +123,9 @@ std::string Gpt2Model::load(const std::string& folder) {
   if (tokenizer_.size() != static_cast<size_t>(c.vocabulary)) {
     return where + "the tokenizer's vocabulary is not the model's";
   }
-  // Each solve runs on a thread of its own, so the products run on the
-  // caller's thread alone.
-  openblas_set_num_threads(1);
-  return {};
+  std::string blasError;
+  blas_ = loadBlas(&blasError);
+  return blasError;
 }
 
 void Gpt2Model::embed(int token, int position, float* out) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "neural/blas.h"
 #include "neural/byte_bpe.h"
 #include "neural/safetensors.h"
 
@@ -60,6 +61,8 @@ class Gpt2Model {
   [[nodiscard]] const Gpt2Config& config() const { return config_; }
   [[nodiscard]] const ByteBpe& tokenizer() const { return tokenizer_; }
   [[nodiscard]] const std::string& folder() const { return folder_; }
+  // The matrix products. REQUIRES: the model has loaded.
+  [[nodiscard]] const Blas& blas() const { return *blas_; }
 
   // Writes the embedding of `token` at `position` (width floats) to `out`.
   // REQUIRES: token < vocabulary, position < positions.
@@ -75,6 +78,7 @@ class Gpt2Model {
   Gpt2Config config_;
   ByteBpe tokenizer_;
   SafetensorsFile weights_;
+  const Blas* blas_ = nullptr;
   const char* wte_ = nullptr;  // [vocabulary, width]
   const char* wpe_ = nullptr;  // [positions, width]
   const float* output_ = nullptr;

@@ -1,9 +1,9 @@
 #include "neural/token_tree.h"
 
-#include <cblas.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "neural/blas.h"
 
 namespace qb {
 
@@ -32,12 +32,12 @@ void layerNorm(const float* in, float* out, int rows, int width, const float* we
 
 // out[rows, cols] = in[rows, inner] * weight[inner, cols] + bias, rows of
 // bias added first.
-void affine(const float* in, int rows, int inner, const float* weight, const float* bias, int cols,
+void affine(const Blas& blas, const float* in, int rows, int inner, const float* weight, const float* bias, int cols,
             float* out) {
   for (int r = 0; r < rows; ++r) {
     std::copy(bias, bias + cols, out + static_cast<size_t>(r) * cols);
   }
-  cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, inner, 1.0f, in, inner, weight,
+  blas.sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, inner, 1.0f, in, inner, weight,
               cols, 1.0f, out, cols);
 }
 
@@ -68,6 +68,7 @@ int TokenTree::child(int parent, TokenId token) {
 
 void TokenTree::runNodes(const std::vector<int>& fresh) {
   if (fresh.empty()) return;
+  const Blas& blas = model_.blas();
   const Gpt2Config& c = model_.config();
   const int n = static_cast<int>(fresh.size());
   const int w = c.width;
@@ -101,7 +102,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
     std::vector<float>& keys = keys_[static_cast<size_t>(layer)];
     std::vector<float>& values = values_[static_cast<size_t>(layer)];
     layerNorm(x.data(), normed.data(), n, w, b.ln1Weight.data(), b.ln1Bias.data(), c.epsilon);
-    affine(normed.data(), n, w, b.qkvWeight, b.qkvBias.data(), 3 * w, qkv.data());
+    affine(blas, normed.data(), n, w, b.qkvWeight, b.qkvBias.data(), 3 * w, qkv.data());
     for (int i = 0; i < n; ++i) {
       const size_t node = static_cast<size_t>(fresh[static_cast<size_t>(i)]);
       const float* row = qkv.data() + static_cast<size_t>(i) * 3 * uw;
@@ -131,7 +132,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
       float* out = attended.data() + static_cast<size_t>(i) * uw;
       for (int h = 0; h < c.heads; ++h) {
         const size_t offset = static_cast<size_t>(h) * static_cast<size_t>(headWidth);
-        cblas_sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
+        blas.sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
                     w, query + offset, 1, 0.0f, weights.data(), 1);
         const float top = *std::max_element(weights.begin(), weights.end());
         float total = 0;
@@ -139,16 +140,16 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
           v = std::exp(v - top);
           total += v;
         }
-        cblas_sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
+        blas.sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
                     pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
       }
     }
-    affine(attended.data(), n, w, b.projWeight, b.projBias.data(), w, sum.data());
+    affine(blas, attended.data(), n, w, b.projWeight, b.projBias.data(), w, sum.data());
     for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
     layerNorm(x.data(), normed.data(), n, w, b.ln2Weight.data(), b.ln2Bias.data(), c.epsilon);
-    affine(normed.data(), n, w, b.fcWeight, b.fcBias.data(), 4 * w, hidden.data());
+    affine(blas, normed.data(), n, w, b.fcWeight, b.fcBias.data(), 4 * w, hidden.data());
     for (float& v : hidden) v = gelu(v);
-    affine(hidden.data(), n, 4 * w, b.fcProjWeight, b.fcProjBias.data(), w, sum.data());
+    affine(blas, hidden.data(), n, 4 * w, b.fcProjWeight, b.fcProjBias.data(), w, sum.data());
     for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
   }
   layerNorm(x.data(), normed.data(), n, w, model_.lnFinalWeight().data(),
@@ -162,6 +163,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
 }
 
 void TokenTree::normalise(const std::vector<int>& nodes) {
+  const Blas& blas = model_.blas();
   const Gpt2Config& c = model_.config();
   const size_t uw = static_cast<size_t>(c.width);
   const size_t vocabulary = static_cast<size_t>(c.vocabulary);
@@ -175,7 +177,7 @@ void TokenTree::normalise(const std::vector<int>& nodes) {
       std::copy(output_.data() + node * uw, output_.data() + (node + 1) * uw, rows.data() + r * uw);
     }
     scores.resize(count * vocabulary);
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(count), c.vocabulary,
+    blas.sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(count), c.vocabulary,
                 c.width, 1.0f, rows.data(), c.width, model_.output(), c.width, 0.0f, scores.data(),
                 c.vocabulary);
     for (size_t r = 0; r < count; ++r) {
@@ -228,6 +230,7 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
   normalise(unnormed);
 
   const size_t uw = static_cast<size_t>(c.width);
+  const Blas& blas = model_.blas();
   std::vector<std::vector<double>> result;
   for (const std::vector<int>& path : paths) {
     std::vector<double> logProbs;
@@ -236,7 +239,7 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
       if (!node.logProbKnown) {
         const Node& parent = nodes_[static_cast<size_t>(node.parent)];
         const float score =
-            cblas_sdot(c.width, output_.data() + static_cast<size_t>(node.parent) * uw, 1,
+            blas.sdot(c.width, output_.data() + static_cast<size_t>(node.parent) * uw, 1,
                        model_.output() + static_cast<size_t>(node.token) * uw, 1);
         node.logProb = score - parent.logNorm;
         node.logProbKnown = true;
