@@ -25,7 +25,12 @@ std::optional<std::string> readText(const std::string& path) {
 std::string parseGpt2Config(std::string_view json, Gpt2Config& config) {
   const nlohmann::json c = nlohmann::json::parse(json, nullptr, false);
   if (!c.is_object()) return "config.json is not a JSON object";
-  if (c.value("model_type", "") != "gpt2") return "config.json names no GPT-2 model";
+  // A string field, or `otherwise` where there is none of that type.
+  const auto text = [&](const char* name, const char* otherwise) {
+    return c.contains(name) && c[name].is_string() ? c[name].get<std::string>()
+                                                   : std::string(otherwise);
+  };
+  if (text("model_type", "") != "gpt2") return "config.json names no GPT-2 model";
   const auto number = [&](const char* name, const char* other, int& out) {
     const char* key = c.contains(name) ? name : other;
     if (!key || !c.contains(key) || !c[key].is_number_integer()) return false;
@@ -48,7 +53,7 @@ std::string parseGpt2Config(std::string_view json, Gpt2Config& config) {
     read.bos = c["bos_token_id"].get<int>();
   }
   if (read.bos < 0 || read.bos >= read.vocabulary) return "config.json: bos_token_id out of range";
-  const std::string activation = c.value("activation_function", "gelu_new");
+  const std::string activation = text("activation_function", "gelu_new");
   if (activation != "gelu_new") return "config.json: activation " + activation + " is not GPT-2's";
   config = read;
   return {};

@@ -32,13 +32,13 @@ void layerNorm(const float* in, float* out, int rows, int width, const float* we
 
 // out[rows, cols] = in[rows, inner] * weight[inner, cols] + bias, rows of
 // bias added first.
-void affine(const Blas& blas, const float* in, int rows, int inner, const float* weight, const float* bias, int cols,
-            float* out) {
+void affine(const Blas& blas, const float* in, int rows, int inner, const float* weight,
+            const float* bias, int cols, float* out) {
   for (int r = 0; r < rows; ++r) {
     std::copy(bias, bias + cols, out + static_cast<size_t>(r) * cols);
   }
   blas.sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, inner, 1.0f, in, inner, weight,
-              cols, 1.0f, out, cols);
+             cols, 1.0f, out, cols);
 }
 
 // GPT-2's GELU, by the tanh approximation it was trained with.
@@ -133,7 +133,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
       for (int h = 0; h < c.heads; ++h) {
         const size_t offset = static_cast<size_t>(h) * static_cast<size_t>(headWidth);
         blas.sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
-                    w, query + offset, 1, 0.0f, weights.data(), 1);
+                   w, query + offset, 1, 0.0f, weights.data(), 1);
         const float top = *std::max_element(weights.begin(), weights.end());
         float total = 0;
         for (float& v : weights) {
@@ -141,7 +141,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
           total += v;
         }
         blas.sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
-                    pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
+                   pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
       }
     }
     affine(blas, attended.data(), n, w, b.projWeight, b.projBias.data(), w, sum.data());
@@ -178,8 +178,8 @@ void TokenTree::normalise(const std::vector<int>& nodes) {
     }
     scores.resize(count * vocabulary);
     blas.sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(count), c.vocabulary,
-                c.width, 1.0f, rows.data(), c.width, model_.output(), c.width, 0.0f, scores.data(),
-                c.vocabulary);
+               c.width, 1.0f, rows.data(), c.width, model_.output(), c.width, 0.0f, scores.data(),
+               c.vocabulary);
     for (size_t r = 0; r < count; ++r) {
       const float* row = scores.data() + r * vocabulary;
       const float top = *std::max_element(row, row + vocabulary);
@@ -240,7 +240,7 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
         const Node& parent = nodes_[static_cast<size_t>(node.parent)];
         const float score =
             blas.sdot(c.width, output_.data() + static_cast<size_t>(node.parent) * uw, 1,
-                       model_.output() + static_cast<size_t>(node.token) * uw, 1);
+                      model_.output() + static_cast<size_t>(node.token) * uw, 1);
         node.logProb = score - parent.logNorm;
         node.logProbKnown = true;
       }
