@@ -10,9 +10,11 @@ namespace qb {
 namespace {
 
 // The library's name as Debian's libopenblas0 provides it, whichever of
-// its builds the system chose: the OpenMP build, which tools/install-deps
-// installs, may be called from several threads at once (the serial build
-// of Debian may not).
+// its builds the system chose. The threaded build, which libopenblas-dev
+// brings, may be called from several threads at once, and starts no
+// thread of its own when OPENBLAS_NUM_THREADS is 1 as it loads; Debian's
+// serial build has no locks, and its OpenMP build takes threads of
+// OpenMP's whatever it is told.
 constexpr const char* kLibrary = "libopenblas.so.0";
 
 struct Loaded {
@@ -24,7 +26,6 @@ struct Loaded {
 Loaded load() {
   Loaded loaded;
   setenv("OPENBLAS_NUM_THREADS", "1", 1);
-  setenv("OMP_NUM_THREADS", "1", 1);
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();

@@ -2,9 +2,8 @@
 // the program: its threaded build starts a thread per core as it loads,
 // which a program that solves one cryptogram per core at once never wants,
 // and which the faces without a sentence model must not pay for. It is
-// loaded with OPENBLAS_NUM_THREADS=1 (and OMP_NUM_THREADS=1 for its OpenMP
-// build), so that each product runs on its caller's thread alone and no
-// thread of its own is started.
+// loaded with OPENBLAS_NUM_THREADS=1, so that each product runs on its
+// caller's thread alone and no thread of its own is started.
 #ifndef QB_NEURAL_BLAS_H_
 #define QB_NEURAL_BLAS_H_
 
