@@ -58,24 +58,39 @@ test: deps-test
 test-fast:
 	$(call configure,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DQB_TESTS=ON $(COMMON_FLAGS))
 	@cmake --build $(BUILD) -j $(JOBS)
+	@$(BUILD)/quillenbrooke fetch-model >/dev/null
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize:
 	$(call configure,$(SAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON \
 	  -DQB_SANITIZE=ON $(COMMON_FLAGS))
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
+	@$(SAN_BUILD)/quillenbrooke fetch-model >/dev/null
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
+
+# The sentence models measured: their folders in the Hugging Face cache.
+SENTENCE_MODELS = $(shell bench/sentence_models.sh)
+SENTENCE_FLAGS = $(foreach model,$(SENTENCE_MODELS),--sentence-model $(model))
 
 bench: deps-bench
 	$(call configure,$(BENCH_BUILD),-DCMAKE_BUILD_TYPE=Release -DQB_BENCH=ON $(COMMON_FLAGS))
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@./$(BENCH_BUILD)/quillenbrooke fetch-model >/dev/null
+	@./$(BENCH_BUILD)/quillenbrooke fetch-model openai-community/gpt2 >/dev/null
 	./$(BENCH_BUILD)/qb_corpus_run --quiet
 	./$(BENCH_BUILD)/qb_corpus_run --quiet --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_corpus_run --quiet --plain bench/heldout-modern.txt
-	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --pangram
-	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt
-	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout-modern.txt
+	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --pangram $(SENTENCE_FLAGS)
+	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke bench/attributed.tsv $(SENTENCE_FLAGS)
+	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout.txt $(SENTENCE_FLAGS)
+	./$(BENCH_BUILD)/qb_cli_accuracy ./$(BENCH_BUILD)/quillenbrooke --plain bench/heldout-modern.txt $(SENTENCE_FLAGS)
+	for model in $(SENTENCE_MODELS); do \
+	  for set in bench/quotes.tsv bench/attributed.tsv "--plain bench/heldout.txt" \
+	             "--plain bench/heldout-modern.txt"; do \
+	    ./$(BENCH_BUILD)/qb_sentence_tune --sentence-model $$model $$set || exit 1; \
+	  done; \
+	done
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout-modern.txt
@@ -86,7 +101,8 @@ bench: deps-bench
 # Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = crack console number word_lists line_reader request nobreaks wordnet trie_file hub
+FUZZ_TARGETS = crack console number word_lists line_reader request nobreaks wordnet trie_file hub \
+  sentence_model
 FUZZ_DIR = $(abspath $(FUZZ_BUILD))
 
 fuzz: export CXX := clang++

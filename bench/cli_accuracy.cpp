@@ -6,6 +6,7 @@
 //
 // Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
 //                        [--pangram] [--slowest N] [--rounds N]
+//                        [--sentence-model DIR]...
 //   PROGRAM      the quillenbrooke executable
 //   CORPUS       cipher TAB plain lines (bench/quotes.tsv by default)
 //   --plain FILE plain quotations, one a line, enciphered here with random
@@ -17,6 +18,10 @@
 //   --slowest N  lists the N slowest cryptograms ranked (1 by default)
 //   --rounds N   runs the ranked batch and the search's order's batch N
 //                times each, taking turns (5 by default)
+//   --sentence-model DIR  also runs the batch ranked with that sentence
+//                model (once; may be given for several), with its right
+//                first, its time against the ranked batch's and its peak
+//                resident memory (by /usr/bin/time)
 //
 // Each batch is one run of the program over the whole set; its wall-clock
 // time includes starting the program and loading the model. The time of
@@ -92,6 +97,7 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   bool misses = false, pangram = false;
   size_t slowest = 1, rounds = 5;
+  std::vector<std::string> sentenceModels;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--plain" && i + 1 < argc) {
@@ -106,6 +112,8 @@ int main(int argc, char** argv) {
       slowest = std::stoull(argv[++i]);
     } else if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max<size_t>(1, std::stoull(argv[++i]));
+    } else if (arg == "--sentence-model" && i + 1 < argc) {
+      sentenceModels.push_back(argv[++i]);
     } else {
       corpus = arg;
     }
@@ -138,9 +146,27 @@ int main(int argc, char** argv) {
     ran = r % 2 ? search() && rank() : rank() && search();
   }
   ran = ran && runBatch(program, "solve --json --top 1 --no-wordnet" + file, &alone);
+  std::vector<Batch> sentences(sentenceModels.size());
+  std::vector<long> sentencePeaks;  // kB
+  char peakName[] = "/tmp/qb-accuracy-peak-XXXXXX";
+  const int peakFd = mkstemp(peakName);
+  if (peakFd >= 0) close(peakFd);
+  for (size_t m = 0; m < sentenceModels.size() && ran; ++m) {
+    ran =
+        runBatch("/usr/bin/time",
+                 "-f %M -o " + ::quoted(peakName) + " " + ::quoted(program) +
+                     " solve --json --top 1 --sentence-model " + ::quoted(sentenceModels[m]) + file,
+                 &sentences[m]);
+    std::ifstream peak(peakName);
+    long kb = 0;
+    peak >> kb;
+    sentencePeaks.push_back(kb);
+  }
+  unlink(peakName);
   unlink(inputName);
   if (!ran) return 1;
   std::vector<const Batch*> all = {&alone};
+  for (const Batch& b : sentences) all.push_back(&b);
   for (size_t r = 0; r < rounds; ++r) all.insert(all.end(), {&ranks[r], &searches[r]});
   for (const Batch* b : all) {
     if (b->answers.size() != quotations.size()) {
@@ -186,6 +212,25 @@ int main(int argc, char** argv) {
       "batch %.2f s\n",
       rightAlone, 100.0 * static_cast<double>(rightAlone) / static_cast<double>(quotations.size()),
       alone.seconds);
+  for (size_t m = 0; m < sentenceModels.size(); ++m) {
+    size_t rightWith = 0, judged = 0;
+    std::string name = sentenceModels[m];
+    for (size_t i = 0; i < quotations.size(); ++i) {
+      const nlohmann::json& answer = sentences[m].answers[i];
+      const auto& solutions = answer["solutions"];
+      rightWith += !solutions.empty() && solutions[0]["text"] == qb::upperCase(quotations[i].plain);
+      if (answer.contains("sentenceModel")) {
+        ++judged;
+        name = answer["sentenceModel"];
+      }
+    }
+    std::printf(
+        "  with the sentence model %s: right first for %zu (%.1f%%); %zu close calls settled "
+        "by it; batch %.2f s (%.2fx the ranked batch); peak resident memory %ld MB\n",
+        name.c_str(), rightWith,
+        100.0 * static_cast<double>(rightWith) / static_cast<double>(quotations.size()), judged,
+        sentences[m].seconds, sentences[m].seconds / rankedTime, sentencePeaks[m] / 1024);
+  }
   for (size_t k = 0; k < std::min(slowest, times.size()); ++k) {
     std::printf("  slowest ranked: %.3f s  %s\n", static_cast<double>(times[k].first) / 1000,
                 quotations[times[k].second].cipher.c_str());

@@ -3,7 +3,8 @@
 #
 # Depends: dpkg-shlibdeps names the package of every shared library the
 # program links (sphinxbase's, the C++ runtime's); the word model is data
-# that no linker sees, so its package is named here.
+# that no linker sees, so its package is named here, and OpenBLAS is loaded
+# only when a sentence model needs it, so no linker sees it either.
 
 set(QB_PACKAGE_MAINTAINER "Quillenbrooke developers <quillenbrooke@example.org>"
     CACHE STRING "The Maintainer field of the Debian package")
@@ -19,7 +20,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pocketsphinx-en-us, wordnet-base")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pocketsphinx-en-us, wordnet-base, libopenblas0")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "solve cryptograms made with a simple substitution cipher")
 # The summary comes first in the package's description, then this.

@@ -33,7 +33,7 @@ _quillenbrooke() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --wordnet)
+    --wordnet | --sentence-model)
       compopt -o filenames 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
@@ -61,7 +61,8 @@ _quillenbrooke() {
       ;;
     solve)
       options="--help --file --top --order --word-breaks --skip --known --time-limit --json
-        --show-key --jobs --model --wordnet --no-wordnet --words --contractions"
+        --show-key --jobs --model --wordnet --no-wordnet --words --contractions --sentence-model
+        --no-sentence-model"
       ;;
     encrypt) options="--help --seed --json" ;;
     serve) options="--help --port --host --model --wordnet --no-wordnet --words --contractions" ;;

@@ -116,6 +116,12 @@ CLI::App* addSolve(CLI::App& app, SolveCommand& solve, RawNumbers& raw) {
       ->capture_default_str();
   addWordNet(*sub, solve.wordnet);
   addWordLists(*sub, solve.wordLists);
+  sub->add_option("--sentence-model", solve.sentenceModel,
+                  "A GPT-2 model, its folder (as the Hugging Face hub ships one) or its name in "
+                  "the hub's cache (see fetch-model), whose reading of whole sentences settles "
+                  "close calls of the ranking as well")
+      ->type_name("NAME|DIR");
+  sub->add_flag("--no-sentence-model", solve.noSentenceModel, "Rank without a sentence model");
   return sub;
 }
 

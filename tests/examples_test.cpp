@@ -222,7 +222,7 @@ TEST(Examples, EveryExampleOfTheReadmeGivesWhatItShows) {
   for (const Example& e : examples) reader.run("README.md", e);
   std::cout << examples.size() << " examples of README.md run\n";
   // A count that changes is an example added or lost: say so here.
-  EXPECT_EQ(examples.size(), 13u);
+  EXPECT_EQ(examples.size(), 15u);
 }
 
 TEST(Examples, EveryExampleOfTheManPageGivesWhatItShows) {

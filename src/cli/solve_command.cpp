@@ -13,10 +13,12 @@
 
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
+#include "hub/model_cache.h"
 #include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
 #include "request/list_leads.h"
 #include "request/solve_json.h"
+#include "solve/sentence_settle.h"
 #include "solve/solve.h"
 #include "solver/thread_budget.h"
 #include "terminal/interrupt_scope.h"
@@ -156,7 +158,9 @@ class SolveRun {
   ModelLoad model_;
   AssociationLoad association_;
   std::string preparingError_;  // why WordNet's tables could not be made, once joined
-  std::jthread preparing_;      // the tables, made ahead; joined before they go
+  SentenceModel sentenceModel_;
+  SentenceJudge sentenceJudge_;
+  std::jthread preparing_;  // WordNet's tables, made ahead; joined before they go
   bool modelTried_ = false;
   std::string noModel_;  // why the model failed while loading, as a solve met it
   const std::atomic<bool>* interrupted_ = nullptr;
@@ -181,6 +185,25 @@ bool SolveRun::prepare() {
     return false;
   }
   options_ = std::move(*checked.options);
+  if (!command_.noSentenceModel && !command_.sentenceModel.empty() &&
+      options_.order == SolveOrder::kLikely) {
+    // A folder, or the name of a model in the Hugging Face hub's cache.
+    std::string folder = command_.sentenceModel;
+    if (std::error_code ignored; !std::filesystem::is_directory(folder, ignored)) {
+      const ModelFolder cached = findCachedModel(hubSettingsFromEnvironment(), folder);
+      if (!cached.found()) {
+        problem(cached.error);
+        return false;
+      }
+      folder = cached.folder.string();
+    }
+    if (std::string error = sentenceModel_.load(folder); !error.empty()) {
+      problem(error);
+      return false;
+    }
+    sentenceJudge_.model = &sentenceModel_;
+    options_.sentence = &sentenceJudge_;
+  }
   // A ranked run needs the model: it loads on a thread of its own while the
   // word lists load here. A failure is told only once a cryptogram needs it.
   if (options_.order == SolveOrder::kLikely) loadModel();

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "faces/exit_status.h"
+#include "neural/sentence_model.h"
 #include "rank/association.h"
 #include "request/solve_request.h"
+#include "solve/sentence_settle.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -26,6 +28,10 @@ struct SolveCommand {
   std::string model;     // the word model's path
   WordNetChoice wordnet;
   WordListFiles wordLists;  // the built-in lists where a path is empty
+  // The sentence model's folder, which settles close calls as well; none
+  // when empty or turned off.
+  std::string sentenceModel;
+  bool noSentenceModel = false;
   // Cryptograms solved at once; 0 for one per core. The output is the same
   // whatever the number, but for the times.
   size_t jobs = 0;

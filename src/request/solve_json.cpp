@@ -43,14 +43,16 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
           hundredths(leads.letters[c].margin);
     }
   }
-  return {{"cryptogram", cryptogram},
-          {"solutions", std::move(solutions)},
-          {"keys", result.keys},
-          {"complete", result.complete},
-          {"millis", result.millis},
-          {"confidence", std::move(confidence)},
-          {"letterMargins", std::move(letterMargins)},
-          {"wordBreaks", result.breaksKept ? "kept" : "none"}};
+  nlohmann::ordered_json object = {{"cryptogram", cryptogram},
+                                   {"solutions", std::move(solutions)},
+                                   {"keys", result.keys},
+                                   {"complete", result.complete},
+                                   {"millis", result.millis},
+                                   {"confidence", std::move(confidence)},
+                                   {"letterMargins", std::move(letterMargins)},
+                                   {"wordBreaks", result.breaksKept ? "kept" : "none"}};
+  if (!result.sentenceModel.empty()) object["sentenceModel"] = result.sentenceModel;
+  return object;
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

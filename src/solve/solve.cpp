@@ -7,6 +7,7 @@
 #include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
+#include "solve/sentence_settle.h"
 #include "solver/best_keys.h"
 #include "solver/decryption.h"
 #include "timing/watch.h"
@@ -36,6 +37,20 @@ class Counting : public KeySink {
 // The wider searches for ranking are left out after a search that found
 // this many keys: there is plenty to rank, and they would take long.
 constexpr uint64_t kEnoughKeys = 1'000'000;
+
+// A close call settled again by the sentence model, in place of `settled`;
+// what ordered each decoding, the sum of both models' scores.
+std::vector<double> settleBySentence(const Ranker& ranker, const SentenceJudge& judge, size_t top,
+                                     Settled& settled) {
+  SentenceSettled again =
+      settleBySentence(ranker.best(std::max(top, judge.weights.decodings)), judge, top);
+  settled.decodings.clear();
+  for (RankedDecoding& d : again.decodings)
+    settled.decodings.push_back({std::move(d), std::nullopt});
+  settled.margin = again.margin;
+  settled.close = again.close;
+  return std::move(again.sums);
+}
 
 }  // namespace
 
@@ -114,8 +129,17 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   if (ranker) {
     Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
                                        options.association, options.top);
-    for (SettledDecoding& s : settled.decodings) {
-      const double rank = s.decoding.score + CloseCallWeights{}.weight * s.association.value_or(0);
+    std::vector<double> sums;  // what ordered the decodings, where the sentence model did
+    if (options.sentence && settled.close) {
+      sums = settleBySentence(*ranker, *options.sentence, options.top, settled);
+      result.sentenceModel = options.sentence->model->name();
+    }
+    for (size_t i = 0; i < settled.decodings.size(); ++i) {
+      SettledDecoding& s = settled.decodings[i];
+      const double rank = i < sums.size()
+                              ? sums[i]
+                              : s.decoding.score +
+                                    CloseCallWeights{}.weight * s.association.value_or(0);
       result.solutions.push_back(
           {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score, rank});
     }

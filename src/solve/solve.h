@@ -30,6 +30,7 @@
 namespace qb {
 
 class ThreadBudget;
+struct SentenceJudge;
 
 enum class SolveOrder {
   kLikely,  // ranked by the language model, most likely first
@@ -83,6 +84,9 @@ struct SolveOptions {
   // its form says. solve() itself always keeps them; solveEitherForm()
   // (nobreaks/solve_either.h) honours this.
   WordBreaks wordBreaks = WordBreaks::kAuto;
+  // Settles a ranked solve's close calls by a sentence model as well
+  // (sentence_settle.h); without one, as above.
+  const SentenceJudge* sentence = nullptr;
 };
 
 // How sure a ranked solve is of its first decoding.
@@ -107,6 +111,8 @@ struct SolveResult {
   // likeliest decodings all the same, and complete is false.
   bool fewLetters = false;
   std::optional<Confidence> confidence;  // only when ranked with word breaks
+  // The name of the sentence model that settled the order, where one did.
+  std::string sentenceModel;
 };
 
 // REQUIRES: model is not null when order is kLikely; the tables and model

@@ -1,0 +1,75 @@
+#include "neural/sentence_model.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "neural/token_tree.h"
+
+namespace qb {
+
+namespace {
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string inCasing(std::string_view text, SentenceCasing casing) {
+  std::string out(text);
+  if (casing == SentenceCasing::kAsIs) return out;
+  for (char& c : out) c = lower(c);
+  if (casing == SentenceCasing::kLower) return out;
+  bool start = true;  // the next letter starts a sentence
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (isLetter(c) || c == '*') {
+      const bool wordStart = i == 0 || !isLetter(out[i - 1]);
+      const bool aloneI = c == 'i' && wordStart && (i + 1 == out.size() || !isLetter(out[i + 1]));
+      if (start || aloneI) out[i] = upper(c);
+      start = false;
+    } else if (c == '.' || c == '!' || c == '?') {
+      start = true;
+    }
+  }
+  return out;
+}
+
+std::string modelNameOfFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::path path = fs::path(folder).lexically_normal();
+  if (path.filename().empty()) path = path.parent_path();
+  const fs::path snapshots = path.parent_path();
+  const std::string repo = snapshots.parent_path().filename().string();
+  if (snapshots.filename() == "snapshots" && repo.starts_with("models--")) {
+    std::string name = repo.substr(8);
+    const size_t split = name.find("--");
+    if (split != std::string::npos) name = name.substr(0, split) + "/" + name.substr(split + 2);
+    return name;
+  }
+  return folder;
+}
+
+std::string SentenceModel::load(const std::string& folder) {
+  auto model = std::make_unique<Gpt2Model>();
+  if (std::string error = model->load(folder); !error.empty()) return error;
+  model_ = std::move(model);
+  name_ = modelNameOfFolder(folder);
+  return {};
+}
+
+std::vector<double> SentenceModel::log10Probs(std::span<const std::string> texts,
+                                              SentenceCasing casing) const {
+  std::vector<std::vector<ByteBpe::TokenId>> sequences;
+  for (const std::string& text : texts) {
+    sequences.push_back(model_->tokenizer().encode(inCasing(text, casing)));
+  }
+  TokenTree tree(*model_);
+  std::vector<double> scores = tree.logProbs(sequences);
+  for (double& s : scores) s /= std::log(10.0);
+  return scores;
+}
+
+}  // namespace qb

@@ -1,0 +1,55 @@
+// The sentence model: a GPT-2 language model (gpt2_model.h) that reads a
+// whole decoding and says how likely it is, where the word 3-gram sees
+// three words at a time. Loaded once from a folder as the Hugging Face hub
+// ships a model, and shared by every solve: scoring is safe from several
+// threads at once, each call with a token tree of its own.
+#ifndef QB_NEURAL_SENTENCE_MODEL_H_
+#define QB_NEURAL_SENTENCE_MODEL_H_
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "neural/gpt2_model.h"
+
+namespace qb {
+
+// How a decoding, upper case as the solver writes it, is shown to the
+// model, which learnt English as it is usually written.
+enum class SentenceCasing {
+  kLower,     // all lower case
+  kSentence,  // lower case but the first letter of each sentence and the word I
+  kAsIs,      // as given
+};
+
+// `text` in `casing`. Only ASCII letters change.
+std::string inCasing(std::string_view text, SentenceCasing casing);
+
+class SentenceModel {
+ public:
+  // Loads the model in `folder`: a one-line error, or empty.
+  [[nodiscard]] std::string load(const std::string& folder);
+
+  // The model's name: its hub name where the folder is a snapshot in the
+  // hub's cache (models--OWNER--NAME/snapshots/REVISION), else the folder.
+  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] const Gpt2Model& gpt2() const { return *model_; }
+
+  // The log10 probability of each text in `casing`, from the start of a
+  // text. May throw std::bad_alloc.
+  [[nodiscard]] std::vector<double> log10Probs(std::span<const std::string> texts,
+                                               SentenceCasing casing) const;
+
+ private:
+  std::unique_ptr<Gpt2Model> model_;
+  std::string name_;
+};
+
+// The name a folder of the hub's cache stands for, as above.
+std::string modelNameOfFolder(const std::string& folder);
+
+}  // namespace qb
+
+#endif  // QB_NEURAL_SENTENCE_MODEL_H_

@@ -1,0 +1,264 @@
+#include "neural/token_tree.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "neural/blas.h"
+
+namespace qb {
+
+namespace {
+
+// Rows of output scores found at once: 32 rows of GPT-2's vocabulary take
+// 6.4 MB.
+constexpr size_t kNormRows = 32;
+
+void layerNorm(const float* in, float* out, int rows, int width, const float* weight,
+               const float* bias, float epsilon) {
+  for (int r = 0; r < rows; ++r) {
+    const float* x = in + static_cast<size_t>(r) * width;
+    float* y = out + static_cast<size_t>(r) * width;
+    double sum = 0;
+    for (int i = 0; i < width; ++i) sum += x[i];
+    const double mean = sum / width;
+    double squares = 0;
+    for (int i = 0; i < width; ++i) squares += (x[i] - mean) * (x[i] - mean);
+    const float scale = static_cast<float>(1.0 / std::sqrt(squares / width + epsilon));
+    for (int i = 0; i < width; ++i) {
+      y[i] = (x[i] - static_cast<float>(mean)) * scale * weight[i] + bias[i];
+    }
+  }
+}
+
+// out[rows, cols] = in[rows, inner] * weight[inner, cols] + bias, rows of
+// bias added first.
+void affine(const Blas& blas, const float* in, int rows, int inner, const float* weight,
+            const float* bias, int cols, float* out) {
+  for (int r = 0; r < rows; ++r) {
+    std::copy(bias, bias + cols, out + static_cast<size_t>(r) * cols);
+  }
+  blas.sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, inner, 1.0f, in, inner, weight,
+             cols, 1.0f, out, cols);
+}
+
+// GPT-2's GELU, by the tanh approximation it was trained with.
+float gelu(float x) {
+  constexpr float kRoot2OverPi = 0.7978845608028654f;
+  return 0.5f * x * (1.0f + std::tanh(kRoot2OverPi * (x + 0.044715f * x * x * x)));
+}
+
+}  // namespace
+
+TokenTree::TokenTree(const Gpt2Model& model)
+    : model_(model),
+      keys_(static_cast<size_t>(model.config().layers)),
+      values_(static_cast<size_t>(model.config().layers)) {
+  nodes_.push_back({-1, model.config().bos, 0});
+}
+
+int TokenTree::child(int parent, TokenId token) {
+  const uint64_t key = (static_cast<uint64_t>(parent) << 32) | static_cast<uint32_t>(token);
+  const auto it = children_.find(key);
+  if (it != children_.end()) return it->second;
+  const int node = static_cast<int>(nodes_.size());
+  nodes_.push_back({parent, token, nodes_[static_cast<size_t>(parent)].depth + 1});
+  children_.emplace(key, node);
+  return node;
+}
+
+void TokenTree::runNodes(const std::vector<int>& fresh) {
+  if (fresh.empty()) return;
+  const Blas& blas = model_.blas();
+  const Gpt2Config& c = model_.config();
+  const int n = static_cast<int>(fresh.size());
+  const int w = c.width;
+  const size_t uw = static_cast<size_t>(w);
+  const int headWidth = w / c.heads;
+  const float scale = 1.0f / std::sqrt(static_cast<float>(headWidth));
+
+  for (int layer = 0; layer < c.layers; ++layer) {
+    keys_[static_cast<size_t>(layer)].resize(nodes_.size() * uw);
+    values_[static_cast<size_t>(layer)].resize(nodes_.size() * uw);
+  }
+  output_.resize(nodes_.size() * uw);
+
+  std::vector<float> x(static_cast<size_t>(n) * uw);
+  for (int i = 0; i < n; ++i) {
+    const Node& node = nodes_[static_cast<size_t>(fresh[static_cast<size_t>(i)])];
+    model_.embed(node.token, node.depth, x.data() + static_cast<size_t>(i) * uw);
+  }
+  std::vector<float> normed(x.size());
+  std::vector<float> qkv(x.size() * 3);
+  std::vector<float> attended(x.size());
+  std::vector<float> sum(x.size());
+  std::vector<float> hidden(x.size() * 4);
+  std::vector<float> pathKeys;
+  std::vector<float> pathValues;
+  std::vector<float> weights;
+  std::vector<int> path;
+
+  for (int layer = 0; layer < c.layers; ++layer) {
+    const Gpt2Model::Block& b = model_.block(layer);
+    std::vector<float>& keys = keys_[static_cast<size_t>(layer)];
+    std::vector<float>& values = values_[static_cast<size_t>(layer)];
+    layerNorm(x.data(), normed.data(), n, w, b.ln1Weight.data(), b.ln1Bias.data(), c.epsilon);
+    affine(blas, normed.data(), n, w, b.qkvWeight, b.qkvBias.data(), 3 * w, qkv.data());
+    for (int i = 0; i < n; ++i) {
+      const size_t node = static_cast<size_t>(fresh[static_cast<size_t>(i)]);
+      const float* row = qkv.data() + static_cast<size_t>(i) * 3 * uw;
+      std::copy(row + uw, row + 2 * uw, keys.data() + node * uw);
+      std::copy(row + 2 * uw, row + 3 * uw, values.data() + node * uw);
+    }
+    // Each position attends to its path from the start token, itself
+    // included: the causal mask of a tree.
+    for (int i = 0; i < n; ++i) {
+      path.clear();
+      for (int at = fresh[static_cast<size_t>(i)]; at >= 0;
+           at = nodes_[static_cast<size_t>(at)].parent) {
+        path.push_back(at);
+      }
+      std::reverse(path.begin(), path.end());
+      const int length = static_cast<int>(path.size());
+      pathKeys.resize(path.size() * uw);
+      pathValues.resize(path.size() * uw);
+      for (size_t p = 0; p < path.size(); ++p) {
+        const size_t at = static_cast<size_t>(path[p]);
+        std::copy(keys.data() + at * uw, keys.data() + (at + 1) * uw, pathKeys.data() + p * uw);
+        std::copy(values.data() + at * uw, values.data() + (at + 1) * uw,
+                  pathValues.data() + p * uw);
+      }
+      weights.resize(path.size());
+      const float* query = qkv.data() + static_cast<size_t>(i) * 3 * uw;
+      float* out = attended.data() + static_cast<size_t>(i) * uw;
+      for (int h = 0; h < c.heads; ++h) {
+        const size_t offset = static_cast<size_t>(h) * static_cast<size_t>(headWidth);
+        blas.sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
+                   w, query + offset, 1, 0.0f, weights.data(), 1);
+        const float top = *std::max_element(weights.begin(), weights.end());
+        float total = 0;
+        for (float& v : weights) {
+          v = std::exp(v - top);
+          total += v;
+        }
+        blas.sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
+                   pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
+      }
+    }
+    affine(blas, attended.data(), n, w, b.projWeight, b.projBias.data(), w, sum.data());
+    for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
+    layerNorm(x.data(), normed.data(), n, w, b.ln2Weight.data(), b.ln2Bias.data(), c.epsilon);
+    affine(blas, normed.data(), n, w, b.fcWeight, b.fcBias.data(), 4 * w, hidden.data());
+    for (float& v : hidden) v = gelu(v);
+    affine(blas, hidden.data(), n, 4 * w, b.fcProjWeight, b.fcProjBias.data(), w, sum.data());
+    for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
+  }
+  layerNorm(x.data(), normed.data(), n, w, model_.lnFinalWeight().data(),
+            model_.lnFinalBias().data(), c.epsilon);
+  for (int i = 0; i < n; ++i) {
+    const size_t node = static_cast<size_t>(fresh[static_cast<size_t>(i)]);
+    std::copy(normed.data() + static_cast<size_t>(i) * uw,
+              normed.data() + static_cast<size_t>(i + 1) * uw, output_.data() + node * uw);
+    nodes_[node].run = true;
+  }
+}
+
+void TokenTree::normalise(const std::vector<int>& nodes) {
+  const Blas& blas = model_.blas();
+  const Gpt2Config& c = model_.config();
+  const size_t uw = static_cast<size_t>(c.width);
+  const size_t vocabulary = static_cast<size_t>(c.vocabulary);
+  std::vector<float> rows;
+  std::vector<float> scores;
+  for (size_t first = 0; first < nodes.size(); first += kNormRows) {
+    const size_t count = std::min(kNormRows, nodes.size() - first);
+    rows.resize(count * uw);
+    for (size_t r = 0; r < count; ++r) {
+      const size_t node = static_cast<size_t>(nodes[first + r]);
+      std::copy(output_.data() + node * uw, output_.data() + (node + 1) * uw, rows.data() + r * uw);
+    }
+    scores.resize(count * vocabulary);
+    blas.sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(count), c.vocabulary,
+               c.width, 1.0f, rows.data(), c.width, model_.output(), c.width, 0.0f, scores.data(),
+               c.vocabulary);
+    for (size_t r = 0; r < count; ++r) {
+      const float* row = scores.data() + r * vocabulary;
+      const float top = *std::max_element(row, row + vocabulary);
+      double total = 0;
+      for (size_t v = 0; v < vocabulary; ++v) total += std::exp(static_cast<double>(row[v] - top));
+      Node& node = nodes_[static_cast<size_t>(nodes[first + r])];
+      node.logNorm = top + static_cast<float>(std::log(total));
+      node.logNormKnown = true;
+    }
+  }
+}
+
+std::vector<std::vector<double>> TokenTree::tokenLogProbs(
+    std::span<const std::vector<TokenId>> sequences) {
+  const Gpt2Config& c = model_.config();
+  std::vector<std::vector<int>> paths;
+  std::vector<int> fresh;
+  for (const std::vector<TokenId>& tokens : sequences) {
+    std::vector<int> path;
+    int at = 0;
+    const size_t length = std::min(tokens.size(), static_cast<size_t>(c.positions - 1));
+    for (size_t i = 0; i < length; ++i) {
+      at = child(at, tokens[i]);
+      path.push_back(at);
+    }
+    paths.push_back(std::move(path));
+  }
+  // Each node that is scored needs its parent's output: the parents that
+  // have not run yet, in the order they were made, which puts every parent
+  // before its children.
+  std::vector<int> parents;
+  for (const std::vector<int>& path : paths) {
+    for (int node : path) {
+      const Node& n = nodes_[static_cast<size_t>(node)];
+      if (!n.logProbKnown) parents.push_back(n.parent);
+    }
+  }
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (int p : parents) {
+    if (!nodes_[static_cast<size_t>(p)].run) fresh.push_back(p);
+  }
+  runNodes(fresh);
+  std::vector<int> unnormed;
+  for (int p : parents) {
+    if (!nodes_[static_cast<size_t>(p)].logNormKnown) unnormed.push_back(p);
+  }
+  normalise(unnormed);
+
+  const size_t uw = static_cast<size_t>(c.width);
+  const Blas& blas = model_.blas();
+  std::vector<std::vector<double>> result;
+  for (const std::vector<int>& path : paths) {
+    std::vector<double> logProbs;
+    for (int at : path) {
+      Node& node = nodes_[static_cast<size_t>(at)];
+      if (!node.logProbKnown) {
+        const Node& parent = nodes_[static_cast<size_t>(node.parent)];
+        const float score =
+            blas.sdot(c.width, output_.data() + static_cast<size_t>(node.parent) * uw, 1,
+                      model_.output() + static_cast<size_t>(node.token) * uw, 1);
+        node.logProb = score - parent.logNorm;
+        node.logProbKnown = true;
+      }
+      logProbs.push_back(node.logProb);
+    }
+    result.push_back(std::move(logProbs));
+  }
+  return result;
+}
+
+std::vector<double> TokenTree::logProbs(std::span<const std::vector<TokenId>> sequences) {
+  std::vector<double> sums;
+  for (const std::vector<double>& tokens : tokenLogProbs(sequences)) {
+    double total = 0;
+    for (double v : tokens) total += v;
+    sums.push_back(total);
+  }
+  return sums;
+}
+
+}  // namespace qb

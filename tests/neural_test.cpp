@@ -1,0 +1,180 @@
+// The sentence model against the reference implementation: the token ids
+// and per-token log-probabilities of tests/fixtures/sentence_model.json,
+// made by tools/make_sentence_fixture.py from the same model.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "neural/safetensors.h"
+#include "neural/token_tree.h"
+#include "tests/sentence_model_folder.h"
+
+namespace qb {
+namespace {
+
+using testing::testSentenceModel;
+
+const nlohmann::json& fixture() {
+  static const nlohmann::json json = [] {
+    std::ifstream in(QB_SOURCE_DIR "/tests/fixtures/sentence_model.json");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str(), nullptr, false);
+  }();
+  return json;
+}
+
+const Gpt2Model& model() {
+  std::string error;
+  const Gpt2Model* m = testSentenceModel(&error);
+  if (!m) throw std::runtime_error(error);
+  return *m;
+}
+
+#define REQUIRE_MODEL()                                     \
+  do {                                                      \
+    std::string error;                                      \
+    ASSERT_NE(testSentenceModel(&error), nullptr) << error; \
+    ASSERT_TRUE(fixture().is_object()) << "no fixture";     \
+  } while (false)
+
+TEST(NeuralTokenizerTest, GivesTheReferenceIdsForEveryStringOfTheTable) {
+  REQUIRE_MODEL();
+  ASSERT_GE(fixture()["tokens"].size(), 10u);
+  for (const auto& entry : fixture()["tokens"]) {
+    const std::string text = entry["text"];
+    EXPECT_EQ(model().tokenizer().encode(text), entry["ids"].get<std::vector<int>>())
+        << "for \"" << text << "\"";
+  }
+}
+
+TEST(NeuralTokenizerTest, ReadsTokenizerJsonAsItReadsVocabAndMerges) {
+  REQUIRE_MODEL();
+  std::ifstream in(model().folder() + "/tokenizer.json");
+  std::ostringstream text;
+  text << in.rdbuf();
+  ByteBpe fromJson;
+  ASSERT_EQ(fromJson.loadTokenizerJson(text.str()), "");
+  for (const auto& entry : fixture()["tokens"]) {
+    const std::string t = entry["text"];
+    EXPECT_EQ(fromJson.encode(t), entry["ids"].get<std::vector<int>>()) << "for \"" << t << "\"";
+  }
+}
+
+TEST(NeuralModelTest, GivesTheReferenceLogProbabilityOfEveryToken) {
+  REQUIRE_MODEL();
+  ASSERT_GE(fixture()["sentences"].size(), 10u);
+  for (const auto& entry : fixture()["sentences"]) {
+    const std::string text = entry["text"];
+    const std::vector<int> ids = entry["ids"];
+    ASSERT_EQ(model().tokenizer().encode(text), ids) << text;
+    TokenTree tree(model());
+    const std::vector<std::vector<int>> one{ids};
+    const std::vector<double> got = tree.tokenLogProbs(one)[0];
+    const std::vector<double> want = entry["logProbs"];
+    ASSERT_EQ(got.size(), want.size()) << text;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i], want[i], 1e-3) << "token " << i << " of \"" << text << "\"";
+    }
+  }
+}
+
+TEST(NeuralModelTest, SharedBeginningsScoreAsSequencesScoredAlone) {
+  REQUIRE_MODEL();
+  std::vector<std::vector<int>> all;
+  for (const auto& entry : fixture()["sentences"]) all.push_back(entry["ids"]);
+  // Beginnings of the sentences and the sentences with other endings: the
+  // tree shares the most where they are scored in one call, and again
+  // where a later call extends what an earlier one ran.
+  std::vector<std::vector<int>> extra;
+  for (const std::vector<int>& ids : all) {
+    extra.emplace_back(ids.begin(), ids.begin() + static_cast<long>(ids.size() / 2));
+    std::vector<int> other = extra.back();
+    other.push_back(13);
+    extra.push_back(other);
+  }
+  std::vector<double> alone;
+  for (const auto* set : {&all, &extra}) {
+    for (const std::vector<int>& ids : *set) {
+      TokenTree fresh(model());
+      alone.push_back(fresh.logProbs(std::span(&ids, 1))[0]);
+    }
+  }
+  TokenTree shared(model());
+  std::vector<double> together = shared.logProbs(extra);
+  const std::vector<double> later = shared.logProbs(all);
+  const size_t sharedSize = shared.size();
+  together.insert(together.begin(), later.begin(), later.end());
+  ASSERT_EQ(together.size(), alone.size());
+  for (size_t i = 0; i < alone.size(); ++i) EXPECT_NEAR(together[i], alone[i], 1e-4) << i;
+  // Scoring them again adds nothing.
+  EXPECT_EQ(shared.logProbs(all), later);
+  EXPECT_EQ(shared.size(), sharedSize);
+}
+
+TEST(NeuralSafetensorsTest, RefusesHeadersThatDoNotDescribeTheirBytes) {
+  const auto file = [](const std::string& header, size_t dataBytes) {
+    std::string bytes(8, '\0');
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<char>((header.size() >> (8 * i)) & 0xFF);
+    return bytes + header + std::string(dataBytes, '\0');
+  };
+  const struct {
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {file(R"({"a":{"dtype":"F32","shape":[2,2],"data_offsets":[0,16]}})", 16), true},
+      {file(
+           R"({"__metadata__":{"format":"pt"},"a":{"dtype":"F32","shape":[],"data_offsets":[0,4]}})",
+           4),
+       true},
+      {file(R"({"a":{"dtype":"F32","shape":[2,2],"data_offsets":[0,16]}})", 15), false},
+      {file(R"({"a":{"dtype":"F32","shape":[2,2],"data_offsets":[0,12]}})", 16), false},
+      {file(R"({"a":{"dtype":"F32","shape":[2,2],"data_offsets":[8,4]}})", 16), false},
+      {file(R"({"a":{"dtype":"Q9","shape":[1],"data_offsets":[0,1]}})", 1), false},
+      {file(R"({"a":{"dtype":"F32","shape":[-1],"data_offsets":[0,4]}})", 4), false},
+      {file(R"({"a":{"shape":[1],"data_offsets":[0,4]}})", 4), false},
+      {file(R"([1,2])", 0), false},
+      {file(R"({"a":)", 0), false},
+      {std::string("\xff\xff\xff\xff\xff\xff\xff\x7f{}", 10), false},
+      {"abc", false},
+  };
+  for (const auto& c : cases) {
+    SafetensorsFile file;
+    EXPECT_EQ(file.parse(c.bytes).empty(), c.ok) << c.bytes.substr(8);
+  }
+}
+
+TEST(NeuralSafetensorsTest, MapsTheModelsWeightsInPlace) {
+  REQUIRE_MODEL();
+  SafetensorsFile file;
+  ASSERT_EQ(file.open(model().folder() + "/model.safetensors"), "");
+  const TensorView* wte = file.find("transformer.wte.weight");
+  ASSERT_NE(wte, nullptr);
+  EXPECT_EQ(wte->shape, (std::vector<int64_t>{50257, 768}));
+  EXPECT_EQ(wte->bytes.size(), size_t{50257} * 768 * sizeof(float));
+  EXPECT_NE(file.open(model().folder() + "/config.json"), "");
+  EXPECT_NE(file.open(model().folder() + "/no-such-file"), "");
+}
+
+TEST(NeuralModelTest, NamesWhatAFolderLacks) {
+  Gpt2Model m;
+  EXPECT_NE(m.load(QB_SOURCE_DIR "/tests/fixtures"), "");
+  Gpt2Config c;
+  EXPECT_EQ(parseGpt2Config(R"({"model_type":"gpt2","n_layer":2,"n_head":2,"n_embd":4,
+                                "n_positions":8,"vocab_size":10,"bos_token_id":9})",
+                            c),
+            "");
+  EXPECT_EQ(c.layers, 2);
+  EXPECT_EQ(c.bos, 9);
+  EXPECT_NE(parseGpt2Config(R"({"model_type":"llama","n_layer":2})", c), "");
+  EXPECT_NE(parseGpt2Config(R"({"model_type":"gpt2","n_layer":2,"n_head":3,"n_embd":4,
+                                "n_positions":8,"vocab_size":10})",
+                            c),
+            "");
+}
+
+}  // namespace
+}  // namespace qb
