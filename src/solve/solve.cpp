@@ -136,10 +136,9 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     }
     for (size_t i = 0; i < settled.decodings.size(); ++i) {
       SettledDecoding& s = settled.decodings[i];
-      const double rank = i < sums.size()
-                              ? sums[i]
-                              : s.decoding.score +
-                                    CloseCallWeights{}.weight * s.association.value_or(0);
+      const double rank = i < sums.size() ? sums[i]
+                                          : s.decoding.score + CloseCallWeights{}.weight *
+                                                                   s.association.value_or(0);
       result.solutions.push_back(
           {std::move(s.decoding.text), std::move(s.decoding.key), s.decoding.score, rank});
     }
