@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "solver/decryption.h"
+#include "words/attribution.h"
 #include "words/known_places.h"
 
 namespace qb {
@@ -14,6 +15,14 @@ namespace {
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 using WordId = LanguageModel::WordId;
+
+// The score of an initial left undecided: below that of any letter.
+constexpr double kUndecidedInitial = -6;
+
+// How much less likely a name that neither the word model nor the
+// dictionary knows is than a word the dictionary lists, outside the
+// attribution: a name wins only where the letters call for it.
+constexpr double kNamePenalty = 0.5;
 
 // Whether the dictionary lists the word.
 bool listed(const WordTable& dictionary, std::string_view word) {
@@ -25,29 +34,72 @@ bool listed(const WordTable& dictionary, std::string_view word) {
 
 TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
                        const WordTable* dictionary)
-    : model_(model), dictionary_(dictionary) {
+    : model_(model), dictionary_(dictionary), names_(builtinNames()) {
+  const size_t attribution = attributionStart(upperText);
   // Words end at any character other than a letter or an apostrophe: the
   // parts of GOOD-FOR-NOTHING are words of their own to the model.
   Token token{{}, 0, false};
-  auto finish = [&] {
+  auto finish = [&](size_t at) {
     if (token.letters != 0) {
       letters_ |= token.letters;
+      if (attribution != std::string_view::npos && at >= attribution) {
+        // The quotation ends where the attribution begins.
+        if (!tokens_.empty() && !tokens_.back().name) tokens_.back().endsSentence = true;
+        token.name = true;
+        token.initial = token.cipher.size() == 1 && at < upperText.size() && upperText[at] == '.';
+      }
       tokens_.push_back(std::move(token));
     }
     token = Token{{}, 0, false};
   };
-  for (char c : upperText) {
+  for (size_t at = 0; at < upperText.size(); ++at) {
+    const char c = upperText[at];
     if (isLetter(c) || c == '\'') {
       token.cipher.push_back(c);
       if (isLetter(c)) token.letters |= 1u << (c - 'A');
       continue;
     }
-    finish();
+    finish(at);
     if ((c == '.' || c == '!' || c == '?' || c == ',' || c == ';' || c == ':') && !tokens_.empty())
       tokens_.back().endsSentence = true;
   }
-  finish();
+  finish(upperText.size());
   if (!tokens_.empty()) tokens_.back().endsSentence = true;
+}
+
+const TextScorer::WordInfo& TextScorer::tokenWord(size_t i, std::string_view text) {
+  const Token& token = tokens_[i];
+  if (token.initial) return initialWord(text);
+  if (token.name) return nameWord(text);
+  return word(text);
+}
+
+const TextScorer::WordInfo& TextScorer::nameWord(std::string_view text) {
+  auto it = knownNames_.find(text);
+  if (it != knownNames_.end()) return it->second;
+  WordInfo info = word(text);
+  if (info.id == LanguageModel::kNoWord && text.find('*') == std::string_view::npos) {
+    std::string letters(text);
+    std::erase(letters, '\'');
+    if (const std::optional<double> weight = names_.weight(letters)) {
+      info.alone = std::max(info.alone, *weight);
+      info.real = true;
+    }
+  }
+  return knownNames_.emplace(std::string(text), info).first->second;
+}
+
+const TextScorer::WordInfo& TextScorer::initialWord(std::string_view text) {
+  auto it = knownNames_.find(text);
+  if (it != knownNames_.end()) return it->second;
+  // An undecided initial scores below every letter, so that filling gives
+  // it the likeliest one left.
+  WordInfo info{LanguageModel::kNoWord, kUndecidedInitial, false};
+  if (text.size() == 1 && isLetter(text[0])) {
+    info.alone = names_.initialScore(text[0] - 'A');
+    info.real = true;
+  }
+  return knownNames_.emplace(std::string(text), info).first->second;
 }
 
 const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
@@ -68,6 +120,12 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
     info.alone = model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord);
   } else if (dictionary_ != nullptr && listed(*dictionary_, bare)) {
     info.alone = model_.listedWordScore();
+  } else if (const std::optional<double> weight =
+                 bare.find('*') == std::string_view::npos && bare.find('\'') == std::string_view::npos
+                     ? names_.weight(bare)
+                     : std::nullopt) {
+    info.alone = std::max(model_.spellingScore(bare),
+                          std::min(*weight, model_.listedWordScore()) - kNamePenalty);
   } else {
     info.alone = model_.spellingScore(bare);
     info.real = false;
@@ -92,7 +150,7 @@ void TextScorer::wordsOf(const Key::Table& key, std::vector<const WordInfo*>* ou
   out->resize(tokens_.size());
   for (size_t i = 0; i < tokens_.size(); ++i) {
     decodeInto(tokens_[i].cipher, key, &scratch_);
-    (*out)[i] = &word(scratch_);
+    (*out)[i] = &tokenWord(i, scratch_);
   }
 }
 
@@ -154,7 +212,7 @@ void TextScorer::prepareChange(uint32_t letters) {
 double TextScorer::changeGain(const Key::Table& trial) {
   for (size_t i : holding_) {
     decodeInto(tokens_[i].cipher, trial, &scratch_);
-    words_[i] = &word(scratch_);
+    words_[i] = &tokenWord(i, scratch_);
   }
   double after = 0;
   for (size_t j : affected_) after += contribution(j, words_);

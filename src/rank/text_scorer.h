@@ -10,6 +10,13 @@
 // letter, gets the letter model's score, and the words after it are scored
 // as if it began the history anew.
 //
+// The attribution of a text (words/attribution.h) is a sentence of its own,
+// read as a name: each of its words scores as the word model has it, or as
+// the names list does (words/name_list.h) where the model lacks it, and each
+// of its initials (a one-letter word, then a full stop) by how often names
+// begin with its letter. Elsewhere a name that neither the model nor the
+// dictionary knows scores below a dictionary word.
+//
 // Scores of words and of word triples, and the words that may complete a
 // half-decided part of a word, are memoised for the life of the scorer: the
 // keys of one search share most of their words. Not safe to use from
@@ -25,6 +32,7 @@
 
 #include "rank/language_model.h"
 #include "solver/key.h"
+#include "words/name_list.h"
 #include "words/word_table.h"
 
 namespace qb {
@@ -41,6 +49,8 @@ class TextScorer {
     std::string cipher;  // letters and apostrophes
     uint32_t letters;    // bit c: cipher letter c occurs
     bool endsSentence;
+    bool name = false;     // a word of the attribution
+    bool initial = false;  // an initial of the attribution
   };
   [[nodiscard]] const std::vector<Token>& tokens() const { return tokens_; }
   // Bit c: cipher letter c occurs in the text.
@@ -56,6 +66,9 @@ class TextScorer {
   };
   // REQUIRES: word is upper-case letters, apostrophes and '*'.
   const WordInfo& word(std::string_view word);
+  // The same for the decoding `word` of token i, as its place reads it (a
+  // name or an initial in the attribution).
+  const WordInfo& tokenWord(size_t i, std::string_view word);
 
   // The score of the text decoded by the key ('*' where it decides nothing).
   double score(const Key::Table& key);
@@ -101,8 +114,12 @@ class TextScorer {
   // leave the same parts of words half-decided.
   const std::string& wordsLike(std::string_view part, const std::string& partial);
 
+  const WordInfo& nameWord(std::string_view word);
+  const WordInfo& initialWord(std::string_view word);
+
   const LanguageModel& model_;
   const WordTable* dictionary_;
+  const NameList& names_;
   std::vector<Token> tokens_;
   uint32_t letters_ = 0;
   // Looked up by the text itself, without a string made of it.
@@ -110,7 +127,7 @@ class TextScorer {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, WordInfo, TextHash, std::equal_to<>> known_;
+  std::unordered_map<std::string, WordInfo, TextHash, std::equal_to<>> known_, knownNames_;
   std::vector<const WordInfo*> words_;
   std::unordered_map<uint64_t, double> triples_;
   std::unordered_map<std::string, std::string> wordsLike_;  // by part, ' ', partial
