@@ -126,6 +126,8 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
                      : std::nullopt) {
     info.alone = std::max(model_.spellingScore(bare),
                           std::min(*weight, model_.listedWordScore()) - kNamePenalty);
+    // Not a word: the wider searches may still try another reading.
+    info.real = false;
   } else {
     info.alone = model_.spellingScore(bare);
     info.real = false;

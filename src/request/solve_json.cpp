@@ -21,13 +21,28 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
                   {"margin", margin ? nlohmann::ordered_json(std::round(*margin * 100) / 100)
                                     : nlohmann::ordered_json()}};
   }
+  // How a ranked solve got its decodings: within the share asked for, with
+  // a wider one (as a percentage), or by the key climber.
+  nlohmann::ordered_json method;
+  switch (result.method) {
+    case AnswerMethod::kSearch:
+      method = {{"method", "search"}};
+      break;
+    case AnswerMethod::kWiderShare:
+      method = {{"method", "widerSkip"}, {"skip", std::round(result.skipUsed * 100)}};
+      break;
+    case AnswerMethod::kClimb:
+      method = {{"method", "keyClimb"}};
+      break;
+  }
   return {{"cryptogram", cryptogram},
           {"solutions", std::move(solutions)},
           {"keys", result.keys},
           {"complete", result.complete},
           {"millis", result.millis},
           {"confidence", std::move(confidence)},
-          {"wordBreaks", result.breaksKept ? "kept" : "none"}};
+          {"wordBreaks", result.breaksKept ? "kept" : "none"},
+          {"answer", std::move(method)}};
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

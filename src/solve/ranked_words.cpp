@@ -55,7 +55,6 @@ void addPattern(const WordTable& table, const std::string& letters, CandidateCac
 
 // Candidate lists the cache keeps apart from the dictionary's own.
 constexpr int kWordOrName = 100;
-constexpr int kNameOnly = 101;
 
 }  // namespace
 
@@ -73,7 +72,7 @@ RankedWords parseRankedCryptogram(std::string_view text, const WordTables& table
         parsed.cache.find(Word::findPattern(letters), which);
     if (!*cached) {
       auto list = std::make_shared<CandidateCache::List>();
-      if (which == kWordOrName) addPattern(tables.words, letters, list.get());
+      addPattern(tables.words, letters, list.get());
       addPattern(names.table(), letters, list.get());
       *cached = std::move(list);
     }
@@ -92,10 +91,6 @@ RankedWords parseRankedCryptogram(std::string_view text, const WordTables& table
       continue;
     }
     words.emplace_back(part.text, tables.words, tables.contractionWords, &parsed.cache);
-    if (words.back().getNumPossibleWords() == 0 && letters == part.text) {
-      words.pop_back();
-      withCandidates(letters, kNameOnly);
-    }
   }
   std::vector<const Word*>& order = parsed.order;
   order.reserve(words.size());

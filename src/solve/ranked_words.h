@@ -10,8 +10,7 @@
 //    word or a name, and the quotation's words alone are kept apart too,
 //    for a search that leaves the attribution to the ranking; its initials
 //    are no words of the search (the ranking gives each the likeliest
-//    letter left, see TextScorer);
-//  - a word of the quotation that no dictionary word fits may be a name.
+//    letter left, see TextScorer).
 #ifndef QB_SOLVE_RANKED_WORDS_H_
 #define QB_SOLVE_RANKED_WORDS_H_
 

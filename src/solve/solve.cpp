@@ -1,6 +1,7 @@
 #include "solve/solve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <span>
 
@@ -47,6 +48,20 @@ constexpr uint64_t kAttributionFreeSteps = 20'000;
 
 }  // namespace
 
+std::string answerMethodText(const SolveResult& result) {
+  switch (result.method) {
+    case AnswerMethod::kSearch:
+      return "";
+    case AnswerMethod::kWiderShare:
+      return "no key fitted within the skip share; found with " +
+             std::to_string(static_cast<int>(std::lround(result.skipUsed * 100))) +
+             "% of the words unmatched";
+    case AnswerMethod::kClimb:
+      return "no key fitted the words; the likeliest key the letters climb to";
+  }
+  return "";
+}
+
 std::vector<Solution> rankedSolutions(const Ranker& ranker) {
   std::vector<Solution> solutions;
   for (RankedDecoding& d : ranker.best()) {
@@ -66,7 +81,8 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   const bool ranked = options.order == SolveOrder::kLikely;
   RankedWords words = ranked ? parseRankedCryptogram(cryptogram, tables, builtinNames())
                              : RankedWords{parseCryptogram(cryptogram, tables.words,
-                                                           tables.contractionWords)};
+                                                           tables.contractionWords),
+                                           {}};
   const std::unique_ptr<CipherWords>& parsed = words.words;
   if (parsed->order.empty()) return result;  // no word, so no decoding
 
@@ -141,7 +157,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     stopped = wider.stopped;
     result.widerSteps = wider.steps;
   }
-  if (ranker && !stopped && ranker->best(1).empty()) {
+  if (ranker && options.widen && !stopped && ranker->best(1).empty()) {
     // Nothing fitted: wider shares, one after another, until one finds a key.
     for (double share = options.skipFraction + kWiderShareStep; !stopped;
          share += kWiderShareStep) {

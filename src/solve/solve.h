@@ -114,6 +114,10 @@ struct SolveResult {
   double skipUsed = 0;  // the share of words that were allowed to stay unmatched
 };
 
+// How the decodings were got, in words for a terminal; empty for the search
+// within the share asked for.
+std::string answerMethodText(const SolveResult& result);
+
 // The skip shares a ranked solve tries, one after another, when nothing
 // fits within the share asked for: this much more each time, up to all.
 inline constexpr double kWiderShareStep = 0.1;
