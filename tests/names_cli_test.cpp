@@ -80,7 +80,7 @@ TEST(Attributions, StartAfterTheLastDashOfASentence) {
       {"YES AND NO. -- J. R. R. TOLKIEN", 14},
       {"YES AND NO.\xE2\x80\x94TOLKIEN", 14},
       {"A DASH - IN THE MIDDLE. - AUTHOR", 26},
-      {"WORK - LIFE AND PLAY", none},  // no sentence ends before it
+      {"WORK - LIFE AND PLAY", none},                  // no sentence ends before it
       {"WORDS. - ONE TWO THREE FOUR FIVE SIX", none},  // too long for a name
       {"- TOLKIEN", none},                             // nothing before it
       {"THE END. - ...", none},                        // no letters after it

@@ -35,10 +35,10 @@ constexpr double kUnknownScore = -7.5;
 
 // SCOWL's lists of proper names kept: English and American spellings, sizes
 // up to 80 (the larger sizes are mostly rare surnames and places).
-const char* const kScowlLists[] = {
-    "english-proper-names.35", "english-proper-names.40", "english-proper-names.50",
-    "english-proper-names.60", "english-proper-names.70", "english-proper-names.80",
-    "american-proper-names.50", "american-proper-names.80"};
+const char* const kScowlLists[] = {"english-proper-names.35",  "english-proper-names.40",
+                                   "english-proper-names.50",  "english-proper-names.60",
+                                   "english-proper-names.70",  "english-proper-names.80",
+                                   "american-proper-names.50", "american-proper-names.80"};
 
 // A name's letters upper-cased, or "" when it holds anything but letters,
 // apostrophes, hyphens and full stops.

@@ -16,8 +16,7 @@ namespace {
 // each decoding the text with its word breaks kept, filled and scored as
 // the ranking scores any decoding.
 SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
-                    const LanguageModel& model, const SolveOptions& options,
-                    SolveResult searched) {
+                    const LanguageModel& model, const SolveOptions& options, SolveResult searched) {
   SolveOptions climbing = options;
   if (options.timeLimit) {
     climbing.timeLimit = std::max(std::chrono::milliseconds(1),
@@ -47,9 +46,8 @@ SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
 }
 
 bool hasLetters(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 }  // namespace

@@ -70,8 +70,10 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
     }
     w.packs = w.letters.size() <= kPackLetters;
     // A name or an initial scores otherwise than a word of the same text.
-    const auto [group, added] =
-        groups.emplace(token.cipher + (token.initial ? "." : token.name ? "-" : ""), groups.size());
+    const auto [group, added] = groups.emplace(token.cipher + (token.initial ? "."
+                                                               : token.name  ? "-"
+                                                                             : ""),
+                                               groups.size());
     w.group = group->second;
     if (added) {
       firstOf_.push_back(static_cast<uint32_t>(words_.size()));

@@ -120,10 +120,10 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
     info.alone = model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord);
   } else if (dictionary_ != nullptr && listed(*dictionary_, bare)) {
     info.alone = model_.listedWordScore();
-  } else if (const std::optional<double> weight =
-                 bare.find('*') == std::string_view::npos && bare.find('\'') == std::string_view::npos
-                     ? names_.weight(bare)
-                     : std::nullopt) {
+  } else if (const std::optional<double> weight = bare.find('*') == std::string_view::npos &&
+                                                          bare.find('\'') == std::string_view::npos
+                                                      ? names_.weight(bare)
+                                                      : std::nullopt) {
     info.alone = std::max(model_.spellingScore(bare),
                           std::min(*weight, model_.listedWordScore()) - kNamePenalty);
     // Not a word: the wider searches may still try another reading.

@@ -9,8 +9,8 @@
 #include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
-#include "solver/best_keys.h"
 #include "solve/ranked_words.h"
+#include "solver/best_keys.h"
 #include "solver/decryption.h"
 #include "timing/watch.h"
 #include "words/cipher_words.h"
@@ -79,10 +79,9 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   // The ranked path reads names and initials; the search's order lists
   // exactly the keys the console finds.
   const bool ranked = options.order == SolveOrder::kLikely;
-  RankedWords words = ranked ? parseRankedCryptogram(cryptogram, tables, builtinNames())
-                             : RankedWords{parseCryptogram(cryptogram, tables.words,
-                                                           tables.contractionWords),
-                                           {}};
+  RankedWords words =
+      ranked ? parseRankedCryptogram(cryptogram, tables, builtinNames())
+             : RankedWords{parseCryptogram(cryptogram, tables.words, tables.contractionWords), {}};
   const std::unique_ptr<CipherWords>& parsed = words.words;
   if (parsed->order.empty()) return result;  // no word, so no decoding
 

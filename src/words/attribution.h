@@ -6,8 +6,8 @@
 // letter and at most kAttributionWords words, and the text before it holds
 // a word and ends a sentence there (a full stop, a question or exclamation
 // mark, or a closing quotation mark, before the blanks), as a quotation
-// does: "WORK - LIFE AND PLAY" is no attribution. Initials in it are one-letter words each followed by a full
-// stop ("J.", "J.R.R." is three).
+// does: "WORK - LIFE AND PLAY" is no attribution. Initials in it are one-letter words each followed
+// by a full stop ("J.", "J.R.R." is three).
 #ifndef QB_WORDS_ATTRIBUTION_H_
 #define QB_WORDS_ATTRIBUTION_H_
 

@@ -36,7 +36,8 @@ NameList::NameList(std::string_view text) : table_(kDictionarySlots, false) {
   const double total = std::accumulate(mass.begin(), mass.end(), 0.0);
   for (size_t c = 0; c < 26; ++c) {
     // A letter no name begins with is still a possible initial, if a rare one.
-    initials_[c] = total > 0 ? std::log10(std::max(mass[c], total * 1e-4) / total) : -std::log10(26);
+    initials_[c] =
+        total > 0 ? std::log10(std::max(mass[c], total * 1e-4) / total) : -std::log10(26);
     byLikelihood_.push_back(static_cast<char>('A' + c));
   }
   std::stable_sort(byLikelihood_.begin(), byLikelihood_.end(), [&](char a, char b) {
