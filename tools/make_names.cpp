@@ -11,7 +11,13 @@
 // that holds them: O'ROURKE is OROURKE to the list, as a cipher word of its
 // letters finds it), and none that the dictionary lists.
 //
-// Usage: make_names MODEL FINAL SCOWL_DIR WORDNET_DIR NAMES
+// INITIALS: the initials WordNet's people give each surname, one pair a
+// line, "SURNAME INITIALS", in alphabetical order: the first letters of the
+// capitalised parts before the surname of each of a person's words, titles
+// aside (G._B._Shaw and George_Bernard_Shaw give SHAW GB,
+// Sir_Winston_Leonard_Spenser_Churchill CHURCHILL WLS).
+//
+// Usage: make_names MODEL FINAL SCOWL_DIR WORDNET_DIR NAMES INITIALS
 #include <sphinxbase/err.h>
 #include <sphinxbase/logmath.h>
 #include <sphinxbase/ngram_model.h>
@@ -67,7 +73,28 @@ void addName(const std::string& name, std::set<std::string>* names) {
 // (noun.person) with an instance hypernym (@i), each part of each of its
 // words that begins with a capital (John_Ronald_Reuel_Tolkien gives JOHN,
 // RONALD, REUEL, TOLKIEN).
-void addWordNetPeople(const std::string& dataNoun, std::set<std::string>* names) {
+// Parts of a person's name that are no given names.
+const std::set<std::string> kTitles = {"Sir",       "Lord",    "Lady",  "Dame", "Saint",
+                                       "St.",       "King",    "Queen", "Pope", "Prince",
+                                       "Princess",  "Emperor", "Czar",  "Tsar", "General",
+                                       "President", "Mr.",     "Mrs.",  "Dr."};
+
+void addInitials(const std::vector<std::string>& parts,
+                 std::set<std::pair<std::string, std::string>>* initials) {
+  if (parts.size() < 2) return;
+  const std::string surname = letters(parts.back());
+  if (surname.size() < 2) return;
+  std::string given;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (part.empty() || part[0] < 'A' || part[0] > 'Z' || kTitles.count(part)) continue;
+    given += part[0];
+  }
+  if (!given.empty()) initials->emplace(surname, given);
+}
+
+void addWordNetPeople(const std::string& dataNoun, std::set<std::string>* names,
+                      std::set<std::pair<std::string, std::string>>* initials) {
   std::ifstream in(dataNoun);
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == ' ') continue;  // the licence
@@ -80,10 +107,13 @@ void addWordNetPeople(const std::string& dataNoun, std::set<std::string>* names)
       std::string word, lexId;
       fields >> word >> lexId;
       std::string part;
-      std::istringstream parts(word);
-      while (std::getline(parts, part, '_')) {
+      std::istringstream split(word);
+      std::vector<std::string> parts;
+      while (std::getline(split, part, '_')) {
+        parts.push_back(part);
         if (!part.empty() && part[0] >= 'A' && part[0] <= 'Z') addName(part, names);
       }
+      addInitials(parts, initials);
     }
   }
 }
@@ -91,8 +121,8 @@ void addWordNetPeople(const std::string& dataNoun, std::set<std::string>* names)
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s MODEL FINAL SCOWL_DIR WORDNET_DIR NAMES\n", argv[0]);
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: %s MODEL FINAL SCOWL_DIR WORDNET_DIR NAMES INITIALS\n", argv[0]);
     return 2;
   }
   err_set_logfp(nullptr);
@@ -120,7 +150,8 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(in, line);) addName(line, &names);
   }
   const size_t fromScowl = names.size();
-  addWordNetPeople(std::string(argv[4]) + "/data.noun", &names);
+  std::set<std::pair<std::string, std::string>> initials;
+  addWordNetPeople(std::string(argv[4]) + "/data.noun", &names, &initials);
   if (names.size() == fromScowl) {
     std::fprintf(stderr, "no people read from %s/data.noun\n", argv[4]);
     return 1;
@@ -147,7 +178,17 @@ int main(int argc, char** argv) {
   }
   for (const auto& [score, name] : scored) std::fprintf(out, "%s %.2f\n", name.c_str(), score);
   std::fclose(out);
-  std::fprintf(stderr, "%zu names (%zu from SCOWL)\n", scored.size(), fromScowl);
+  out = std::fopen(argv[6], "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "cannot write %s\n", argv[6]);
+    return 1;
+  }
+  for (const auto& [surname, given] : initials) {
+    std::fprintf(out, "%s %s\n", surname.c_str(), given.c_str());
+  }
+  std::fclose(out);
+  std::fprintf(stderr, "%zu names (%zu from SCOWL), initials of %zu people\n", scored.size(),
+               fromScowl, initials.size());
   ngram_model_free(model);
   logmath_free(logmath);
   return 0;

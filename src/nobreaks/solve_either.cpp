@@ -30,7 +30,7 @@ SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
   for (const Solution& s : climb.solutions) {
     Key::Table key{};
     for (size_t c = 0; c < 26 && c < s.key.size(); ++c) key[c] = isDecided(s.key[c]) ? s.key[c] : 0;
-    const TextScorer::Filled filled = scorer.fill(key);
+    const TextScorer::Filled filled = scorer.fillAll(key);
     Solution solution{solutionText(upper, filled.key), keyText(filled.key), filled.score};
     if (seen.insert(solution.text).second) searched.solutions.push_back(std::move(solution));
   }

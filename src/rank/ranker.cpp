@@ -282,7 +282,7 @@ void Ranker::take(const KeyBatch& batch) {
 
 const TextScorer::Filled& Ranker::fullScore(const Entry& entry) const {
   auto it = full_.find(entry.order);
-  if (it == full_.end()) it = full_.emplace(entry.order, scorer_.fill(entry.key)).first;
+  if (it == full_.end()) it = full_.emplace(entry.order, scorer_.fillAll(entry.key)).first;
   return it->second;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <limits>
 
 #include "solver/decryption.h"
 #include "words/attribution.h"
@@ -65,6 +67,37 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
   }
   finish(upperText.size());
   if (!tokens_.empty()) tokens_.back().endsSentence = true;
+  for (const Token& t : tokens_) {
+    if (!t.name) quotationLetters_ |= t.letters;
+  }
+  // Each run of initials and the surname after it.
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    if (!tokens_[i].initial || (i > 0 && tokens_[i - 1].initial)) continue;
+    size_t end = i;
+    while (end < tokens_.size() && tokens_[end].initial) ++end;
+    if (end == tokens_.size()) continue;
+    for (size_t j = i; j < end; ++j) {
+      tokens_[j].surname = static_cast<int>(end);
+      tokens_[j].place = static_cast<int>(j - i);
+    }
+  }
+}
+
+double TextScorer::initialScore(size_t i, const std::vector<const WordInfo*>& words) const {
+  const WordInfo& info = *words[i];
+  const Token& token = tokens_[i];
+  if (info.initial == 0 || token.surname < 0) return info.alone;
+  const std::vector<std::string>* people = words[static_cast<size_t>(token.surname)]->initials;
+  if (people == nullptr) return info.alone;
+  // The people's initials at this place, as counts, with the share of
+  // names that begin with the letter as one more of them.
+  double matching = 0, all = 0;
+  for (const std::string& given : *people) {
+    if (given.size() <= static_cast<size_t>(token.place)) continue;
+    ++all;
+    matching += given[static_cast<size_t>(token.place)] == info.initial;
+  }
+  return std::log10((matching + std::pow(10.0, info.alone)) / (all + 1));
 }
 
 const TextScorer::WordInfo& TextScorer::tokenWord(size_t i, std::string_view text) {
@@ -78,13 +111,15 @@ const TextScorer::WordInfo& TextScorer::nameWord(std::string_view text) {
   auto it = knownNames_.find(text);
   if (it != knownNames_.end()) return it->second;
   WordInfo info = word(text);
-  if (info.id == LanguageModel::kNoWord && text.find('*') == std::string_view::npos) {
+  if (text.find('*') == std::string_view::npos) {
     std::string letters(text);
     std::erase(letters, '\'');
-    if (const std::optional<double> weight = names_.weight(letters)) {
+    const std::optional<double> weight = names_.weight(letters);
+    if (info.id == LanguageModel::kNoWord && weight) {
       info.alone = std::max(info.alone, *weight);
       info.real = true;
     }
+    info.initials = names_.initialsOf(letters);
   }
   return knownNames_.emplace(std::string(text), info).first->second;
 }
@@ -98,6 +133,7 @@ const TextScorer::WordInfo& TextScorer::initialWord(std::string_view text) {
   if (text.size() == 1 && isLetter(text[0])) {
     info.alone = names_.initialScore(text[0] - 'A');
     info.real = true;
+    info.initial = text[0];
   }
   return knownNames_.emplace(std::string(text), info).first->second;
 }
@@ -172,7 +208,10 @@ double TextScorer::contribution(size_t i, const std::vector<const WordInfo*>& wo
   if (historyAt(1, &previous)) historyAt(2, &beforePrevious);
   const WordInfo& info = *words[i];
   double sum;
-  if (info.id == LanguageModel::kNoWord) {
+  if (tokens_[i].initial) {
+    sum = initialScore(i, words);
+    previous = beforePrevious = LanguageModel::kNoWord;
+  } else if (info.id == LanguageModel::kNoWord) {
     sum = info.alone;
     previous = beforePrevious = LanguageModel::kNoWord;
   } else {
@@ -204,6 +243,18 @@ void TextScorer::prepareChange(uint32_t letters) {
     for (size_t j = i; j < tokens_.size() && j <= i + 2; ++j) {
       if (affected_.empty() || affected_.back() < j) affected_.push_back(j);
     }
+  }
+  // An initial's score depends on its surname too.
+  const size_t direct = affected_.size();
+  for (size_t j = 0; j < tokens_.size(); ++j) {
+    const int surname = tokens_[j].surname;
+    if (surname >= 0 && (tokens_[static_cast<size_t>(surname)].letters & letters)) {
+      affected_.push_back(j);
+    }
+  }
+  if (affected_.size() > direct) {
+    std::sort(affected_.begin(), affected_.end());
+    affected_.erase(std::unique(affected_.begin(), affected_.end()), affected_.end());
   }
   before_ = 0;
   for (size_t j : affected_) before_ += contribution(j, words_);
@@ -290,7 +341,11 @@ const std::string& TextScorer::wordsLike(std::string_view part, const std::strin
   return wordsLike_.emplace(std::move(wanted), std::move(entries)).first->second;
 }
 
-TextScorer::Filled TextScorer::fill(const Key::Table& key) {
+TextScorer::Filled TextScorer::fill(const Key::Table& key) { return filling(key, false); }
+
+TextScorer::Filled TextScorer::fillAll(const Key::Table& key) { return filling(key, true); }
+
+TextScorer::Filled TextScorer::filling(const Key::Table& key, bool all) {
   Filled filled{key, 0};
   wordsOf(key, &words_);
   filled.score = total(words_);
@@ -304,10 +359,19 @@ TextScorer::Filled TextScorer::fill(const Key::Table& key) {
         undecided |= 1u << c;
       }
     }
+    // The quotation's letters first: a name that no list has must not take
+    // a letter that a word of the quotation needs.
+    uint32_t open = undecided & quotationLetters_;
+    if (open == 0) open = undecided;
     Step step;
-    tryLetters(filled.key, undecided, used, &step);
-    tryWords(filled.key, undecided, used, &step);
-    if (step.gain <= 0) return filled;
+    tryLetters(filled.key, open, used, &step);
+    tryWords(filled.key, open, used, &step);
+    if (step.gain <= 0) {
+      if (!all || open == 0) return filled;
+      step.gain = -std::numeric_limits<double>::infinity();
+      tryLetters(filled.key, open, used, &step);
+      if (step.gain == -std::numeric_limits<double>::infinity()) return filled;
+    }
     filled.key = step.key;
     wordsOf(filled.key, &words_);
     filled.score = total(words_);

@@ -14,7 +14,8 @@
 // read as a name: each of its words scores as the word model has it, or as
 // the names list does (words/name_list.h) where the model lacks it, and each
 // of its initials (a one-letter word, then a full stop) by how often names
-// begin with its letter. Elsewhere a name that neither the model nor the
+// begin with its letter, or, where the surname after it is one of WordNet's
+// people, how many of them have that letter there. Elsewhere a name that neither the model nor the
 // dictionary knows scores below a dictionary word.
 //
 // Scores of words and of word triples, and the words that may complete a
@@ -51,6 +52,10 @@ class TextScorer {
     bool endsSentence;
     bool name = false;     // a word of the attribution
     bool initial = false;  // an initial of the attribution
+    // For an initial: the token of the surname after it and its place
+    // among the initials before that surname (0 the first); -1 if none.
+    int surname = -1;
+    int place = 0;
   };
   [[nodiscard]] const std::vector<Token>& tokens() const { return tokens_; }
   // Bit c: cipher letter c occurs in the text.
@@ -63,6 +68,10 @@ class TextScorer {
     LanguageModel::WordId id;
     double alone;
     bool real;
+    // A decided initial: its letter. A name: the initials of its people,
+    // or null.
+    char initial = 0;
+    const std::vector<std::string>* initials = nullptr;
   };
   // REQUIRES: word is upper-case letters, apostrophes and '*'.
   const WordInfo& word(std::string_view word);
@@ -79,14 +88,23 @@ class TextScorer {
   // cipher letter given one plain letter the key does not use yet, or the
   // undecided letters of a part of a word (between apostrophes) with two or
   // more of them given those of a word of the word model or the dictionary
-  // that agrees with it.
+  // that agrees with it. The letters of the quotation come first: those
+  // that occur only in its attribution are filled once no step is left for
+  // the others.
   struct Filled {
     Key::Table key;
     double score;
   };
   Filled fill(const Key::Table& key);
+  // The same, and then, while a letter of the text is undecided and a plain
+  // letter is left, the one-letter step that lowers the score least: an
+  // undecided letter is wrong whatever the plain text.
+  Filled fillAll(const Key::Table& key);
 
  private:
+  // Initial i's score given its surname's decoding in `words`.
+  double initialScore(size_t i, const std::vector<const WordInfo*>& words) const;
+  Filled filling(const Key::Table& key, bool all);
   double triple(LanguageModel::WordId word, LanguageModel::WordId previous,
                 LanguageModel::WordId beforePrevious);
   void wordsOf(const Key::Table& key, std::vector<const WordInfo*>* out);
@@ -122,6 +140,7 @@ class TextScorer {
   const NameList& names_;
   std::vector<Token> tokens_;
   uint32_t letters_ = 0;
+  uint32_t quotationLetters_ = 0;  // those of the words outside the attribution
   // Looked up by the text itself, without a string made of it.
   struct TextHash {
     using is_transparent = void;

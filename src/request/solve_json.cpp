@@ -35,14 +35,10 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
       method = {{"method", "keyClimb"}};
       break;
   }
-  return {{"cryptogram", cryptogram},
-          {"solutions", std::move(solutions)},
-          {"keys", result.keys},
-          {"complete", result.complete},
-          {"millis", result.millis},
-          {"confidence", std::move(confidence)},
-          {"wordBreaks", result.breaksKept ? "kept" : "none"},
-          {"answer", std::move(method)}};
+  return {{"cryptogram", cryptogram},    {"solutions", std::move(solutions)},
+          {"keys", result.keys},         {"complete", result.complete},
+          {"millis", result.millis},     {"confidence", std::move(confidence)},
+          {"answer", std::move(method)}, {"wordBreaks", result.breaksKept ? "kept" : "none"}};
 }
 
 nlohmann::ordered_json encryptJson(std::string_view text, std::string_view cryptogram,

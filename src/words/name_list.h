@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "words/word_table.h"
 
@@ -21,9 +22,10 @@ namespace qb {
 
 class NameList {
  public:
-  // Reads "NAME log10p" lines (CR, LF or CR LF between them); a line
-  // without a score, or with anything but A-Z in its name, is passed over.
-  explicit NameList(std::string_view text);
+  // Reads "NAME log10p" lines (CR, LF or CR LF between them), and
+  // "SURNAME INITIALS" lines of `initials`; a line of another form is
+  // passed over.
+  explicit NameList(std::string_view text, std::string_view initials = {});
 
   // The names by length, most probable first.
   [[nodiscard]] const WordTable& table() const { return table_; }
@@ -32,17 +34,21 @@ class NameList {
   // log10 of the share of names (each counted by its probability) that
   // begin with letter c (0-25): how likely an initial is to be that letter.
   [[nodiscard]] double initialScore(int c) const { return initials_[static_cast<size_t>(c)]; }
+  // The initials of the people of a surname (GB for SHAW, among others):
+  // none when the list knows no one of that name.
+  [[nodiscard]] const std::vector<std::string>* initialsOf(std::string_view surname) const;
   // The 26 letters, the likeliest initial first.
   [[nodiscard]] const std::string& initialsByLikelihood() const { return byLikelihood_; }
 
  private:
   WordTable table_;
   std::unordered_map<std::string, double> weights_;
+  std::unordered_map<std::string, std::vector<std::string>> initialsOf_;
   std::array<double, 26> initials_{};
   std::string byLikelihood_;
 };
 
-// The list compiled into the program, read at its first use (safe from
+// The lists compiled into the program (names.txt, initials.txt), read at its first use (safe from
 // several threads).
 const NameList& builtinNames();
 
