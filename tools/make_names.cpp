@@ -39,12 +39,15 @@ namespace {
 // call for it.
 constexpr double kUnknownScore = -7.5;
 
-// SCOWL's lists of proper names kept: English and American spellings, sizes
-// up to 80 (the larger sizes are mostly rare surnames and places).
-const char* const kScowlLists[] = {"english-proper-names.35",  "english-proper-names.40",
-                                   "english-proper-names.50",  "english-proper-names.60",
-                                   "english-proper-names.70",  "english-proper-names.80",
-                                   "american-proper-names.50", "american-proper-names.80"};
+// SCOWL's lists of proper names kept: English and American spellings, every
+// size (the largest hold the rare surnames that attributions are full of),
+// and the capitalised words of sizes up to 50 (MORAVIA, KREMLIN).
+const char* const kScowlLists[] = {
+    "english-proper-names.35",  "english-proper-names.40",  "english-proper-names.50",
+    "english-proper-names.60",  "english-proper-names.70",  "english-proper-names.80",
+    "english-proper-names.95",  "american-proper-names.50", "american-proper-names.80",
+    "american-proper-names.95", "english-upper.10",         "english-upper.35",
+    "english-upper.40",         "english-upper.50"};
 
 // A name's letters upper-cased, or "" when it holds anything but letters,
 // apostrophes, hyphens and full stops.

@@ -70,15 +70,19 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
   for (const Token& t : tokens_) {
     if (!t.name) quotationLetters_ |= t.letters;
   }
-  // Each run of initials and the surname after it.
+  // Each run of initials, the surname after it, and its place among the
+  // given names before that (ROBERT M. HUTCHINS: M is the second).
+  size_t first = tokens_.size();  // the attribution's first word
   for (size_t i = 0; i < tokens_.size(); ++i) {
+    if (!tokens_[i].name) continue;
+    if (first == tokens_.size()) first = i;
     if (!tokens_[i].initial || (i > 0 && tokens_[i - 1].initial)) continue;
     size_t end = i;
     while (end < tokens_.size() && tokens_[end].initial) ++end;
     if (end == tokens_.size()) continue;
     for (size_t j = i; j < end; ++j) {
       tokens_[j].surname = static_cast<int>(end);
-      tokens_[j].place = static_cast<int>(j - i);
+      tokens_[j].place = static_cast<int>(j - first);
     }
   }
 }

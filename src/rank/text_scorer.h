@@ -52,8 +52,8 @@ class TextScorer {
     bool endsSentence;
     bool name = false;     // a word of the attribution
     bool initial = false;  // an initial of the attribution
-    // For an initial: the token of the surname after it and its place
-    // among the initials before that surname (0 the first); -1 if none.
+    // For an initial: the token of the surname after it (-1 if none) and
+    // its place among the attribution's words before that (0 the first).
     int surname = -1;
     int place = 0;
   };
