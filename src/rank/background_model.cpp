@@ -20,7 +20,10 @@ class BackgroundModel : public LanguageModel {
                    try {
                      // The names list, which a ranking reads too, is read
                      // meanwhile on a thread of its own.
-                     auto names = std::async(std::launch::async, [] { builtinNames(); });
+                     auto names = std::async(std::launch::async, [] {
+                       // Its index by name too: every ranking looks names up.
+                       (void)builtinNames().weight("");
+                     });
                      load_ = load();
                      names.get();
                    } catch (const std::bad_alloc&) {

@@ -38,6 +38,7 @@ NameList::NameList(std::string_view text, std::string_view initials) {
     initialsOf_[std::string(surname)].emplace_back(given);
     for (char c : given) ++givenInitials[static_cast<size_t>(c - 'A')];
   });
+  const bool people = std::accumulate(givenInitials.begin(), givenInitials.end(), 0.0) > 0;
   names_.reserve(text.size() / 12);
   weights_.reserve(text.size() / 12);
   forEachLine(text, [&](std::string_view line) {
@@ -52,11 +53,11 @@ NameList::NameList(std::string_view text, std::string_view initials) {
     }
     names_.push_back(name);
     weights_.push_back(score);
-    mass[static_cast<size_t>(name[0] - 'A')] += std::pow(10.0, score);
+    if (!people) mass[static_cast<size_t>(name[0] - 'A')] += std::pow(10.0, score);
   });
   // People's initials where the list has them (each letter once more, so
   // that none is impossible), else the names' first letters.
-  if (std::accumulate(givenInitials.begin(), givenInitials.end(), 0.0) > 0) {
+  if (people) {
     for (size_t c = 0; c < 26; ++c) mass[c] = givenInitials[c] + 1;
   }
   const double total = std::accumulate(mass.begin(), mass.end(), 0.0);
