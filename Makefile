@@ -94,6 +94,7 @@ bench: deps-bench
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout-modern.txt
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --first 150 bench/attributed.tsv
 	./$(BENCH_BUILD)/qb_bench
 	bench/session.sh $(BENCH_BUILD)/quillenbrooke
 	bench/jobs.sh $(BENCH_BUILD)/quillenbrooke

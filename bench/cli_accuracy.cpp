@@ -1,8 +1,11 @@
-// How often the first decoding that `quillenbrooke solve --json --top 1`
+// How often the first decoding that `quillenbrooke solve --json --top 3`
 // prints is the plain text, and what ranking costs: the whole set through
 // the real program, as a user would run it, once ranked and once in the
 // search's order, and right first once more ranked without WordNet's
-// associations (--no-wordnet).
+// associations (--no-wordnet). Besides right first: how often the
+// quotation is right with the attribution after its last " - " aside (the
+// whole text where there is none), how often the plain text is among the
+// three decodings, and how many cryptograms got no decoding at all.
 //
 // Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
 //                        [--pangram] [--slowest N] [--rounds N]
@@ -80,6 +83,17 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The quotation of a plain text: all of it up to its last " - " (the
+// attribution's dash), or all of it when it has none.
+std::string quotationPart(const std::string& plain) {
+  const size_t dash = plain.rfind(" - ");
+  return dash == std::string::npos ? plain : plain.substr(0, dash);
+}
+
+double percent(size_t count, size_t of) {
+  return 100.0 * static_cast<double>(count) / static_cast<double>(of);
+}
+
 const char kPangram[] = "MJB RAPQW NDUXL TUS EAVYF UKBD MJB OHGC IUZ.";
 const char kPangramPlain[] = "THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG.";
 
@@ -139,7 +153,7 @@ int main(int argc, char** argv) {
   Batch alone;
   bool ran = true;
   for (size_t r = 0; r < rounds && ran; ++r) {
-    auto rank = [&] { return runBatch(program, "solve --json --top 1" + file, &ranks[r]); };
+    auto rank = [&] { return runBatch(program, "solve --json --top 3" + file, &ranks[r]); };
     auto search = [&] {
       return runBatch(program, "solve --json --top 1 --order search" + file, &searches[r]);
     };
@@ -182,7 +196,7 @@ int main(int argc, char** argv) {
     searchedSeconds.push_back(searches[r].seconds);
   }
   const double rankedTime = median(rankedSeconds), searchedTime = median(searchedSeconds);
-  size_t right = 0, rightAlone = 0;
+  size_t right = 0, rightAlone = 0, quotationRight = 0, inTop3 = 0, empty = 0;
   std::vector<std::pair<int64_t, size_t>> times;  // (millis, quotation)
   for (size_t i = 0; i < quotations.size(); ++i) {
     const auto& solutions = ranked.answers[i]["solutions"];
@@ -192,6 +206,13 @@ int main(int argc, char** argv) {
     const std::string plain = qb::upperCase(quotations[i].plain);
     const auto& aloneSolutions = alone.answers[i]["solutions"];
     rightAlone += !aloneSolutions.empty() && aloneSolutions[0]["text"] == plain;
+    empty += solutions.empty();
+    if (!solutions.empty()) {
+      const std::string quotation = quotationPart(plain);
+      quotationRight += solutions[0]["text"].get<std::string>().starts_with(quotation);
+      inTop3 += std::any_of(solutions.begin(), solutions.end(),
+                            [&](const nlohmann::json& s) { return s["text"] == plain; });
+    }
     if (!solutions.empty() && solutions[0]["text"] == plain) {
       ++right;
     } else if (misses) {
@@ -202,11 +223,15 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a > b; });
   std::printf(
-      "solve --json --top 1: right first for %zu of %zu quotations (%.1f%%); "
+      "solve --json --top 3: right first for %zu of %zu quotations (%.1f%%); "
       "batch %.2f s ranked, %.2f s in the search's order (%.2fx; medians of %zu runs each)\n",
-      right, quotations.size(),
-      100.0 * static_cast<double>(right) / static_cast<double>(quotations.size()), rankedTime,
-      searchedTime, rankedTime / searchedTime, rounds);
+      right, quotations.size(), percent(right, quotations.size()), rankedTime, searchedTime,
+      rankedTime / searchedTime, rounds);
+  std::printf(
+      "  the quotation right first (its attribution aside) for %zu (%.1f%%); the plain text "
+      "among the 3 for %zu (%.1f%%); no decoding for %zu\n",
+      quotationRight, percent(quotationRight, quotations.size()), inTop3,
+      percent(inTop3, quotations.size()), empty);
   std::printf(
       "  without WordNet's associations (--no-wordnet): right first for %zu (%.1f%%); "
       "batch %.2f s\n",

@@ -8,15 +8,17 @@
 // got every word break right; and the median and longest time.
 //
 // Usage: qb_nobreak_accuracy [CORPUS] [--plain FILE] [--seed N] [--every K]
-//                            [--misses]
+//                            [--first N] [--misses]
 //   CORPUS       cipher TAB plain lines (bench/quotes.tsv by default)
 //   --plain FILE plain quotations, one a line, enciphered here with random
 //                keys (seeded by --seed, 1 by default)
 //   --every K    only every K-th quotation of 60 letters or more (1: all),
 //                to keep a run short
+//   --first N    only the first N lines of the set (all by default)
 //   --misses     also prints each quotation not right: plain and first
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -75,7 +77,7 @@ struct Tally {
 
 int main(int argc, char** argv) {
   qb::bench::QuotationSource source{QB_CORPUS_PATH};
-  size_t every = 1;
+  size_t every = 1, first = SIZE_MAX;
   bool misses = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -83,13 +85,16 @@ int main(int argc, char** argv) {
       continue;
     } else if (arg == "--every" && i + 1 < argc) {
       every = std::max<size_t>(1, std::stoull(argv[++i]));
+    } else if (arg == "--first" && i + 1 < argc) {
+      first = std::stoull(argv[++i]);
     } else if (arg == "--misses") {
       misses = true;
     } else {
       source.corpus = arg;
     }
   }
-  const auto quotations = source.read();
+  auto quotations = source.read();
+  if (quotations.size() > first) quotations.resize(first);
   if (quotations.empty()) {
     std::fprintf(stderr, "no quotations read\n");
     return 1;
@@ -128,8 +133,10 @@ int main(int argc, char** argv) {
     }
   }
   std::sort(seconds.begin(), seconds.end());
-  std::printf("without word breaks, in groups of five (%s%s):\n", source.name().c_str(),
-              every > 1 ? (", every " + std::to_string(every) + "th").c_str() : "");
+  std::string which = source.name();
+  if (first != SIZE_MAX) which += ", its first " + std::to_string(first) + " lines";
+  if (every > 1) which += ", every " + std::to_string(every) + "th";
+  std::printf("without word breaks, in groups of five (%s):\n", which.c_str());
   over60.print("60+ letters ");
   over100.print("100+ letters");
   if (!seconds.empty()) {

@@ -387,7 +387,7 @@ TEST(CommandLine, OnATerminalACloseCallIsMarked) {
 }
 
 TEST(CommandLine, ExitsWithOneWhenSomeCryptogramGetsNoDecoding) {
-  const ProgramRun run = quillenbrooke({"solve", "--json", kFail, "QQQQQQQQQQQQQQQQ"});
+  const ProgramRun run = quillenbrooke({"solve", "--json", kFail, "1234 -- 5678 ..."});
   EXPECT_EQ(run.exitStatus, 1);
   const std::vector<nlohmann::json> objects = jsonLines(run.out);
   ASSERT_EQ(objects.size(), 2u);

@@ -14,7 +14,8 @@ namespace {
 
 const std::string kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
 const std::string kFuture = "W CRGRI ABWCU ZX ABR XTATIR";
-// No key matches every word, and --skip 0 lets none stay unmatched.
+// No key matches every word, and --skip 0 lets none stay unmatched: in the
+// search's order there is no decoding; a ranked solve widens the share.
 const std::string kNoDecoding = "QQQQQQQQQQQQQQQQ";
 
 ProgramRun quillenbrooke(const std::vector<std::string>& arguments, const std::string& input = "") {
@@ -108,20 +109,33 @@ TEST(CommandLineUsage, OneDecodingAskedPipesLineForLine) {
       runCommand(QB_PROGRAM_PATH, {"solve", "--skip", "0", "--top", "1", "--file", "puzzles.txt"},
                  folder.path().string());
   EXPECT_EQ(run.exitStatus, kExitNone);
-  EXPECT_EQ(run.out,
-            "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.\n\n\n\n\n"
-            "I NEVER THINK OF THE FUTURE\n");
+  // A ranked solve answers every text with a letter, widening the share
+  // where nothing fits; the line without letters stays empty.
+  const std::vector<std::string> lines = textLines(run.out);
+  ASSERT_EQ(lines.size(), 6u) << run.out;
+  EXPECT_EQ(lines[0], "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.");
+  EXPECT_EQ(lines[1] + lines[2] + lines[3], "");
+  EXPECT_EQ(lines[4].size(), kNoDecoding.size());
+  EXPECT_EQ(lines[5], "I NEVER THINK OF THE FUTURE");
   // Standard error is no terminal here: each cryptogram without a decoding
   // still gets its line, with what may help where something can.
-  EXPECT_EQ(run.err,
-            "quillenbrooke: line 4: no decoding: the cryptogram has no letters\n"
-            "quillenbrooke: line 5: no decoding; a higher --skip lets more words stay unmatched "
-            "(names, rare words)\n");
+  EXPECT_EQ(run.err, "quillenbrooke: line 4: no decoding: the cryptogram has no letters\n");
+  const ProgramRun searched = runCommand(
+      QB_PROGRAM_PATH,
+      {"solve", "--order", "search", "--skip", "0", "--top", "1", "--file", "puzzles.txt"},
+      folder.path().string());
+  EXPECT_EQ(textLines(searched.out).size(), 6u) << searched.out;
+  EXPECT_NE(searched.err.find("quillenbrooke: line 5: no decoding; a higher --skip lets more words "
+                              "stay unmatched (names, rare words)\n"),
+            std::string::npos)
+      << searched.err;
   // Arguments, standard input and jobs alike.
   const ProgramRun piped = quillenbrooke({"solve", "--top", "1", "--jobs", "3"}, input);
   EXPECT_EQ(textLines(piped.out).size(), 6u) << piped.out;
-  const ProgramRun arguments = quillenbrooke({"solve", "--top", "1", "", kNoDecoding, kFuture});
-  EXPECT_EQ(arguments.out, "\n\nI NEVER THINK OF THE FUTURE\n");
+  const ProgramRun arguments = quillenbrooke(
+      {"solve", "--order", "search", "--skip", "0", "--top", "1", "", kNoDecoding, kFuture});
+  EXPECT_EQ(textLines(arguments.out).size(), 3u) << arguments.out;
+  EXPECT_EQ(arguments.out.substr(0, 2), "\n\n");
   // With more decodings, a blank line parts the cryptograms, and blank
   // lines of input are passed over.
   const ProgramRun groups = quillenbrooke({"solve", "--top", "2"}, kFail + "\n\n" + kFuture + "\n");

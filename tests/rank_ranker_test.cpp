@@ -148,7 +148,7 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
       std::vector<Plain> reference;
       for (size_t i = 0; i < keys.size(); ++i) {
         TextScorer fresh(model, words->upper, dictionary);
-        const TextScorer::Filled filled = fresh.fill(keys[i]);
+        const TextScorer::Filled filled = fresh.fillAll(keys[i]);
         reference.push_back({solutionText(words->upper, filled.key), filled.score, i});
       }
       std::stable_sort(reference.begin(), reference.end(),
@@ -240,7 +240,7 @@ TEST(Ranker, RanksTheKeysOfSeveralSearchesTogether) {
     if (!few || keys.size() > 64) continue;
     double best = -std::numeric_limits<double>::infinity();
     for (const Key::Table& key : keys) {
-      best = std::max(best, TextScorer(model, words->upper).fill(key).score);
+      best = std::max(best, TextScorer(model, words->upper).fillAll(key).score);
     }
     const std::vector<RankedDecoding> ranked = ranker.best();
     ASSERT_EQ(ranked.size(), 1u) << q.cipher;

@@ -59,6 +59,25 @@ TEST(TextScorer, FillsAnUndecidedLetterWhereThatIsLikelier) {
   }
 }
 
+// fillAll leaves no letter undecided while a plain letter is left: where
+// no letter makes the text likelier, the one that costs least.
+TEST(TextScorer, FillAllDecidesEveryLetterItCan) {
+  const FakeModel model({{"HONOUR", -5}, {"UP", -2}, {"WORD", -40}});
+  for (const auto& [cipher, partial] :
+       {std::pair{"ABCBDE FG", "HONO*R UP"}, {"ABCD", "WO*D"}, {"ABCBDE", "HO*O*R"}}) {
+    TextScorer scorer(model, cipher);
+    const TextScorer::Filled filled = scorer.fillAll(keyFor(cipher, partial));
+    const std::string text = solutionText(cipher, filled.key);
+    EXPECT_EQ(text.find('*'), std::string::npos) << partial << " gave " << text;
+    EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, cipher).score(filled.key)) << partial;
+  }
+  // Every plain letter taken: the last cipher letter stays undecided.
+  const std::string cipher = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  TextScorer scorer(model, cipher);
+  Key::Table key = keyFor(cipher, "ABCDEFGHIJKLMNOPQRSTUVWXY*");
+  EXPECT_EQ(solutionText(cipher, scorer.fillAll(key).key), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
 // A word the model does not know but the dictionary lists is a real word:
 // it scores as such, far above a string of letters of its pattern, and a
 // fill makes it where it can.

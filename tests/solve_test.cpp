@@ -141,14 +141,15 @@ TEST(RankedSolve, AllowsMoreUnmatchedWordsWhenNothingFits) {
   EXPECT_GT(wide.widerSteps, 0u);
 }
 
-// Words past a third of the text are never given up: a text of two unknown
-// words out of three has no decoding.
-TEST(RankedSolve, GivesUpNoMoreThanAThirdOfTheWords) {
+// Words past a third of the text are given up only by the wider shares
+// that a ranked solve tries when nothing else fits, and the answer says so.
+TEST(RankedSolve, GivesUpMoreThanAThirdOfTheWordsOnlyWhenNothingElseFits) {
   const WordTables tables = loadWordTables("GO\n", "");
   const FakeModel model({{"WE", -1}, {"GO", -1}, {"DOTH", -2}});
   const SolveResult wide = solveWith("XF AMHQ PM", tables, model, true);
-  EXPECT_TRUE(wide.solutions.empty());
-  EXPECT_EQ(wide.keys, 0u);
+  ASSERT_FALSE(wide.solutions.empty());
+  EXPECT_EQ(wide.method, AnswerMethod::kWiderShare);
+  EXPECT_GT(wide.skipUsed, 1.0 / 3);
   EXPECT_TRUE(wide.complete);
 }
 

@@ -357,6 +357,7 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
   if (environment_.errorIsTerminal) {
     err_ << result.keys << (result.keys == 1 ? " key, " : " keys, ") << result.millis << " ms"
          << (result.complete ? "" : ", incomplete") << '\n';
+    if (const std::string how = answerMethodText(result); !how.empty()) err_ << how << '\n';
   }
   if (result.cancelled) {
     exit_ = kExitInterrupted;

@@ -1,15 +1,68 @@
 #include "nobreaks/solve_either.h"
 
+#include <algorithm>
+#include <set>
+
 #include "nobreaks/nobreak_solve.h"
+#include "rank/text_scorer.h"
+#include "solver/key.h"
 
 namespace qb {
+
+namespace {
+
+// The last resort of a ranked solve that found no key at all, however wide
+// the share: the key climber's likeliest keys for the cryptogram's letters,
+// each decoding the text with its word breaks kept, filled and scored as
+// the ranking scores any decoding.
+SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
+                    const LanguageModel& model, const SolveOptions& options, SolveResult searched) {
+  SolveOptions climbing = options;
+  if (options.timeLimit) {
+    climbing.timeLimit = std::max(std::chrono::milliseconds(1),
+                                  *options.timeLimit - std::chrono::milliseconds(searched.millis));
+  }
+  const SolveResult climb = solveWithoutBreaks(cryptogram, model, climbing);
+  if (climb.solutions.empty()) return searched;
+  const std::string upper = upperCase(cryptogram);
+  TextScorer scorer(model, upper, &tables.words);
+  std::set<std::string> seen;
+  for (const Solution& s : climb.solutions) {
+    Key::Table key{};
+    for (size_t c = 0; c < 26 && c < s.key.size(); ++c) key[c] = isDecided(s.key[c]) ? s.key[c] : 0;
+    const TextScorer::Filled filled = scorer.fillAll(key);
+    Solution solution{solutionText(upper, filled.key), keyText(filled.key), filled.score};
+    if (seen.insert(solution.text).second) searched.solutions.push_back(std::move(solution));
+  }
+  std::stable_sort(searched.solutions.begin(), searched.solutions.end(),
+                   [](const Solution& a, const Solution& b) { return *a.score > *b.score; });
+  searched.method = AnswerMethod::kClimb;
+  searched.skipUsed = 1;
+  searched.millis += climb.millis;
+  searched.complete = searched.complete && climb.complete;
+  searched.cancelled = climb.cancelled;
+  searched.confidence.reset();
+  return searched;
+}
+
+bool hasLetters(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+}  // namespace
 
 SolveResult solveEitherForm(std::string_view cryptogram, const WordTables& tables,
                             const LanguageModel* model, const SolveOptions& options) {
   if (readWithoutBreaks(cryptogram, options.wordBreaks)) {
     return solveWithoutBreaks(cryptogram, *model, options);
   }
-  return solve(cryptogram, tables, model, options);
+  SolveResult result = solve(cryptogram, tables, model, options);
+  if (result.solutions.empty() && !result.cancelled && options.order == SolveOrder::kLikely &&
+      hasLetters(cryptogram)) {
+    return climbed(cryptogram, tables, *model, options, std::move(result));
+  }
+  return result;
 }
 
 bool needsModel(std::string_view cryptogram, const SolveOptions& options) {

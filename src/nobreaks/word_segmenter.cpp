@@ -3,12 +3,35 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <string>
 
 #include "nobreaks/stat_entries.h"
 
 namespace qb {
 
 std::string_view builtinWords1Text();
+std::string_view builtinNamesText();
+
+namespace {
+
+// A name costs this much more than its weight in the names list: it wins
+// only where the letters call for it.
+constexpr double kNamePenalty = 0.5;
+
+// The dictionary's words, then the names that it lacks.
+std::string wordsAndNames() {
+  std::string text(builtinWords1Text());
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  forEachEntry(builtinNamesText(), [&](std::string_view name, double score) {
+    text += name;
+    text += ' ';
+    text += std::to_string(score - kNamePenalty);
+    text += '\n';
+  });
+  return text;
+}
+
+}  // namespace
 
 WordSegmenter::WordSegmenter(std::string_view wordsText) {
   // A plain trie first, then laid out breadth first with each node's
@@ -46,7 +69,7 @@ WordSegmenter::WordSegmenter(std::string_view wordsText) {
 }
 
 const WordSegmenter& WordSegmenter::builtin() {
-  static const WordSegmenter segmenter(builtinWords1Text());
+  static const WordSegmenter segmenter(wordsAndNames());
   return segmenter;
 }
 

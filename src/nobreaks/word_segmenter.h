@@ -23,8 +23,9 @@ class WordSegmenter {
   // From lines "WORD log10p" (upper-case A-Z); other lines are passed over.
   explicit WordSegmenter(std::string_view wordsText);
 
-  // The segmenter of the words compiled into the program, built at the
-  // first call.
+  // The segmenter of the words compiled into the program (words1.txt),
+  // joined by the names list (names.txt) with its names a little less
+  // likely than their weights; built at the first call.
   static const WordSegmenter& builtin();
 
   // The score of a letter that belongs to no listed word.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rank/language_model.h"
+#include "words/name_list.h"
 
 namespace qb {
 
@@ -17,7 +18,14 @@ class BackgroundModel : public LanguageModel {
   explicit BackgroundModel(std::function<ModelLoad()> load)
       : loading_(std::async(std::launch::async, [this, load = std::move(load)] {
                    try {
+                     // The names list, which a ranking reads too, is read
+                     // meanwhile on a thread of its own.
+                     auto names = std::async(std::launch::async, [] {
+                       // Its index by name too: every ranking looks names up.
+                       (void)builtinNames().weight("");
+                     });
                      load_ = load();
+                     names.get();
                    } catch (const std::bad_alloc&) {
                      load_ = {nullptr, kNoRoom};
                    }

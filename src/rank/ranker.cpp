@@ -13,10 +13,11 @@ namespace qb {
 
 namespace {
 
-// How many keys are scored in full for each decoding asked for: the rough
-// score misjudges some texts that their context or a fill would lift.
-constexpr size_t kPoolPerDecoding = 16;
-constexpr size_t kPoolMinimum = 64;
+// How many keys are scored in full: the rough score misjudges some texts
+// that their context or a fill would lift. The same for any number of
+// decodings asked for up to it, so that the first N of a longer list are
+// the list of N.
+constexpr size_t kPoolSize = 256;
 
 // Distinct letters that fit a Pack.
 constexpr size_t kPackLetters = 24;
@@ -55,7 +56,7 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
                const WordTable* dictionary)
     : upper_(upperText),
       top_(top),
-      poolSize_(std::max(kPoolMinimum, top * kPoolPerDecoding)),
+      poolSize_(std::max(kPoolSize, top)),
       scorer_(model, upperText, dictionary) {
   std::map<std::string, size_t> groups;
   for (const TextScorer::Token& token : scorer_.tokens()) {
@@ -68,7 +69,11 @@ Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t to
       }
     }
     w.packs = w.letters.size() <= kPackLetters;
-    const auto [group, added] = groups.emplace(token.cipher, groups.size());
+    // A name or an initial scores otherwise than a word of the same text.
+    const auto [group, added] = groups.emplace(token.cipher + (token.initial ? "."
+                                                               : token.name  ? "-"
+                                                                             : ""),
+                                               groups.size());
     w.group = group->second;
     if (added) {
       firstOf_.push_back(static_cast<uint32_t>(words_.size()));
@@ -111,7 +116,7 @@ float Ranker::wordScore(size_t w, const Key::Table& key) {
   const Word& word = words_[w];
   auto score = [&] {
     decodeInto(scorer_.tokens()[w].cipher, key, &scratch_);
-    return static_cast<float>(scorer_.word(scratch_).alone);
+    return static_cast<float>(scorer_.tokenWord(w, scratch_).alone);
   };
   if (!word.packs) return score();
   auto& memo = byPack_[word.group];
@@ -277,7 +282,7 @@ void Ranker::take(const KeyBatch& batch) {
 
 const TextScorer::Filled& Ranker::fullScore(const Entry& entry) const {
   auto it = full_.find(entry.order);
-  if (it == full_.end()) it = full_.emplace(entry.order, scorer_.fill(entry.key)).first;
+  if (it == full_.end()) it = full_.emplace(entry.order, scorer_.fillAll(entry.key)).first;
   return it->second;
 }
 

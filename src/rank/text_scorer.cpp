@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <limits>
 
 #include "solver/decryption.h"
+#include "words/attribution.h"
 #include "words/known_places.h"
 
 namespace qb {
@@ -14,6 +17,14 @@ namespace {
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 using WordId = LanguageModel::WordId;
+
+// The score of an initial left undecided: below that of any letter.
+constexpr double kUndecidedInitial = -6;
+
+// How much less likely a name that neither the word model nor the
+// dictionary knows is than a word the dictionary lists, outside the
+// attribution: a name wins only where the letters call for it.
+constexpr double kNamePenalty = 0.5;
 
 // Whether the dictionary lists the word.
 bool listed(const WordTable& dictionary, std::string_view word) {
@@ -25,29 +36,110 @@ bool listed(const WordTable& dictionary, std::string_view word) {
 
 TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
                        const WordTable* dictionary)
-    : model_(model), dictionary_(dictionary) {
+    : model_(model), dictionary_(dictionary), names_(builtinNames()) {
+  const size_t attribution = attributionStart(upperText);
   // Words end at any character other than a letter or an apostrophe: the
   // parts of GOOD-FOR-NOTHING are words of their own to the model.
   Token token{{}, 0, false};
-  auto finish = [&] {
+  auto finish = [&](size_t at) {
     if (token.letters != 0) {
       letters_ |= token.letters;
+      if (attribution != std::string_view::npos && at >= attribution) {
+        // The quotation ends where the attribution begins.
+        if (!tokens_.empty() && !tokens_.back().name) tokens_.back().endsSentence = true;
+        token.name = true;
+        token.initial = token.cipher.size() == 1 && at < upperText.size() && upperText[at] == '.';
+      }
       tokens_.push_back(std::move(token));
     }
     token = Token{{}, 0, false};
   };
-  for (char c : upperText) {
+  for (size_t at = 0; at < upperText.size(); ++at) {
+    const char c = upperText[at];
     if (isLetter(c) || c == '\'') {
       token.cipher.push_back(c);
       if (isLetter(c)) token.letters |= 1u << (c - 'A');
       continue;
     }
-    finish();
+    finish(at);
     if ((c == '.' || c == '!' || c == '?' || c == ',' || c == ';' || c == ':') && !tokens_.empty())
       tokens_.back().endsSentence = true;
   }
-  finish();
+  finish(upperText.size());
   if (!tokens_.empty()) tokens_.back().endsSentence = true;
+  for (const Token& t : tokens_) {
+    if (!t.name) quotationLetters_ |= t.letters;
+  }
+  // Each run of initials, the surname after it, and its place among the
+  // given names before that (ROBERT M. HUTCHINS: M is the second).
+  size_t first = tokens_.size();  // the attribution's first word
+  for (size_t i = 0; i < tokens_.size(); ++i) {
+    if (!tokens_[i].name) continue;
+    if (first == tokens_.size()) first = i;
+    if (!tokens_[i].initial || (i > 0 && tokens_[i - 1].initial)) continue;
+    size_t end = i;
+    while (end < tokens_.size() && tokens_[end].initial) ++end;
+    if (end == tokens_.size()) continue;
+    for (size_t j = i; j < end; ++j) {
+      tokens_[j].surname = static_cast<int>(end);
+      tokens_[j].place = static_cast<int>(j - first);
+    }
+  }
+}
+
+double TextScorer::initialScore(size_t i, const std::vector<const WordInfo*>& words) const {
+  const WordInfo& info = *words[i];
+  const Token& token = tokens_[i];
+  if (info.initial == 0 || token.surname < 0) return info.alone;
+  const std::vector<std::string>* people = words[static_cast<size_t>(token.surname)]->initials;
+  if (people == nullptr) return info.alone;
+  // The people's initials at this place, as counts, with the share of
+  // names that begin with the letter as one more of them.
+  double matching = 0, all = 0;
+  for (const std::string& given : *people) {
+    if (given.size() <= static_cast<size_t>(token.place)) continue;
+    ++all;
+    matching += given[static_cast<size_t>(token.place)] == info.initial;
+  }
+  return std::log10((matching + std::pow(10.0, info.alone)) / (all + 1));
+}
+
+const TextScorer::WordInfo& TextScorer::tokenWord(size_t i, std::string_view text) {
+  const Token& token = tokens_[i];
+  if (token.initial) return initialWord(text);
+  if (token.name) return nameWord(text);
+  return word(text);
+}
+
+const TextScorer::WordInfo& TextScorer::nameWord(std::string_view text) {
+  auto it = knownNames_.find(text);
+  if (it != knownNames_.end()) return it->second;
+  WordInfo info = word(text);
+  if (text.find('*') == std::string_view::npos) {
+    std::string letters(text);
+    std::erase(letters, '\'');
+    const std::optional<double> weight = names_.weight(letters);
+    if (info.id == LanguageModel::kNoWord && weight) {
+      info.alone = std::max(info.alone, *weight);
+      info.real = true;
+    }
+    info.initials = names_.initialsOf(letters);
+  }
+  return knownNames_.emplace(std::string(text), info).first->second;
+}
+
+const TextScorer::WordInfo& TextScorer::initialWord(std::string_view text) {
+  auto it = knownNames_.find(text);
+  if (it != knownNames_.end()) return it->second;
+  // An undecided initial scores below every letter, so that filling gives
+  // it the likeliest one left.
+  WordInfo info{LanguageModel::kNoWord, kUndecidedInitial, false};
+  if (text.size() == 1 && isLetter(text[0])) {
+    info.alone = names_.initialScore(text[0] - 'A');
+    info.real = true;
+    info.initial = text[0];
+  }
+  return knownNames_.emplace(std::string(text), info).first->second;
 }
 
 const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
@@ -68,6 +160,14 @@ const TextScorer::WordInfo& TextScorer::word(std::string_view text) {
     info.alone = model_.wordScore(info.id, LanguageModel::kNoWord, LanguageModel::kNoWord);
   } else if (dictionary_ != nullptr && listed(*dictionary_, bare)) {
     info.alone = model_.listedWordScore();
+  } else if (const std::optional<double> weight = bare.find('*') == std::string_view::npos &&
+                                                          bare.find('\'') == std::string_view::npos
+                                                      ? names_.weight(bare)
+                                                      : std::nullopt) {
+    info.alone = std::max(model_.spellingScore(bare),
+                          std::min(*weight, model_.listedWordScore()) - kNamePenalty);
+    // Not a word: the wider searches may still try another reading.
+    info.real = false;
   } else {
     info.alone = model_.spellingScore(bare);
     info.real = false;
@@ -92,7 +192,7 @@ void TextScorer::wordsOf(const Key::Table& key, std::vector<const WordInfo*>* ou
   out->resize(tokens_.size());
   for (size_t i = 0; i < tokens_.size(); ++i) {
     decodeInto(tokens_[i].cipher, key, &scratch_);
-    (*out)[i] = &word(scratch_);
+    (*out)[i] = &tokenWord(i, scratch_);
   }
 }
 
@@ -112,7 +212,10 @@ double TextScorer::contribution(size_t i, const std::vector<const WordInfo*>& wo
   if (historyAt(1, &previous)) historyAt(2, &beforePrevious);
   const WordInfo& info = *words[i];
   double sum;
-  if (info.id == LanguageModel::kNoWord) {
+  if (tokens_[i].initial) {
+    sum = initialScore(i, words);
+    previous = beforePrevious = LanguageModel::kNoWord;
+  } else if (info.id == LanguageModel::kNoWord) {
     sum = info.alone;
     previous = beforePrevious = LanguageModel::kNoWord;
   } else {
@@ -145,6 +248,18 @@ void TextScorer::prepareChange(uint32_t letters) {
       if (affected_.empty() || affected_.back() < j) affected_.push_back(j);
     }
   }
+  // An initial's score depends on its surname too.
+  const size_t direct = affected_.size();
+  for (size_t j = 0; j < tokens_.size(); ++j) {
+    const int surname = tokens_[j].surname;
+    if (surname >= 0 && (tokens_[static_cast<size_t>(surname)].letters & letters)) {
+      affected_.push_back(j);
+    }
+  }
+  if (affected_.size() > direct) {
+    std::sort(affected_.begin(), affected_.end());
+    affected_.erase(std::unique(affected_.begin(), affected_.end()), affected_.end());
+  }
   before_ = 0;
   for (size_t j : affected_) before_ += contribution(j, words_);
   saved_.clear();
@@ -154,7 +269,7 @@ void TextScorer::prepareChange(uint32_t letters) {
 double TextScorer::changeGain(const Key::Table& trial) {
   for (size_t i : holding_) {
     decodeInto(tokens_[i].cipher, trial, &scratch_);
-    words_[i] = &word(scratch_);
+    words_[i] = &tokenWord(i, scratch_);
   }
   double after = 0;
   for (size_t j : affected_) after += contribution(j, words_);
@@ -230,7 +345,11 @@ const std::string& TextScorer::wordsLike(std::string_view part, const std::strin
   return wordsLike_.emplace(std::move(wanted), std::move(entries)).first->second;
 }
 
-TextScorer::Filled TextScorer::fill(const Key::Table& key) {
+TextScorer::Filled TextScorer::fill(const Key::Table& key) { return filling(key, false); }
+
+TextScorer::Filled TextScorer::fillAll(const Key::Table& key) { return filling(key, true); }
+
+TextScorer::Filled TextScorer::filling(const Key::Table& key, bool all) {
   Filled filled{key, 0};
   wordsOf(key, &words_);
   filled.score = total(words_);
@@ -244,10 +363,19 @@ TextScorer::Filled TextScorer::fill(const Key::Table& key) {
         undecided |= 1u << c;
       }
     }
+    // The quotation's letters first: a name that no list has must not take
+    // a letter that a word of the quotation needs.
+    uint32_t open = undecided & quotationLetters_;
+    if (open == 0) open = undecided;
     Step step;
-    tryLetters(filled.key, undecided, used, &step);
-    tryWords(filled.key, undecided, used, &step);
-    if (step.gain <= 0) return filled;
+    tryLetters(filled.key, open, used, &step);
+    tryWords(filled.key, open, used, &step);
+    if (step.gain <= 0) {
+      if (!all || open == 0) return filled;
+      step.gain = -std::numeric_limits<double>::infinity();
+      tryLetters(filled.key, open, used, &step);
+      if (step.gain == -std::numeric_limits<double>::infinity()) return filled;
+    }
     filled.key = step.key;
     wordsOf(filled.key, &words_);
     filled.score = total(words_);

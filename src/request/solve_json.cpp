@@ -43,6 +43,20 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
           hundredths(leads.letters[c].margin);
     }
   }
+  // How a ranked solve got its decodings: within the share asked for, with
+  // a wider one (as a percentage), or by the key climber.
+  nlohmann::ordered_json method;
+  switch (result.method) {
+    case AnswerMethod::kSearch:
+      method = {{"method", "search"}};
+      break;
+    case AnswerMethod::kWiderShare:
+      method = {{"method", "widerSkip"}, {"skip", std::round(result.skipUsed * 100)}};
+      break;
+    case AnswerMethod::kClimb:
+      method = {{"method", "keyClimb"}};
+      break;
+  }
   nlohmann::ordered_json object = {{"cryptogram", cryptogram},
                                    {"solutions", std::move(solutions)},
                                    {"keys", result.keys},
@@ -50,6 +64,7 @@ nlohmann::ordered_json solveJson(std::string_view cryptogram, const SolveResult&
                                    {"millis", result.millis},
                                    {"confidence", std::move(confidence)},
                                    {"letterMargins", std::move(letterMargins)},
+                                   {"answer", std::move(method)},
                                    {"wordBreaks", result.breaksKept ? "kept" : "none"}};
   if (!result.sentenceModel.empty()) object["sentenceModel"] = result.sentenceModel;
   return object;

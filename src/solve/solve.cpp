@@ -1,12 +1,15 @@
 #include "solve/solve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <span>
 
 #include "rank/close_calls.h"
 #include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
+#include "solve/ranked_words.h"
 #include "solve/sentence_settle.h"
 #include "solver/best_keys.h"
 #include "solver/decryption.h"
@@ -38,6 +41,12 @@ class Counting : public KeySink {
 // this many keys: there is plenty to rank, and they would take long.
 constexpr uint64_t kEnoughKeys = 1'000'000;
 
+// The bound of each search with a wider share, and of the search of the
+// quotation without its attribution, in steps (as the wider searches count
+// them).
+constexpr uint64_t kWiderShareSteps = 20'000;
+constexpr uint64_t kAttributionFreeSteps = 20'000;
+
 // A close call settled again by the sentence model, in place of `settled`;
 // what ordered each decoding, the sum of both models' scores.
 std::vector<double> settleBySentence(const Ranker& ranker, const SentenceJudge& judge, size_t top,
@@ -54,6 +63,20 @@ std::vector<double> settleBySentence(const Ranker& ranker, const SentenceJudge& 
 
 }  // namespace
 
+std::string answerMethodText(const SolveResult& result) {
+  switch (result.method) {
+    case AnswerMethod::kSearch:
+      return "";
+    case AnswerMethod::kWiderShare:
+      return "no key fitted within the skip share; found with " +
+             std::to_string(static_cast<int>(std::lround(result.skipUsed * 100))) +
+             "% of the words unmatched";
+    case AnswerMethod::kClimb:
+      return "no key fitted the words; the likeliest key the letters climb to";
+  }
+  return "";
+}
+
 std::vector<Solution> rankedSolutions(const Ranker& ranker) {
   std::vector<Solution> solutions;
   for (RankedDecoding& d : ranker.best()) {
@@ -68,12 +91,18 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   SolveResult result;
   Watch watch;
   watch.start();
-  const std::unique_ptr<CipherWords> parsed =
-      parseCryptogram(cryptogram, tables.words, tables.contractionWords);
+  // The ranked path reads names and initials; the search's order lists
+  // exactly the keys the console finds.
+  const bool ranked = options.order == SolveOrder::kLikely;
+  RankedWords words =
+      ranked ? parseRankedCryptogram(cryptogram, tables, builtinNames())
+             : RankedWords{parseCryptogram(cryptogram, tables.words, tables.contractionWords), {}};
+  const std::unique_ptr<CipherWords>& parsed = words.words;
   if (parsed->order.empty()) return result;  // no word, so no decoding
 
   PreparedCandidates prepared;
   const Decryption decryption(parsed->order, options.skipFraction, options.known, &prepared);
+  result.skipUsed = options.skipFraction;
   // The model may still be loading: the search goes on meanwhile.
   std::unique_ptr<DeferredRanker> ranking;
   // Else the first keys of the best score, as the console would list them;
@@ -110,6 +139,28 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     stopped = decryption.decrypt(counting, control) == SearchResult::kCancelled;
   }
   Ranker* ranker = ranking ? &ranking->finish() : nullptr;
+  // A search of `searched` with this share, on one thread, stopped after
+  // `steps` steps; whether the ranker holds a decoding after it.
+  auto bounded = [&](std::span<const Word* const> searched, double share, uint64_t steps) {
+    const Decryption wider(searched, share, options.known, &prepared);
+    std::atomic<bool> stop{false};
+    const Stopper::Target target(stopper, &stop);
+    SearchControl one = control;
+    one.cancel = &stop;
+    one.helperThread = false;
+    one.progress = [&](const SearchProgress& p) {
+      if (p.steps >= steps) stop = true;
+    };
+    ranker->startSearch();
+    wider.decrypt(counting, one);
+    stopped = stopper.fired();
+    return !ranker->best(1).empty();
+  };
+  if (ranker && !stopped && !words.quotation.empty()) {
+    // The quotation alone, its attribution left to the ranking: for a name
+    // that no list has.
+    bounded(words.quotation, options.skipFraction, kAttributionFreeSteps);
+  }
   if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
       decryption.skipBudget() >= 0) {
     std::function<void()> starting;
@@ -119,6 +170,19 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
                      counting, *ranker, *model, &tables.words, stopper, control, starting});
     stopped = wider.stopped;
     result.widerSteps = wider.steps;
+  }
+  if (ranker && options.widen && !stopped && ranker->best(1).empty()) {
+    // Nothing fitted: wider shares, one after another, until one finds a key.
+    for (double share = options.skipFraction + kWiderShareStep; !stopped;
+         share += kWiderShareStep) {
+      share = std::min(share, 1.0);
+      if (bounded(parsed->order, share, kWiderShareSteps)) {
+        result.method = AnswerMethod::kWiderShare;
+        result.skipUsed = share;
+        break;
+      }
+      if (share >= 1.0) break;
+    }
   }
   watch.stop();
 

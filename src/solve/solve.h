@@ -89,6 +89,13 @@ struct SolveOptions {
   const SentenceJudge* sentence = nullptr;
 };
 
+// How a ranked solve got its decodings.
+enum class AnswerMethod {
+  kSearch,      // the key search within the skip share (and the wider searches)
+  kWiderShare,  // nothing fitted within the share: a wider one (SolveResult::skipUsed)
+  kClimb,       // nothing fitted at all: the key climber's likeliest key, word breaks kept
+};
+
 // How sure a ranked solve is of its first decoding.
 struct Confidence {
   // Its lead over the second (log10, the association included where it was
@@ -113,7 +120,17 @@ struct SolveResult {
   std::optional<Confidence> confidence;  // only when ranked with word breaks
   // The name of the sentence model that settled the order, where one did.
   std::string sentenceModel;
+  AnswerMethod method = AnswerMethod::kSearch;
+  double skipUsed = 0;  // the share of words that were allowed to stay unmatched
 };
+
+// How the decodings were got, in words for a terminal; empty for the search
+// within the share asked for.
+std::string answerMethodText(const SolveResult& result);
+
+// The skip shares a ranked solve tries, one after another, when nothing
+// fits within the share asked for: this much more each time, up to all.
+inline constexpr double kWiderShareStep = 0.1;
 
 // REQUIRES: model is not null when order is kLikely; the tables and model
 // outlive the call. A model still loading (loadInBackground) is waited for

@@ -25,6 +25,14 @@ Word::Word(std::string_view text, const WordTable& wordList, const WordTable& co
   possibleWords_ = *cached;
 }
 
+Word::Word(std::string_view text, std::shared_ptr<const CandidateCache::List> candidates,
+           const WordTable& wordList, const WordTable& contractionsList)
+    : word_(text),
+      possibleWords_(std::move(candidates)),
+      pattern_(findPattern(word_)),
+      wordList_(wordList),
+      contractionsList_(contractionsList) {}
+
 int Word::apostropheCase() const {
   if (!contraction_) return 0;
   const size_t pos = static_cast<size_t>(pos_);

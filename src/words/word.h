@@ -40,6 +40,11 @@ class Word {
   // REQUIRES: both tables (and the cache, if any) outlive the Word.
   Word(std::string_view text, const WordTable& wordList, const WordTable& contractionsList,
        CandidateCache* cache = nullptr);
+  // A word whose candidates are given (each of the word's pattern), not
+  // looked up: the ranked path's names and initials. REQUIRES: `text` has
+  // no apostrophe; the candidates' texts outlive the Word.
+  Word(std::string_view text, std::shared_ptr<const CandidateCache::List> candidates,
+       const WordTable& wordList, const WordTable& contractionsList);
 
   // "Word: " + the cipher word + ", Possibilities: " + each candidate and a blank.
   [[nodiscard]] std::string toString() const;
