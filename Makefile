@@ -79,7 +79,8 @@ bench: deps-bench
 # Each fuzz target runs for FUZZ_SECONDS, starting from its seed corpus in
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = crack console number word_lists line_reader request nobreaks wordnet trie_file
+FUZZ_TARGETS = crack console number word_lists line_reader request nobreaks wordnet trie_file \
+  connection
 FUZZ_DIR = $(abspath $(FUZZ_BUILD))
 
 fuzz: export CXX := clang++
