@@ -8,6 +8,7 @@
 #include <cctype>
 #include <csignal>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -225,6 +226,14 @@ struct WebServer::Impl {
   // its thread is done.
   std::map<SearchQueue::Ticket, std::shared_ptr<SearchJob>> jobs;
   std::optional<net::signal_set> signals;
+  // Whether the ends of searches may still be posted to the network thread:
+  // not once the server is going away, as a search may end only while its
+  // last owner is dropped then.
+  struct Ends {
+    std::mutex mutex;
+    bool open = true;
+  };
+  const std::shared_ptr<Ends> ends = std::make_shared<Ends>();
 };
 
 const std::array<WebServer::Impl::Route, 4> WebServer::Impl::kRoutes = {{
@@ -320,7 +329,9 @@ SearchQueue::GiveWay WebServer::Impl::begin(const SearchPtr& s, SearchQueue::Tic
   SolveService::Started started =
       service.start(std::move(s->request), s->stream ? std::optional(kStreamTick) : std::nullopt,
                     // On the searching thread: the end is taken on the network thread.
-                    [this, ticket, weak = std::weak_ptr(s)] {
+                    [this, gate = ends, ticket, weak = std::weak_ptr(s)] {
+                      std::lock_guard lock(gate->mutex);
+                      if (!gate->open) return;
                       net::post(http.context(), [this, ticket, weak] { ended(ticket, weak); });
                     });
   if (!started.job) {
@@ -435,7 +446,10 @@ void WebServer::Impl::encrypt(const Connection& c, const HttpRequest& request) {
 
 WebServer::WebServer(SolveService& service) : impl_(std::make_unique<Impl>(service)) {}
 
-WebServer::~WebServer() = default;
+WebServer::~WebServer() {
+  std::lock_guard lock(impl_->ends->mutex);
+  impl_->ends->open = false;
+}
 
 int WebServer::bind(const std::string& host, int port) {
   const int bound = impl_->http.bind(host, port);
