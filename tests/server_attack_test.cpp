@@ -379,6 +379,9 @@ TEST(ServerAttack, TwoClientsThatNeverReadHoldNoSolvingFromOthers) {
 
 TEST(ServerAttack, OutOfDescriptorsTheOldestWaitingConnectionMakesRoom) {
   Server server;
+  // Served once before, as a server in use has been; a sanitized build's
+  // first check of each type takes descriptors of its own.
+  expectServed(server.port());
   // As `ulimit -n 128` would have started it.
   const rlimit low{128, 128};
   ASSERT_EQ(prlimit(server.child().pid(), RLIMIT_NOFILE, &low, nullptr), 0);

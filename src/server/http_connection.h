@@ -174,6 +174,7 @@ class BasicHttpConnection : public std::enable_shared_from_this<BasicHttpConnect
   boost::asio::steady_timer ticker_;
   std::chrono::milliseconds interval_{0};
   std::function<bool()> tick_;
+  bool ticking_ = false;
   size_t drained_ = 0;
 };
 

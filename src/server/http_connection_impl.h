@@ -246,10 +246,12 @@ void BasicHttpConnection<Stream>::scheduleTick() {
   ticker_.expires_after(interval_);
   ticker_.async_wait([self = this->shared_from_this()](boost::beast::error_code error) {
     if (error || !self->open()) return;
-    self->guarded([&] {
-      if (self->tick_()) return self->scheduleTick();
-      self->tick_ = nullptr;
-    });
+    bool again = false;
+    self->ticking_ = true;
+    self->guarded([&] { again = self->tick_(); });
+    self->ticking_ = false;
+    if (again && self->open()) return self->scheduleTick();
+    self->tick_ = nullptr;
   });
 }
 
@@ -272,6 +274,9 @@ void BasicHttpConnection<Stream>::close() {
   const auto self = this->shared_from_this();  // the callback may drop the last owner
   Ops::close(stream_);
   ticker_.cancel();
+  // What the ticks hold may hold the connection: let go of it now, or once
+  // the tick that closed it has returned.
+  if (!ticking_) tick_ = nullptr;
   if (auto closed = std::move(closed_)) {
     closed_ = nullptr;
     closed(this);
