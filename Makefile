@@ -103,7 +103,7 @@ bench: deps-bench
 # tests/fuzz/corpus; what it finds new is kept in $(FUZZ_BUILD)/corpus.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = crack console number word_lists line_reader request nobreaks wordnet trie_file hub \
-  sentence_model
+  sentence_model connection
 FUZZ_DIR = $(abspath $(FUZZ_BUILD))
 
 fuzz: export CXX := clang++

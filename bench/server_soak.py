@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Soak test of `quillenbrooke serve` under slow and busy clients.
 
-    bench/server_soak.py [PROGRAM] [--seconds 60] [--slow 200] [--busy 20]
+    bench/server_soak.py [PROGRAM] [--seconds 60] [--slow 200] [--busy 20] [--squat 2]
 
 Starts PROGRAM (default build/quillenbrooke) with `serve --port 0`, then for
 the given time holds SLOW connections that send a header byte a second
-(opening a new one whenever the server cuts one off), while BUSY clients ask
-for the page and solve a short cryptogram in turn, as fast as they are
-answered. Reports the page's and the solve's latency, the answers by status,
+(opening a new one whenever the server cuts one off) and SQUAT clients that
+stream a two-minute search and never read a byte of it (asking again as
+soon as the server ends their stream), while BUSY clients ask for the page
+and solve a short cryptogram in turn, as fast as they are answered.
+Reports the page's and the solve's latency, the answers by status, how
+often the squatting streams were ended,
 the server's resident memory before and after, and how long it takes to exit
 after SIGTERM with the slow connections still attached. Loopback only; it
 stops by itself.
@@ -16,6 +19,7 @@ stops by itself.
 import argparse
 import json
 import os
+import select
 import signal
 import socket
 import statistics
@@ -25,6 +29,7 @@ import threading
 import time
 
 CRYPTOGRAM = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN."
+ENDLESS = "QW ER TY UI OP AS DF GH JK ZX"  # a search that runs for minutes
 TIMEOUT = 30  # seconds, for any one answer
 
 
@@ -48,6 +53,9 @@ def ask(port, request):
                 if not chunk:
                     break
                 data += chunk
+        # Interim answers (100 Continue) are passed over.
+        while data.startswith(b"HTTP/1.1 1") and b"\r\n\r\n" in data:
+            data = data.split(b"\r\n\r\n", 1)[1]
         status = int(data.split(b" ", 2)[1]) if data.startswith(b"HTTP/1.1 ") else None
     except OSError:
         status = None
@@ -110,6 +118,65 @@ class SlowClients:
             s.close()
 
 
+class Squatters:
+    """Clients that stream a long search and never read it; each asks again
+    once the server has ended its stream (its side shut)."""
+
+    def __init__(self, port, count):
+        self.port = port
+        self.count = count
+        self.sockets = []
+        self.ended = 0
+        self.refused = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+
+    def open_one(self):
+        body = json.dumps({"cryptogram": ENDLESS, "timeLimit": 120}).encode()
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT)
+        s.sendall(
+            (
+                f"POST /api/solve/stream HTTP/1.1\r\nHost: 127.0.0.1:{self.port}\r\n"
+                f"Content-Type: application/json\r\nContent-Length: {len(body)}\r\n\r\n"
+            ).encode()
+            + body
+        )
+        return s
+
+    def run(self):
+        while not self.stop.is_set():
+            poller = select.poll()
+            for s in self.sockets:
+                poller.register(s, select.POLLRDHUP)
+            for fd, _ in poller.poll(500):
+                i = next(i for i, s in enumerate(self.sockets) if s.fileno() == fd)
+                try:  # a look at the status line, which leaves it unread
+                    head = self.sockets[i].recv(12, socket.MSG_PEEK)
+                except OSError:
+                    head = b""
+                if head.startswith(b"HTTP/1.1 503"):
+                    self.refused += 1
+                else:
+                    self.ended += 1
+                self.sockets[i].close()
+                try:
+                    self.sockets[i] = self.open_one()
+                except OSError:
+                    pass
+
+    def start(self):
+        self.sockets = [self.open_one() for _ in range(self.count)]
+        self.thread.start()
+
+    def halt(self):
+        self.stop.set()
+        self.thread.join()
+
+    def close(self):
+        for s in self.sockets:
+            s.close()
+
+
 def busy_client(port, until, results, lock):
     requests = [("page", page_request(port)), ("solve", solve_request(port))]
     turn = 0
@@ -138,6 +205,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--slow", type=int, default=200)
     parser.add_argument("--busy", type=int, default=20)
+    parser.add_argument("--squat", type=int, default=2)
     args = parser.parse_args()
 
     server = subprocess.Popen(
@@ -152,6 +220,8 @@ def main():
 
         slow = SlowClients(port, args.slow)
         slow.start()
+        squatters = Squatters(port, args.squat)
+        squatters.start()
         results = []
         lock = threading.Lock()
         until = time.monotonic() + args.seconds
@@ -168,10 +238,18 @@ def main():
         for t in busy:
             t.join()
         slow.halt()
+        squatters.halt()
         after = resident_kb(server.pid)
 
-        print(f"{args.slow} slow connections, {args.busy} busy clients, {args.seconds:.0f} s")
+        print(
+            f"{args.slow} slow connections, {args.squat} squatting streams, "
+            f"{args.busy} busy clients, {args.seconds:.0f} s"
+        )
         print(f"slow connections cut off by the header deadline and opened again: {slow.reopened}")
+        print(
+            f"squatting streams ended by the server: {squatters.ended}; "
+            f"refused (503): {squatters.refused}"
+        )
         for name in ("page", "solve"):
             answers = [r for r in results if r[0] == name]
             statuses = {}
@@ -181,12 +259,13 @@ def main():
             print(f"{name}: {summary(ok)}; statuses {dict(sorted(statuses.items(), key=str))}")
         print(f"resident memory: {before} KB before, peak {peak} KB, {after} KB after")
 
-        # Stop it with the slow connections still attached.
+        # Stop it with the slow connections and the squatters still attached.
         start = time.monotonic()
         server.send_signal(signal.SIGTERM)
         status = server.wait(timeout=TIMEOUT)
         print(f"SIGTERM: exit status {status} after {1000 * (time.monotonic() - start):.0f} ms")
         slow.close()
+        squatters.close()
         return 0 if status == 0 else 1
     finally:
         if server.poll() is None:

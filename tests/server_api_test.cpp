@@ -4,8 +4,10 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -417,72 +419,80 @@ TEST(Server, StreamsProgressThenTheResult) {
             kLong.size());
 }
 
-// Posts a quick solve until it gets `status`; false if it never does.
-bool solveUntil(const Server& server, int status) {
-  const auto deadline = std::chrono::steady_clock::now() + kWait / 2;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto r = server.post("/api/solve", solveBody(kFail, R"("top": 1)"));
-    if (r && r->status == status) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// A search that would run for two minutes, on a client of its own, until
-// the client hangs up. Turned away while the slots are taken, it asks again.
+// A search that would run for two minutes, streamed to a client of its own
+// that reads it, until the search gives way or the client hangs up.
 class HeldSearch {
  public:
-  HeldSearch(const Server& server, const std::string& path)
-      : client_(server.client()), thread_([this, path] {
-          for (;;) {
-            const auto r = client_->Post(path.c_str(), solveBody(kEndless, R"("timeLimit": 120)"),
-                                         "application/json");
-            if (!r || r->status != 503 || stopped_) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
+  explicit HeldSearch(const Server& server)
+      : client_(server.client()), thread_([this] {
+          httplib::Request request;
+          request.method = "POST";
+          request.path = "/api/solve/stream";
+          request.body = solveBody(kEndless, R"("timeLimit": 120)");
+          request.set_header("Content-Type", "application/json");
+          request.content_receiver = [this](const char* data, size_t size, uint64_t, uint64_t) {
+            std::lock_guard lock(mutex_);
+            stream_.append(data, size);
+            changed_.notify_all();
+            return true;
+          };
+          client_->send(request);
+          std::lock_guard lock(mutex_);
+          done_ = true;
+          changed_.notify_all();
         }) {}
   ~HeldSearch() {
     if (thread_.joinable()) hangUp();
   }
-  // REQUIRES: the search is running.
+  // Waits until the search has begun: its stream has sent something.
+  void waitUntilBegun() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kWait, [this] { return !stream_.empty() || done_; });
+  }
+  // The whole stream, once the server has ended it.
+  std::string stream() {
+    thread_.join();
+    return stream_;
+  }
   void hangUp() {
-    stopped_ = true;
     client_->stop();
     thread_.join();
   }
 
  private:
   std::unique_ptr<httplib::Client> client_;
-  std::atomic<bool> stopped_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string stream_;
+  bool done_ = false;
   std::thread thread_;
 };
 
-TEST(Server, TwoSearchesAtMostAndEachEndsWhenItsClientGoes) {
+TEST(Server, ASolveWaitsItsTurnAndTheOldestSearchGivesWayToIt) {
   Server server;
-  HeldSearch streamed(server, "/api/solve/stream");
-  HeldSearch plain(server, "/api/solve");
-
-  // A third search is refused, with a hint when to try again; the page and
-  // encrypting need no search.
-  ASSERT_TRUE(solveUntil(server, 503));
-  const auto busy = server.post("/api/solve/stream", solveBody(kFail));
-  ASSERT_TRUE(busy);
-  EXPECT_EQ(busy->status, 503);
-  EXPECT_FALSE(busy->get_header_value("Retry-After").empty());
-  EXPECT_NE(bodyOf(busy)["error"].get<std::string>().find("busy"), std::string::npos);
+  HeldSearch oldest(server);
+  oldest.waitUntilBegun();
+  HeldSearch younger(server);
+  younger.waitUntilBegun();
+  // Both slots are taken: a third solve waits, and the oldest search, once
+  // it has had its share, stops for it with its likeliest so far.
+  const auto solved = server.post("/api/solve", solveBody(kFail, R"("top": 1)"));
+  ASSERT_TRUE(solved);
+  EXPECT_EQ(solved->status, 200) << solved->body;
+  EXPECT_EQ(bodyOf(solved)["solutions"][0]["text"], kFailPlain);
+  EXPECT_EQ(bodyOf(solved)["complete"], true);
+  EXPECT_FALSE(bodyOf(solved).contains("reason"));
+  const auto events = eventsOf(oldest.stream());
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().first, "result");
+  const json& result = events.back().second;
+  EXPECT_EQ(result["complete"], false);
+  EXPECT_NE(result["reason"].get<std::string>().find("other searches were waiting"),
+            std::string::npos)
+      << result;
+  // The page and encrypting never wait.
   EXPECT_EQ(server.client()->Get("/")->status, 200);
   EXPECT_EQ(server.post("/api/encrypt", R"({"text": "abc"})")->status, 200);
-
-  // The plain search's client hangs up: its search ends long before its
-  // limit, and a slot is free again while the stream goes on.
-  plain.hangUp();
-  EXPECT_TRUE(solveUntil(server, 200));
-
-  // The same for the stream, while another plain search holds a slot.
-  HeldSearch another(server, "/api/solve");
-  ASSERT_TRUE(solveUntil(server, 503));
-  streamed.hangUp();
-  EXPECT_TRUE(solveUntil(server, 200));
 }
 
 TEST(Server, TwentySolvesAtOnceAllGetAnAnswer) {
@@ -521,7 +531,7 @@ TEST(Server, TwentySolvesAtOnceAllGetAnAnswer) {
   std::cerr << "twenty at once: " << counts[200] << " solved, " << counts[503] << " refused\n";
   // The server is still up, and solves.
   EXPECT_EQ(server.client()->Get("/")->status, 200);
-  EXPECT_TRUE(solveUntil(server, 200));
+  EXPECT_EQ(server.post("/api/solve", solveBody(kFail, R"("top": 1)"))->status, 200);
 }
 
 TEST(Server, AModelThatCannotBeLoadedIsAnErrorAndTheServerStaysUp) {
@@ -551,10 +561,11 @@ TEST(Server, AModelThatCannotBeLoadedIsAnErrorAndTheServerStaysUp) {
 TEST(Server, StopsCleanlyOnSigtermAndCtrlC) {
   for (const int signal : {SIGTERM, SIGINT}) {
     Server server;
-    // Two searches are running, one of them streamed, when the signal comes.
-    HeldSearch streamed(server, "/api/solve/stream");
-    HeldSearch plain(server, "/api/solve");
-    ASSERT_TRUE(solveUntil(server, 503));
+    // Two searches are running when the signal comes.
+    HeldSearch first(server);
+    HeldSearch second(server);
+    first.waitUntilBegun();
+    second.waitUntilBegun();
     server.child().signal(signal);
     EXPECT_EQ(server.child().wait(kWaitMillis), 0) << signal;
     // Its connections are closed: nothing listens any more.

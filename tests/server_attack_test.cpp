@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -66,8 +68,13 @@ class Server {
 // while.
 class Socket {
  public:
-  explicit Socket(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+  // With receiveBuffer, the client's buffer is that small (as the system
+  // allows).
+  explicit Socket(int port, int receiveBuffer = 0) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
     if (fd_ < 0) throw std::runtime_error("no socket");
+    if (receiveBuffer > 0) {
+      setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
     const timeval limit{kWaitMillis / 1000, 0};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -140,7 +147,7 @@ Response parse(const std::string& raw) {
   size_t start = 0;
   for (;;) {
     const size_t end = raw.find("\r\n\r\n", start);
-    if (end == std::string::npos || raw.compare(start, 9, "HTTP/1.1 ") != 0) return r;
+    if (end == std::string::npos || raw.compare(start, 7, "HTTP/1.") != 0) return r;
     r.status = std::stoi(raw.substr(start + 9, 3));
     r.head = raw.substr(start, end - start);
     r.body = raw.substr(end + 4);
@@ -223,13 +230,55 @@ TEST(ServerAttack, EachRequestGetsItsStatus) {
        431, "headers are over 16 KB", "", ""},
       {"a request line without a version", "GET /\r\n\r\n", false, 400, "could not be read", "",
        ""},
+      {"a content type in other case",
+       request(port, "POST", "/api/solve", "Content-Type: Multipart/Form-Data; boundary=b\r\n",
+               form),
+       false, 415, "not multipart/form-data", "", ""},
+      {"a form type in the second header",
+       request(port, "POST", "/api/solve", json + formType, form), false, 415,
+       "not multipart/form-data", "", ""},
+      {"identity in other case",
+       request(port, "POST", "/api/encrypt", json + "Content-Encoding: Identity\r\n",
+               R"({"text": "abc"})"),
+       false, 200, "\"cryptogram\"", "", ""},
+      {"identity, then gzip in another header",
+       request(port, "POST", "/api/encrypt",
+               json + "Content-Encoding: identity\r\nContent-Encoding: GZip\r\n", "xxxx"),
+       false, 415, "not as gzip", "", ""},
+      {"gzip after identity in one header",
+       request(port, "POST", "/api/encrypt", json + "Content-Encoding: identity, gzip\r\n", "xxxx"),
+       false, 415, "not as gzip", "", ""},
+      {"an absolute-form target naming the server",
+       "GET http://127.0.0.1:" + std::to_string(port) +
+           "/ HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n",
+       false, 200, "<title>Quillenbrooke", "", ""},
+      {"an absolute-form target without a Host header",
+       "POST HTTP://localhost:" + std::to_string(port) + "/api/encrypt HTTP/1.1\r\n" + json +
+           "Content-Length: 15\r\n\r\n{\"text\": \"abc\"}",
+       false, 200, "\"cryptogram\"", "", ""},
+      {"an absolute-form target naming another host",
+       "GET http://example.com/ HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n",
+       false, 403, "answers only to", "", ""},
+      {"an HTTP/1.0 solve, then a half-close",
+       "POST /api/solve HTTP/1.0\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\n" + json +
+           "Content-Length: " + std::to_string(kFail.size() + 18) + "\r\n\r\n{\"cryptogram\": \"" +
+           kFail + "\"}",
+       true, 200, kFailPlain, "HTTP/1.0 200", ""},
       {"a malformed chunked body",
        request(port, "POST", "/api/encrypt", json + "Transfer-Encoding: chunked\r\n") + "zz\r\n",
        false, 400, "could not be read", "", ""},
   };
   for (const Case& c : cases) {
-    const Response r = ask(port, c.request, c.halfClose);
+    Socket s(port);
+    s.send(c.request);
+    if (c.halfClose) s.shutdownWrite();
+    const std::string raw = s.readAll();
+    const Response r = parse(raw);
     EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.head << "\n" << r.body;
+    // An HTTP/1.0 client is never sent an interim answer, which it would not know.
+    if (c.request.find(" HTTP/1.0\r\n") != std::string::npos) {
+      EXPECT_TRUE(raw.starts_with("HTTP/1.0 ")) << c.name << ": " << raw;
+    }
     EXPECT_NE(r.body.find(c.inBody), std::string::npos) << c.name << ": " << r.body;
     EXPECT_NE(r.head.find(c.inHead), std::string::npos) << c.name << ": " << r.head;
     if (!c.notInHead.empty()) {
@@ -258,6 +307,92 @@ void expectServed(int port) {
                         "{\"cryptogram\": \"" + kFail + "\", \"top\": 1}"));
   EXPECT_EQ(solved.status, 200) << solved.body;
   EXPECT_NE(solved.body.find(kFailPlain), std::string::npos) << solved.body;
+}
+
+TEST(ServerAttack, NoRequestEndsTheServer) {
+  Server server;
+  const std::string chunked = "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string huge(40000, 'a');
+  // A chunk extension, and a trailer, each past the read buffer; neither
+  // needs a Host header, as they are read before it is looked at.
+  for (const std::string& attack : {chunked + "1;" + huge + "\r\nx\r\n0\r\n\r\n",
+                                    chunked + "1\r\nx\r\n0\r\nX-T: " + huge + "\r\n\r\n"}) {
+    const Response r = ask(server.port(), attack);
+    EXPECT_TRUE(r.status == 431 || r.status == 400) << r.head;
+    expectServed(server.port());
+  }
+}
+
+TEST(ServerAttack, AStreamToAnHttp10ClientEndsByClosing) {
+  Server server;
+  const std::string body = "{\"cryptogram\": \"" + kFail + "\", \"top\": 1}";
+  const Response r = ask(server.port(),
+                         "POST /api/solve/stream HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+                         "Content-Type: application/json\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_TRUE(r.head.starts_with("HTTP/1.0 200")) << r.head;
+  EXPECT_EQ(r.head.find("Transfer-Encoding"), std::string::npos) << r.head;
+  EXPECT_EQ(r.head.find("Content-Length"), std::string::npos) << r.head;
+  // The bare events, the result last.
+  EXPECT_TRUE(r.body.starts_with("event: ")) << r.body;
+  EXPECT_TRUE(r.body.ends_with("}\n\n")) << r.body;
+  EXPECT_NE(r.body.rfind("event: result\ndata: "), std::string::npos) << r.body;
+  EXPECT_NE(r.body.find(kFailPlain), std::string::npos) << r.body;
+}
+
+// A stream solve that would run for two minutes, from a client that reads
+// nothing of it; once the server has begun it.
+std::unique_ptr<Socket> squatter(int port) {
+  auto s = std::make_unique<Socket>(port);
+  s->send(request(port, "POST", "/api/solve/stream", "Content-Type: application/json\r\n",
+                  R"({"cryptogram": "QW ER TY UI OP AS DF GH JK ZX", "timeLimit": 120})"));
+  if (!s->readable(kWaitMillis)) throw std::runtime_error("the stream did not begin");
+  return s;
+}
+
+TEST(ServerAttack, TwoClientsThatNeverReadHoldNoSolvingFromOthers) {
+  Server server;
+  auto first = squatter(server.port());
+  auto second = squatter(server.port());
+  std::vector<int64_t> millis;
+  for (int i = 0; i < 10; ++i) {
+    const auto began = Clock::now();
+    const Response solved =
+        ask(server.port(),
+            request(server.port(), "POST", "/api/solve", "Content-Type: application/json\r\n",
+                    "{\"cryptogram\": \"" + kFail + "\", \"top\": 1}"));
+    millis.push_back(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count());
+    EXPECT_EQ(solved.status, 200) << solved.head;
+    EXPECT_NE(solved.body.find(kFailPlain), std::string::npos) << solved.body;
+  }
+  std::sort(millis.begin(), millis.end());
+  std::cerr << "solves beside two squatters: median " << millis[millis.size() / 2] << " ms, most "
+            << millis.back() << " ms\n";
+  // The older one gave way to the first solve, and its stream ended with
+  // why; then one slot was free for the others.
+  const std::string stream = first->readAll();
+  EXPECT_NE(stream.find("\"reason\":\"other searches were waiting"), std::string::npos)
+      << stream.substr(stream.size() - std::min<size_t>(stream.size(), 1000));
+  EXPECT_TRUE(stream.ends_with("0\r\n\r\n")) << "the stream ends";
+}
+
+TEST(ServerAttack, OutOfDescriptorsTheOldestWaitingConnectionMakesRoom) {
+  Server server;
+  // Served once before, as a server in use has been; a sanitized build's
+  // first check of each type takes descriptors of its own.
+  expectServed(server.port());
+  // As `ulimit -n 128` would have started it.
+  const rlimit low{128, 128};
+  ASSERT_EQ(prlimit(server.child().pid(), RLIMIT_NOFILE, &low, nullptr), 0);
+  auto clients = slowClients(server.port(), 300);
+  const auto began = Clock::now();
+  const Response page = ask(server.port(), request(server.port(), "GET", "/"));
+  std::cerr << "a page past 300 trickling clients under 128 descriptors: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count()
+            << " ms\n";
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(clients.front()->closedByServer(kWaitMillis));
 }
 
 TEST(ServerAttack, TricklingClientsStarveNoOneAndAreCutOffAtTheHeaderDeadline) {
@@ -327,11 +462,15 @@ TEST(ServerAttack, SigtermEndsEveryConnectionAndSearchAndExitsZero) {
   Socket partBody(server.port());
   partBody.send(request(server.port(), "POST", "/api/encrypt", "Content-Length: 100\r\n") +
                 "{\"text\"");
-  Socket stream(server.port());
-  stream.send(request(server.port(), "POST", "/api/solve/stream",
-                      "Content-Type: application/json\r\n",
-                      R"({"cryptogram": "QW ER TY UI OP AS DF GH JK ZX", "timeLimit": 120})"));
-  ASSERT_TRUE(stream.readable(kWaitMillis));
+  auto stream = squatter(server.port());
+  // A stream that fills a client's small buffer and stalls, every write
+  // of it waiting.
+  Socket stalled(server.port(), 1);
+  const std::string many =
+      R"({"cryptogram": "ABCDE FGHIJ KLMNO PQRST", "top": 100, "timeLimit": 120})";
+  stalled.send(request(server.port(), "POST", "/api/solve/stream",
+                       "Content-Type: application/json\r\n", many));
+  ASSERT_TRUE(stalled.readable(kWaitMillis));
   const auto signalled = Clock::now();
   server.child().signal(SIGTERM);
   EXPECT_EQ(server.child().wait(kWaitMillis), 0);
@@ -341,7 +480,8 @@ TEST(ServerAttack, SigtermEndsEveryConnectionAndSearchAndExitsZero) {
       << " ms after SIGTERM\n";
   for (auto& c : clients) EXPECT_TRUE(c->closedByServer(kWaitMillis));
   EXPECT_TRUE(partBody.closedByServer(kWaitMillis));
-  EXPECT_TRUE(stream.closedByServer(kWaitMillis));
+  EXPECT_TRUE(stream->closedByServer(kWaitMillis));
+  EXPECT_TRUE(stalled.closedByServer(kWaitMillis));
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <condition_variable>
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
+#include <vector>
 
+#include "server/search_queue.h"
 #include "server/search_slots.h"
 #include "server/solve_service.h"
 #include "server/web_server.h"
@@ -41,17 +46,83 @@ TEST(SearchSlots, AtMostTheLimitAndAStopCancelsAll) {
   EXPECT_FALSE(slots.acquire());  // none after a stop, free or not
 }
 
+TEST(SearchQueue, TurnsInOrderAndSearchesGiveWayWhileOthersWait) {
+  boost::asio::io_context io;
+  SearchQueue queue(io.get_executor(), {2, 2, std::chrono::milliseconds(50)});
+  std::vector<std::string> events;
+  // A search that begins, and gives way when asked by ending at once.
+  const auto search = [&](const std::string& name) {
+    return [&, name](SearchQueue::Ticket ticket) -> SearchQueue::GiveWay {
+      events.push_back(name + " begins");
+      return [&, name, ticket](const std::string& reason) {
+        events.push_back(name + " gives way: " + reason);
+        boost::asio::post(io, [&queue, ticket] { queue.leave(ticket); });
+      };
+    };
+  };
+  const SearchQueue::Ticket a = queue.enter(search("a"));
+  const SearchQueue::Ticket b = queue.enter(search("b"));
+  EXPECT_EQ(queue.running(), 2u);
+  queue.stalled(b);  // nobody waits: b goes on
+  EXPECT_EQ(events.size(), 2u);
+  // c waits; b, whose client reads nothing, gives way at once, a once it
+  // has had its share.
+  const SearchQueue::Ticket c = queue.enter(search("c"));
+  const SearchQueue::Ticket d = queue.enter(search("d"));
+  EXPECT_EQ(queue.enter(search("e")), 0u) << "the queue is full";
+  ASSERT_TRUE(a && b && c && d);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[2], "b gives way: its client was not reading, and others were waiting");
+  // Runs the queue's work until there are `count` events.
+  const auto runUntil = [&](size_t count) {
+    while (events.size() < count && io.run_one()) {
+    }
+  };
+  runUntil(4);  // b's end: c begins
+  EXPECT_EQ(events.back(), "c begins");
+  runUntil(5);  // a's share is over
+  EXPECT_EQ(events.back(), "a gives way: other searches were waiting after 0.05 s");
+  runUntil(6);  // a's end: d begins
+  EXPECT_EQ(events.back(), "d begins");
+  // Nobody waits any more: c and d run on.
+  queue.leave(d);
+  io.poll();
+  EXPECT_EQ(events.size(), 6u);
+  EXPECT_EQ(queue.running(), 1u);
+  EXPECT_EQ(queue.waiting(), 0u);
+}
+
+// The searches of "WAIT" running now, which a test can wait for.
+class Running {
+ public:
+  void change(int by) {
+    std::lock_guard lock(mutex_);
+    count_ += by;
+    changed_.notify_all();
+  }
+  // Whether `count` run within a minute.
+  bool waitFor(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return count_ == count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
 // A solver that the test steers by the cryptogram: "BOOM" runs out of
 // memory, "WAIT" searches until it is cancelled; anything else is solved at
 // once as itself.
-SolveResult fakeSolve(std::string_view cryptogram, const SolveOptions& options,
-                      std::atomic<int>& waiting) {
+SolveResult fakeSolve(std::string_view cryptogram, const SolveOptions& options, Running& waiting) {
   if (cryptogram == "BOOM") throw std::bad_alloc();
   SolveResult result;
   if (cryptogram == "WAIT") {
-    ++waiting;
+    waiting.change(1);
+    // The real search too looks at its cancel flag between steps.
     while (!options.cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    --waiting;
+    waiting.change(-1);
     result.complete = false;
     result.cancelled = true;
     return result;
@@ -97,7 +168,9 @@ class InProcess {
     return client.Post(path.c_str(), json{{"cryptogram", cryptogram}}.dump(), "application/json");
   }
 
-  std::atomic<int> waiting{0};
+  [[nodiscard]] int port() const { return port_; }
+
+  Running waiting;
 
  private:
   SolveService service_;
@@ -146,14 +219,50 @@ TEST(ServerSearch, TheModelLoadsAtTheFirstSolveAndAgainAfterAFailure) {
   EXPECT_EQ(loads, 2);  // loaded once it worked, then shared
 }
 
+TEST(ServerSearch, ASearchEndsWhenItsClientHangsUp) {
+  InProcess server;
+  httplib::Client client("127.0.0.1", server.port());
+  std::thread asking(
+      [&] { client.Post("/api/solve", R"({"cryptogram": "WAIT"})", "application/json"); });
+  ASSERT_TRUE(server.waiting.waitFor(1));
+  client.stop();
+  asking.join();
+  EXPECT_TRUE(server.waiting.waitFor(0));
+}
+
+TEST(ServerSearch, TheOldestSearchGivesWayToOneWaitingAndSaysWhy) {
+  InProcess server;
+  std::optional<httplib::Result> oldest;
+  std::optional<httplib::Result> younger;
+  std::thread a([&] { oldest.emplace(server.post("/api/solve", "WAIT")); });
+  ASSERT_TRUE(server.waiting.waitFor(1));
+  std::thread b([&] { younger.emplace(server.post("/api/solve", "WAIT")); });
+  ASSERT_TRUE(server.waiting.waitFor(2));
+  const auto next = server.post("/api/solve", "NEXT");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200) << next->body;
+  a.join();
+  ASSERT_TRUE(oldest && *oldest);
+  EXPECT_EQ((*oldest)->status, 200);
+  const json gaveWay = json::parse((*oldest)->body);
+  EXPECT_EQ(gaveWay["complete"], false);
+  EXPECT_EQ(gaveWay["reason"], "other searches were waiting after 2 s");
+  // One gave way for the one waiting; the other ran on, until the stop.
+  EXPECT_TRUE(server.waiting.waitFor(1));
+  server.stop();
+  b.join();
+  ASSERT_TRUE(younger && *younger);
+  EXPECT_FALSE(json::parse((*younger)->body).contains("reason"));
+}
+
 TEST(ServerSearch, AStopCancelsTheRunningSearches) {
   InProcess server;
   std::optional<httplib::Result> plain;
   std::thread a([&] { plain.emplace(server.post("/api/solve", "WAIT")); });
   std::thread b([&] { server.post("/api/solve/stream", "WAIT"); });
-  while (server.waiting < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(server.waiting.waitFor(2));
   server.stop();  // returns only once both searches have ended
-  EXPECT_EQ(server.waiting, 0);
+  EXPECT_TRUE(server.waiting.waitFor(0));
   a.join();
   b.join();
   // The plain solve was answered with what its search had; the stream may

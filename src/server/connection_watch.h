@@ -7,7 +7,7 @@
 // closed socket answers with a reset. So once the client's side is shut,
 // the watch sends an interim "100 Continue", which every HTTP/1.1 client
 // passes over before the answer, and the next look sees the reset if there
-// was one.
+// was one. An HTTP/1.0 client has no interim responses: it is not probed.
 #ifndef QB_SERVER_CONNECTION_WATCH_H_
 #define QB_SERVER_CONNECTION_WATCH_H_
 
@@ -17,7 +17,7 @@ class ConnectionWatch {
  public:
   // REQUIRES: `socket` stays open while the watch is used, and nothing else
   // writes to it meanwhile.
-  explicit ConnectionWatch(int socket) : socket_(socket) {}
+  ConnectionWatch(int socket, bool probe) : socket_(socket), probed_(!probe) {}
 
   // Whether the client has closed its socket, or the connection failed.
   // Never blocks.

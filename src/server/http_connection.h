@@ -1,6 +1,6 @@
 // One HTTP connection of the server, which carries one request: it reads
 // the request within fixed bounds, hands it to the server's handler, writes
-// the answer the handler gives (whole, or as a stream of chunks), and closes.
+// the answer the handler gives (whole, or as a stream), and closes.
 //
 // Nothing a client does can hold it for long or make it large
 // (http_limits.h): the headers must arrive whole within kHeaderDeadline of
@@ -11,6 +11,13 @@
 // A request that cannot be read is refused with the status and a message
 // naming the problem; a connection that runs out of time is closed.
 //
+// Nothing a connection's work throws leaves it: the error is counted
+// (HttpHandlers::failed), answered with a 500 when no byte of an answer has
+// gone yet, and the connection closes; the server goes on.
+//
+// An HTTP/1.0 client is answered in HTTP/1.0: no interim responses, and a
+// stream is the bare body, ended by closing the connection.
+//
 // After the answer the connection shuts its side and reads what the client
 // still sends, for a short while, then closes: closing with unread data
 // would reset the connection, and the client might lose the answer.
@@ -18,6 +25,10 @@
 // Every member is used on the server's one network thread, never elsewhere.
 // The connection costs no thread while it waits; a waiting connection holds
 // its socket, a parser and a read buffer of at most kReadBufferBytes.
+//
+// The class is a template over its stream so that the same code reads
+// from memory in the fuzz target; the server's connections are
+// HttpConnection, over TCP (see StreamOps for what a stream must offer).
 #ifndef QB_SERVER_HTTP_CONNECTION_H_
 #define QB_SERVER_HTTP_CONNECTION_H_
 
@@ -33,8 +44,10 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "server/http_limits.h"
 
@@ -42,30 +55,54 @@ namespace qb {
 
 inline constexpr size_t kReadBufferBytes = 2 * kMaxHeaderBytes;
 
-class HttpConnection;
-
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
-// What the server does with what its connections read.
-struct HttpHandlers {
+// What the connection needs of its stream beyond reading and writing.
+template <typename Stream>
+struct StreamOps;
+
+template <>
+struct StreamOps<boost::beast::tcp_stream> {
+  using Stream = boost::beast::tcp_stream;
+  static Stream make(boost::asio::ip::tcp::socket socket) { return Stream(std::move(socket)); }
+  static void expiresAfter(Stream& s, std::chrono::steady_clock::duration d) { s.expires_after(d); }
+  static void expiresNever(Stream& s) { s.expires_never(); }
+  static void shutdownSend(Stream& s) {
+    boost::beast::error_code ignored;
+    s.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+  }
+  static void close(Stream& s) { s.close(); }
+  static bool isOpen(Stream& s) { return s.socket().is_open(); }
+  // The numeric address the connection came in on.
+  static std::string localAddress(Stream& s);
+};
+
+template <typename Connection>
+struct BasicHttpHandlers {
   size_t maxBodyBytes = 0;
   // A request read whole: the handler answers it, now or later, through the
   // connection.
-  std::function<void(const std::shared_ptr<HttpConnection>&, HttpRequest&)> request;
+  std::function<void(const std::shared_ptr<Connection>&, HttpRequest&)> request;
   // The answer to a request that could not be read: `status` and a message
   // naming the problem.
   std::function<HttpResponse(int status, const std::string& problem)> refusal;
+  // Something the connection's work threw; the connection has ended.
+  std::function<void(std::string_view what)> failed;
 };
 
-class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+template <typename Stream>
+class BasicHttpConnection : public std::enable_shared_from_this<BasicHttpConnection<Stream>> {
  public:
+  using Ops = StreamOps<Stream>;
+  using Handlers = BasicHttpHandlers<BasicHttpConnection>;
+
   // `closed` is called once, when the connection closes. REQUIRES: handlers
   // outlive the connection.
-  HttpConnection(boost::asio::ip::tcp::socket socket, const HttpHandlers& handlers,
-                 std::function<void(HttpConnection*)> closed);
-  HttpConnection(const HttpConnection&) = delete;
-  HttpConnection& operator=(const HttpConnection&) = delete;
+  BasicHttpConnection(Stream stream, const Handlers& handlers,
+                      std::function<void(BasicHttpConnection*)> closed);
+  BasicHttpConnection(const BasicHttpConnection&) = delete;
+  BasicHttpConnection& operator=(const BasicHttpConnection&) = delete;
 
   // Starts reading the request.
   void start();
@@ -73,30 +110,40 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // reading the last bytes before closing. Such a connection may be closed
   // at any time without losing an answer in hand.
   [[nodiscard]] bool idle() const { return state_ != State::answering; }
-  // Closes the socket now; pending reads, writes and ticks end.
+  [[nodiscard]] bool open() { return Ops::isOpen(stream_); }
+  // Closes the stream now; pending reads, writes and waits end.
   void close();
-  // Closes the socket now when idle, else once the answer in hand is
+  // Closes the stream now when idle, else once the answer in hand is
   // written.
   void finish();
 
   // The numeric address the connection came in on.
   [[nodiscard]] const std::string& localAddress() const { return localAddress_; }
-  // The socket, for watching whether the client has gone.
-  [[nodiscard]] int nativeSocket();
+  // The HTTP version of the request: 10 or 11.
+  [[nodiscard]] unsigned version() const { return version_; }
+  [[nodiscard]] Stream& stream() { return stream_; }
 
   // Once per request, one of: a whole answer; or a stream, the header first
-  // and then chunks, each written when the last one was, and an end.
+  // and then pieces of the body, each written when the last one was, and an
+  // end.
   void answer(HttpResponse response);
-  // `written` gets whether the header, or the chunk, reached the client's
+  // `written` gets whether the header, or the piece, reached the client's
   // side; the next write may start then, not before.
   void beginStream(boost::beast::http::response<boost::beast::http::empty_body> header,
                    std::function<void(bool written)> written);
-  void sendChunk(std::string data, std::function<void(bool written)> written);
+  void sendPiece(std::string data, std::function<void(bool written)> written);
   void endStream();
+  // Whether a write has begun and not yet ended.
+  [[nodiscard]] bool writing() const { return writing_; }
 
   // Calls tick every `interval` until it returns false or the connection
   // closes. One series at a time.
   void every(std::chrono::milliseconds interval, std::function<bool()> tick);
+
+  // Runs `work` as the connection's own: whatever it throws ends this
+  // connection only (see the top of this file).
+  template <typename Work>
+  void guarded(Work&& work) noexcept;
 
  private:
   enum class State { reading, answering, lingering };
@@ -107,22 +154,48 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void linger();
   void drain();
   void scheduleTick();
+  void fail(std::string_view what) noexcept;
+  // The handler of a write: clears writing(), then `then`, guarded.
+  template <typename Then>
+  auto afterWrite(Then then);
 
-  boost::beast::tcp_stream stream_;
-  const HttpHandlers& handlers_;
-  std::function<void(HttpConnection*)> closed_;
+  Stream stream_;
+  const Handlers& handlers_;
+  std::function<void(BasicHttpConnection*)> closed_;
   std::string localAddress_;
   State state_ = State::reading;
   bool finishing_ = false;
   bool headRequest_ = false;
+  bool wroteAny_ = false;  // some of an answer has gone
+  bool writing_ = false;
   unsigned version_ = 11;
   boost::beast::flat_buffer buffer_{kReadBufferBytes};
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   boost::asio::steady_timer ticker_;
   std::chrono::milliseconds interval_{0};
   std::function<bool()> tick_;
+  bool ticking_ = false;
   size_t drained_ = 0;
 };
+
+template <typename Stream>
+template <typename Work>
+void BasicHttpConnection<Stream>::guarded(Work&& work) noexcept {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    fail("not enough memory");
+  } catch (const std::exception& e) {
+    fail(e.what());
+  } catch (...) {
+    fail("an unknown error");
+  }
+}
+
+using HttpConnection = BasicHttpConnection<boost::beast::tcp_stream>;
+using HttpHandlers = HttpConnection::Handlers;
+
+extern template class BasicHttpConnection<boost::beast::tcp_stream>;
 
 }  // namespace qb
 

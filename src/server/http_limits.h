@@ -19,8 +19,9 @@ inline constexpr size_t kMaxHeaderBytes = 16 * 1024;
 // Connections held at once; past that the oldest idle one is closed.
 inline constexpr size_t kMaxConnections = 256;
 // On a stop, how long answers in hand may take before every connection is
-// closed.
-inline constexpr std::chrono::milliseconds kStopGrace{500};
+// closed: well within the half second a stop may take, whatever a client
+// does (a stream to one that reads nothing waits on a write to the end).
+inline constexpr std::chrono::milliseconds kStopGrace{200};
 
 }  // namespace qb
 

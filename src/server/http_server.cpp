@@ -13,13 +13,24 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-// Out of descriptors or memory, accepting again at once would only fail
-// again: the server waits this long, while its connections end.
+// Out of descriptors with no connection to close, or out of memory,
+// accepting again at once would only fail again: the server waits this
+// long, while its connections end.
 constexpr std::chrono::milliseconds kAcceptPause{50};
+
+bool outOfDescriptors(const boost::system::error_code& error) {
+  return error == boost::system::errc::too_many_files_open ||
+         error == boost::system::errc::too_many_files_open_in_system;
+}
 
 }  // namespace
 
-HttpServer::HttpServer(HttpHandlers handlers) : handlers_(std::move(handlers)) {}
+HttpServer::HttpServer(HttpHandlers handlers) : handlers_(std::move(handlers)) {
+  handlers_.failed = [this, counted = std::move(handlers_.failed)](std::string_view what) {
+    ++failures_;
+    if (counted) counted(what);
+  };
+}
 
 int HttpServer::bind(const std::string& host, int port) {
   boost::system::error_code error;
@@ -47,7 +58,17 @@ int HttpServer::bind(const std::string& host, int port) {
   return bound;
 }
 
-void HttpServer::run() { io_.run(); }
+void HttpServer::run() {
+  for (;;) {
+    try {
+      io_.run();
+      return;
+    } catch (const std::exception& e) {
+      // Every connection's work is guarded; this is what slipped past.
+      handlers_.failed(e.what());
+    }
+  }
+}
 
 void HttpServer::stop() {
   net::post(io_, [this] {
@@ -76,6 +97,9 @@ void HttpServer::accept() {
       admit(std::move(socket));
       return accept();
     }
+    // The descriptor a waiting connection gives back is the one the next
+    // accept takes.
+    if (outOfDescriptors(error) && closeOldestIdle()) return accept();
     pause_.expires_after(kAcceptPause);
     pause_.async_wait([this](boost::system::error_code waited) {
       if (!waited) accept();
@@ -83,15 +107,18 @@ void HttpServer::accept() {
   });
 }
 
+bool HttpServer::closeOldestIdle() {
+  const auto oldestIdle =
+      std::find_if(open_.begin(), open_.end(), [](const auto& c) { return c->idle(); });
+  if (oldestIdle == open_.end()) return false;
+  (*oldestIdle)->close();
+  return true;
+}
+
 void HttpServer::admit(tcp::socket socket) {
-  if (open_.size() >= kMaxConnections) {
-    const auto oldestIdle =
-        std::find_if(open_.begin(), open_.end(), [](const auto& c) { return c->idle(); });
-    if (oldestIdle == open_.end()) return;  // the socket closes as it goes
-    (*oldestIdle)->close();
-  }
+  if (open_.size() >= kMaxConnections && !closeOldestIdle()) return;  // the socket closes
   auto connection = std::make_shared<HttpConnection>(
-      std::move(socket), handlers_, [this](HttpConnection* closed) {
+      HttpConnection::Ops::make(std::move(socket)), handlers_, [this](HttpConnection* closed) {
         open_.remove_if([closed](const auto& c) { return c.get() == closed; });
         if (stopping_ && open_.empty()) deadline_.cancel();
       });

@@ -4,11 +4,18 @@
 //
 // At most kMaxConnections (http_limits.h) are held at once. A connection past that makes
 // room by closing the oldest one that waits on its client; when none waits,
-// the new one is closed at once. So no number of slow clients keeps a new
-// one out for longer than it takes to open a connection.
+// the new one is closed at once. The same when the process runs out of
+// descriptors before that: an accept that fails for lack of one closes the
+// oldest connection waiting on its client and accepts again. So no number
+// of slow clients keeps a new one out for longer than it takes to open a
+// connection.
+//
+// Nothing thrown on the network thread ends it: what escapes a connection's
+// own guard (HttpConnection) is counted with the rest, and run() goes on.
 #ifndef QB_SERVER_HTTP_SERVER_H_
 #define QB_SERVER_HTTP_SERVER_H_
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -33,6 +40,12 @@ class HttpServer {
   // Serves on the calling thread until stop(). REQUIRES: bound.
   void run();
 
+  // The network thread's context: what is posted to it runs there.
+  [[nodiscard]] boost::asio::io_context& context() { return io_; }
+
+  // Errors that ended a connection (or escaped one) so far.
+  [[nodiscard]] size_t failures() const { return failures_; }
+
   // Stops taking connections and closes every one: those waiting on their
   // client at once, the others once their answers are written, and all that
   // are left after kStopGrace. run() returns then. Safe from any thread,
@@ -42,13 +55,16 @@ class HttpServer {
  private:
   void accept();
   void admit(boost::asio::ip::tcp::socket socket);
+  // Closes the oldest connection waiting on its client; false if none does.
+  bool closeOldestIdle();
 
   boost::asio::io_context io_{1};
   boost::asio::ip::tcp::acceptor acceptor_{io_};
   boost::asio::steady_timer pause_{io_};     // after a failed accept
   boost::asio::steady_timer deadline_{io_};  // of a stop
   bool stopping_ = false;
-  const HttpHandlers handlers_;
+  HttpHandlers handlers_;
+  std::atomic<size_t> failures_{0};
   std::list<std::shared_ptr<HttpConnection>> open_;  // oldest first
 };
 

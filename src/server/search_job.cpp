@@ -6,9 +6,11 @@
 namespace qb {
 
 SearchJob::SearchJob(SolveRequest request, std::unique_ptr<SearchSlots::Slot> slot,
-                     SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery)
+                     SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery,
+                     std::function<void()> ended)
     : request_(std::move(request)),
       slot_(std::move(slot)),
+      onEnded_(std::move(ended)),
       thread_([this, solve = std::move(solve), snapshotEvery]() mutable {
         run(std::move(solve), snapshotEvery);
       }) {}
@@ -21,6 +23,13 @@ SearchJob::~SearchJob() {
 void SearchJob::cancel() {
   std::lock_guard lock(mutex_);
   if (slot_) slot_->cancel();
+}
+
+void SearchJob::giveWay(std::string reason) {
+  std::lock_guard lock(mutex_);
+  if (!slot_) return;  // ended already
+  reason_ = std::move(reason);
+  slot_->cancel();
 }
 
 bool SearchJob::wait(uint64_t seen, std::chrono::milliseconds timeout) {
@@ -90,9 +99,11 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
     slot_.reset();  // the search is over: another may start
     result_ = std::move(result);
     error_ = std::move(error);
+    if (result_.complete || !error_.empty()) reason_.clear();
     ended_ = true;
   }
   changed_.notify_all();
+  if (onEnded_) onEnded_();
 }
 
 }  // namespace qb

@@ -2,9 +2,11 @@
 // request stays free to watch the client and to stream progress.
 //
 // The job holds its search slot until the search ends; cancelling the slot
-// (the client gone, the server stopping) stops the search soon after. When
-// asked, it keeps a snapshot of the search so far now and then: the keys,
-// the time and the likeliest decodings yet.
+// (the client gone, the server stopping) stops the search soon after, and
+// so does giving way to other searches, which the result then names as the
+// reason it is incomplete. When asked, it keeps a snapshot of the search so
+// far now and then: the keys, the time and the likeliest decodings yet.
+// Once the search has ended the job calls `ended`, on the searching thread.
 #ifndef QB_SERVER_SEARCH_JOB_H_
 #define QB_SERVER_SEARCH_JOB_H_
 
@@ -39,15 +41,20 @@ class SearchJob {
   };
 
   // Starts the search at once, with the slot's cancel flag; with
-  // snapshotEvery, takes a snapshot that often. REQUIRES: slot is not null.
+  // snapshotEvery, takes a snapshot that often. REQUIRES: slot is not null;
+  // `ended` neither throws nor drops the last owner of the job.
   SearchJob(SolveRequest request, std::unique_ptr<SearchSlots::Slot> slot, SolveFunction solve,
-            std::optional<std::chrono::milliseconds> snapshotEvery);
+            std::optional<std::chrono::milliseconds> snapshotEvery,
+            std::function<void()> ended = {});
   // Cancels the search if it still runs, and waits for it.
   ~SearchJob();
   SearchJob(const SearchJob&) = delete;
   SearchJob& operator=(const SearchJob&) = delete;
 
   void cancel();
+  // Stops the search early for others: its result, the likeliest so far,
+  // is incomplete for `reason`.
+  void giveWay(std::string reason);
 
   // Waits until the search has ended or a snapshot newer than `seen` is
   // there, but no longer than `timeout`. Returns whether the search has
@@ -60,6 +67,9 @@ class SearchJob {
   // result is empty).
   [[nodiscard]] const SolveResult& result() const { return result_; }
   [[nodiscard]] const std::string& error() const { return error_; }
+  // Once the search has ended: why it is incomplete when it gave way, else
+  // empty.
+  [[nodiscard]] const std::string& reason() const { return reason_; }
 
  private:
   void run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery);
@@ -69,10 +79,12 @@ class SearchJob {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::unique_ptr<SearchSlots::Slot> slot_;  // until the search ends
+  const std::function<void()> onEnded_;
   Snapshot snapshot_;
   bool ended_ = false;
   SolveResult result_;
   std::string error_;
+  std::string reason_;
   std::thread thread_;  // last: it starts once the rest is ready
 };
 

@@ -1,10 +1,9 @@
 // At most a set number of searches at once, and a way to stop them all.
 //
-// A search holds a slot from its start to its end. A request that finds
-// every slot taken is turned away (503) rather than queued, so that a burst
-// of requests never piles up searches. Each slot carries the cancel flag of
-// its search: raised by whoever watches the client, and by stopAll() when
-// the server stops.
+// A search holds a slot from its start to its end; who gets a free slot
+// next is the server's to decide (SearchQueue). Each slot carries the
+// cancel flag of its search: raised by whoever watches the client, by the
+// queue when the search gives way, and by stopAll() when the server stops.
 #ifndef QB_SERVER_SEARCH_SLOTS_H_
 #define QB_SERVER_SEARCH_SLOTS_H_
 
@@ -46,6 +45,7 @@ class SearchSlots {
   void stopAll();
   [[nodiscard]] bool stopping() const;
   [[nodiscard]] size_t running() const;
+  [[nodiscard]] size_t limit() const { return limit_; }
 
  private:
   void release(Slot* slot);

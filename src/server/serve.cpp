@@ -1,12 +1,10 @@
 #include "server/serve.h"
 
-#include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "faces/exit_status.h"
 #include "rank/language_model.h"
@@ -18,37 +16,25 @@ namespace qb {
 
 namespace {
 
-// SIGINT and SIGTERM, blocked in every thread and taken by one that waits
-// for them, so that no handler runs in the middle of a search.
-class StopSignals {
+// A client that hangs up makes writes fail; it must not end the server.
+class IgnoredSigpipe {
  public:
-  StopSignals() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    // A client that hangs up makes writes fail; it must not end the server.
-    previousPipe_ = signal(SIGPIPE, SIG_IGN);
-  }
-  ~StopSignals() {
-    signal(SIGPIPE, previousPipe_);
-    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
-  // Waits up to a tenth of a second; whether a stop signal came.
-  bool wait() const {
-    const timespec tenth{0, 100'000'000};
-    const int got = sigtimedwait(&set_, nullptr, &tenth);
-    return got == SIGINT || got == SIGTERM;
-  }
+  IgnoredSigpipe() : previous_(signal(SIGPIPE, SIG_IGN)) {}
+  ~IgnoredSigpipe() { signal(SIGPIPE, previous_); }
+  IgnoredSigpipe(const IgnoredSigpipe&) = delete;
+  IgnoredSigpipe& operator=(const IgnoredSigpipe&) = delete;
 
  private:
-  sigset_t set_;
-  sigset_t previous_;
-  sighandler_t previousPipe_;
+  sighandler_t previous_;
 };
+
+// Each connection holds a descriptor: the server takes as many as it may.
+void raiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 std::string url(const std::string& host, int port) {
   const bool v6 = host.find(':') != std::string::npos;
@@ -58,7 +44,8 @@ std::string url(const std::string& host, int port) {
 }  // namespace
 
 int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) {
-  const StopSignals signals;
+  const IgnoredSigpipe sigpipe;
+  raiseOpenFileLimit();
   WordTables tables;
   std::string error;
   if (!loadNamedWordTables(command.wordLists, &tables, &error)) {
@@ -76,24 +63,12 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
         << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
     return kExitTrouble;
   }
+  server.stopOnSignals();
   out << "Serving on " << url(command.host, port) << std::endl;
-
-  std::atomic<bool> listening{true};
-  std::thread stopper([&] {
-    bool stopping = false;
-    while (listening) {
-      stopping = signals.wait() || stopping;
-      // Again and again until listen() returns: a stop that comes before
-      // it has begun does nothing.
-      if (stopping) server.stop();
-    }
-  });
-  const bool served = server.listen();
-  listening = false;
-  stopper.join();
-  if (!served) {
-    err << kProgramPrefix << "the server stopped on an error\n";
-    return kExitTrouble;
+  server.listen();
+  if (const size_t failures = server.failures(); failures > 0) {
+    err << kProgramPrefix << failures << (failures == 1 ? " connection" : " connections")
+        << " ended on an internal error\n";
   }
   return kExitFound;
 }

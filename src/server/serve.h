@@ -1,7 +1,8 @@
 // `quillenbrooke serve`: the web page and its API, on this machine only
 // unless asked otherwise, until Ctrl-C or SIGTERM. Then it stops cleanly:
 // running searches are cancelled, the requests in hand answered and every
-// connection closed.
+// connection closed. At its start it raises its limit of open files as far
+// as it may, as each connection takes one.
 #ifndef QB_SERVER_SERVE_H_
 #define QB_SERVER_SERVE_H_
 
@@ -24,12 +25,9 @@ struct ServeCommand {
 // At most this many searches run at once.
 inline constexpr size_t kMaxSearches = 2;
 
-// Prints "Serving on http://HOST:PORT/" on `out` once it listens, and
-// problems as one line on `err`. Returns the exit status: 0 after a stop by
-// signal, 2 when it cannot start.
-//
-// REQUIRES: no other thread of the process runs yet (the signals it waits
-// for are blocked in every thread it starts).
+// Prints "Serving on http://HOST:PORT/" on `out` once it listens (and takes
+// the stop signals), and problems as one line on `err`. Returns the exit
+// status: 0 after a stop by signal, 2 when it cannot start.
 int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err);
 
 }  // namespace qb

@@ -44,7 +44,8 @@ const LanguageModel* SolveService::model(std::string* error) {
 }
 
 SolveService::Started SolveService::start(SolveRequest request,
-                                          std::optional<std::chrono::milliseconds> snapshotEvery) {
+                                          std::optional<std::chrono::milliseconds> snapshotEvery,
+                                          std::function<void()> ended) {
   Started started;
   std::unique_ptr<SearchSlots::Slot> slot = slots_.acquire();
   if (!slot) {
@@ -66,7 +67,7 @@ SolveService::Started SolveService::start(SolveRequest request,
         withAssociation.association = association;
         return solver_(cryptogram, *model, withAssociation);
       },
-      snapshotEvery);
+      snapshotEvery, std::move(ended));
   return started;
 }
 

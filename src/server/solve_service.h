@@ -53,9 +53,13 @@ class SolveService {
     std::string error;
   };
   // Starts a search for a checked request; with snapshotEvery, it keeps a
-  // snapshot that often (see SearchJob).
-  [[nodiscard]] Started start(
-      SolveRequest request, std::optional<std::chrono::milliseconds> snapshotEvery = std::nullopt);
+  // snapshot that often; `ended` is called once it has ended (see
+  // SearchJob).
+  [[nodiscard]] Started start(SolveRequest request,
+                              std::optional<std::chrono::milliseconds> snapshotEvery = std::nullopt,
+                              std::function<void()> ended = {});
+
+  [[nodiscard]] size_t maxSearches() const { return slots_.limit(); }
 
   // Cancels every search and refuses later ones.
   void stopAll() { slots_.stopAll(); }

@@ -12,16 +12,22 @@
 // Refusals are {"error": "..."}: 400 a malformed request, 403 another host
 // or origin, 404 an unknown path, 405 a wrong method (TRACE and CONNECT
 // anywhere), 413 a body over 64 KB, 415 a form or a compressed body, 431
-// headers over 16 KB, 500 no model or a search out of memory, 503 all
-// search slots taken (with Retry-After). No CORS headers are ever sent, and
-// Range headers are not honoured.
+// headers over 16 KB, 500 no model or a search out of memory, 503 when the
+// queue of searches waiting for a slot is full (with Retry-After). No CORS
+// headers are ever sent, and Range headers are not honoured.
+//
+// Solves take turns (SearchQueue): one that finds the slots taken waits;
+// while any waits, a search that has had its share of time, or whose
+// client reads nothing of its stream, stops and answers with its likeliest
+// so far, "complete": false and a "reason" naming why.
 //
 // Each connection carries one request. The network side (HttpServer) runs
 // on the thread that calls listen(); searches run on threads of their own,
-// and their connections look at them now and then.
+// and post their ends to it.
 #ifndef QB_SERVER_WEB_SERVER_H_
 #define QB_SERVER_WEB_SERVER_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -41,8 +47,15 @@ class WebServer {
   // -1 with errno set by the failing call.
   int bind(const std::string& host, int port);
 
-  // Serves until stop(). REQUIRES: bound. Returns false if it could not.
-  bool listen();
+  // Stops the server at SIGINT or SIGTERM, taken on its own thread while
+  // it listens. REQUIRES: before listen().
+  void stopOnSignals();
+
+  // Serves until stop(). REQUIRES: bound.
+  void listen();
+
+  // Errors that ended a connection so far (each ended only its own).
+  [[nodiscard]] size_t failures() const;
 
   // Cancels every search, stops taking connections, and lets listen()
   // return once the requests in hand are answered. Safe from any thread and
