@@ -5,13 +5,12 @@
 #include <bit>
 
 #include "solver/decryption.h"
+#include "words/characters.h"
 #include "words/known_places.h"
 
 namespace qb {
 
 namespace {
-
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 using WordId = LanguageModel::WordId;
 
@@ -37,9 +36,9 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
     token = Token{{}, 0, false};
   };
   for (char c : upperText) {
-    if (isLetter(c) || c == '\'') {
+    if (isUpperLetter(c) || c == '\'') {
       token.cipher.push_back(c);
-      if (isLetter(c)) token.letters |= 1u << (c - 'A');
+      if (isUpperLetter(c)) token.letters |= 1u << (c - 'A');
       continue;
     }
     finish();
