@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <thread>
 
 #include "solver/search_word.h"
 #include "tests/test_support.h"
@@ -277,6 +279,38 @@ TEST(Decryption, StopsWhenCancelledMidwayWithEitherThreading) {
     EXPECT_EQ(Decryption(words, 0).decrypt(stopper, control), SearchResult::kCancelled)
         << helper << eager;
     EXPECT_LT(stopper.keys, 1000000u) << helper << eager;
+  }
+}
+
+TEST(Decryption, StopsWhenCancelledFromAnotherThreadWithEitherThreading) {
+  // The flag is raised by another thread once keys come, as a stopper or
+  // Ctrl-C raises it: the walk may then be waiting for its helper, which
+  // must see the flag by itself.
+  const WordTables& t = testing::shippedTables();
+  const Word a("ABCDE", t.words, t.contractionWords), b("FGHIJ", t.words, t.contractionWords),
+      c("KLM", t.words, t.contractionWords);
+  const std::vector<const Word*> words = {&c, &a, &b};
+  struct Counting : KeySink {
+    std::atomic<size_t> keys{0};
+    void take(const KeyBatch& batch) override {
+      keys += batch.size();
+      keys.notify_all();
+    }
+  };
+  for (const auto& [helper, eager] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    Counting counting;
+    std::atomic<bool> cancel{false};
+    SearchControl control;
+    control.cancel = &cancel;
+    control.helperThread = helper;
+    control.eagerHelper = eager;
+    std::thread stopping([&] {
+      counting.keys.wait(0);
+      cancel = true;
+    });
+    EXPECT_EQ(Decryption(words, 0).decrypt(counting, control), SearchResult::kCancelled)
+        << helper << eager;
+    stopping.join();
   }
 }
 

@@ -80,6 +80,9 @@ HelperTeam::HelperTeam(const SearchControl& control)
     : cancel_(control.cancel), threads_(control.threads), eager_(control.eagerHelper) {
   helperControl_.cancel = &helperStop_;
   helperControl_.helperThread = false;
+  // The helper looks at the walk's flag itself, at its own check-ins: the
+  // walk may be waiting for it.
+  helperControl_.progress = [this](const SearchProgress&) { passOnCancel(); };
 }
 
 HelperTeam::~HelperTeam() {
@@ -98,17 +101,6 @@ HelperTeam::~HelperTeam() {
 void HelperTeam::passOnCancel() {
   if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
     helperStop_.store(true, std::memory_order_relaxed);
-  }
-}
-
-template <typename Ready>
-void HelperTeam::waitUntil(MutexLock& lock, Ready ready) {
-  while (!ready()) {
-    // The walk's cancel flag is raised by a signal handler or a plain store,
-    // which cannot wake this wait, and the helper, on its own flag, does not
-    // see it: the flag is looked at this often and passed on.
-    lock.waitUntil(changed_, std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
-    passOnCancel();
   }
 }
 
@@ -164,7 +156,7 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
       MutexLock lock(team.mutex_);
       // When the walk stopped early, the helper may still be on a later task.
       split.closing = true;
-      team.waitUntil(lock, [&] {
+      lock.wait(team.changed_, [&] {
         return std::none_of(split.tasks.begin(), split.tasks.end(),
                             [](const Task& t) { return t.state == Task::kAhead; });
       });
@@ -184,7 +176,7 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
     while (task.state == Task::kAhead && !cancelled) {
       Task* later = nextTask(split, i);
       if (!later) {
-        waitUntil(lock, [&] { return task.state != Task::kAhead; });
+        lock.wait(changed_, [&] { return task.state != Task::kAhead; });
         break;
       }
       start(later);

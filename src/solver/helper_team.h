@@ -72,12 +72,11 @@ class HelperTeam {
   // helper helps no more.
   void stopHelping(Task* task) REQUIRES(mutex_);
   [[nodiscard]] size_t heldLimit() const;
-  // The helper stops on its own flag, which the walk's thread raises when
-  // the search is cancelled (the walk may be waiting, so it also looks
-  // while it waits) and when it leaves by an exception or ends.
+  // The helper stops on its own flag, which is raised when the search is
+  // cancelled (seen at the walk's check-ins and at the helper's own, as the
+  // walk may be waiting for it) and when the walk leaves by an exception or
+  // ends. Any thread.
   void passOnCancel();
-  template <typename Ready>
-  void waitUntil(MutexLock& lock, Ready ready) REQUIRES(mutex_);
   // Whether no split is open. REQUIRES: the walk's thread, which alone
   // changes splits_ and so may read it unlocked.
   [[nodiscard]] bool noSplitOpen() const NO_THREAD_SAFETY_ANALYSIS { return splits_.empty(); }
