@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "base/cpu_dispatch.h"
 #include "solver/decryption.h"
 #include "words/characters.h"
 #include "words/known_places.h"
@@ -177,7 +178,8 @@ void TextScorer::tryLetters(const Key::Table& key, uint32_t undecided, uint32_t 
   }
 }
 
-void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best) {
+QB_POPCOUNT_CLONES void TextScorer::tryWords(const Key::Table& key, uint32_t undecided,
+                                             uint32_t used, Step* best) {
   // One letter at a time would rarely get to a word with several letters
   // undecided: such a part of a word (between apostrophes) is completed
   // to each word of the word model or the dictionary that agrees with it.
