@@ -7,6 +7,7 @@ BUILD       ?= build
 SAN_BUILD   ?= build-sanitize
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD  ?= build-fuzz
+TSAN_BUILD  ?= build-tsan
 PREFIX      ?= /usr/local
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR      ?= $(if $(CI),ON,OFF)
@@ -30,7 +31,7 @@ configure = @set -e; need=; \
 
 COMMON_FLAGS = -DQB_WERROR=$(WERROR)
 
-.PHONY: all build run test test-fast test-sanitize bench fuzz deb install uninstall format clean
+.PHONY: all build run test test-fast test-sanitize test-tsan bench fuzz deb install uninstall format clean
 
 all: build
 
@@ -67,6 +68,17 @@ test-sanitize:
 	@cmake --build $(SAN_BUILD) -j $(JOBS)
 	@$(SAN_BUILD)/quillenbrooke fetch-model >/dev/null
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# The tests again under ThreadSanitizer, built with clang, which also checks
+# the lock annotations.
+test-tsan: export CXX := clang++
+test-tsan: deps-tsan
+	$(call configure,$(TSAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON \
+	  -DQB_TSAN=ON $(COMMON_FLAGS))
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@$(TSAN_BUILD)/quillenbrooke fetch-model >/dev/null
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS)
 
 # The sentence models measured: their folders in the Hugging Face cache.
@@ -148,4 +160,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 
 #include "cli/solve_command.h"
 #include "tests/process.h"
@@ -443,35 +442,39 @@ TEST(CommandLine, BadInputNeitherCrashesNorLosesTheBatch) {
 
 TEST(CommandLine, CtrlCStopsTheSearchPrintsWhatItHasAndExitsWith130) {
   const TempFolder folder;
-  Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kEndless, kFail});
-  // A Ctrl-C before the program catches it would end it unprinted, however
-  // slowly a busy machine starts it.
-  ASSERT_TRUE(child.waitUntilCatching(SIGINT, 60000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // The first cryptogram's answer shows that the model is loaded and the
+  // batch under way: the second one's search is then running or next.
+  Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kFail, kEndless, kFail});
+  ASSERT_TRUE(child.readUntil("\"wordBreaks\":\"kept\"}\n", 60000)) << child.output();
   child.signal(SIGINT);
   EXPECT_EQ(child.wait(30000), 130);
   const std::vector<nlohmann::json> objects = jsonLines(child.output());
-  ASSERT_EQ(objects.size(), 1u);  // the rest of the batch is not started
-  EXPECT_EQ(objects[0]["complete"], false);
+  ASSERT_EQ(objects.size(), 2u);  // the rest of the batch is not started
+  EXPECT_EQ(objects[0]["complete"], true);
+  EXPECT_EQ(objects[1]["cryptogram"], kEndless);
+  EXPECT_EQ(objects[1]["complete"], false);
 
   // Several searches at once: every one stops, and only the results up to
   // the first one stopped are printed. Ctrl-C also ends a wait for the next
-  // line. (The waits let the program start up, even on a busy machine.)
+  // line: once the first line's answer is out, the program reads on.
   Child many(QB_PROGRAM_PATH, folder.path().string(),
-             {"solve", "--json", "--jobs", "3", kEndless, kFail, kFail, kEndless});
+             {"solve", "--json", "--jobs", "3", kFail, kEndless, kFail, kEndless});
   Child reading(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", "--jobs", "1"});
-  reading.write(kEndless + "\n");
-  ASSERT_TRUE(many.waitUntilCatching(SIGINT, 60000));
-  ASSERT_TRUE(reading.waitUntilCatching(SIGINT, 60000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  many.signal(SIGINT);
-  reading.signal(SIGINT);
+  reading.write(kFail + "\n");
+  for (Child* started : {&many, &reading}) {
+    ASSERT_TRUE(started->readUntil("\"wordBreaks\":\"kept\"}\n", 60000)) << started->output();
+    started->signal(SIGINT);
+  }
   for (Child* stopped : {&many, &reading}) {
     EXPECT_EQ(stopped->wait(30000), 130);
     const std::vector<nlohmann::json> shown = jsonLines(stopped->output());
-    ASSERT_EQ(shown.size(), 1u) << stopped->output();
-    EXPECT_EQ(shown[0]["cryptogram"], kEndless);
-    EXPECT_EQ(shown[0]["complete"], false);
+    ASSERT_EQ(shown.size(), stopped == &many ? 2u : 1u) << stopped->output();
+    EXPECT_EQ(shown[0]["cryptogram"], kFail);
+    EXPECT_EQ(shown[0]["complete"], true);
+    if (stopped == &many) {
+      EXPECT_EQ(shown[1]["cryptogram"], kEndless);
+      EXPECT_EQ(shown[1]["complete"], false);
+    }
   }
 }
 
@@ -652,10 +655,9 @@ std::string noise() { return randomLetters(400, 11); }
 TEST(CommandLineWithoutBreaks, CtrlCStopsTheSearch) {
   const TempFolder folder;
   // The first cryptogram's answer shows that the model is loaded: the
-  // second one's search is under way soon after.
+  // second one's search is running or next.
   Child child(QB_PROGRAM_PATH, folder.path().string(), {"solve", "--json", kFail, noise(), kFail});
   ASSERT_TRUE(child.readUntil("\"wordBreaks\":\"kept\"}\n", 60000)) << child.output();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   child.signal(SIGINT);
   EXPECT_EQ(child.wait(30000), 130);
   const std::vector<nlohmann::json> objects = jsonLines(child.output());

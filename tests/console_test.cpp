@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <sstream>
+#include <utility>
 
 #include "console/console_session.h"
+#include "console/main_class.h"
 #include "console/screens.h"
 #include "tests/test_support.h"
+#include "words/word_lists.h"
 
 namespace qb {
 namespace {
@@ -124,6 +128,35 @@ TEST(ConsoleSession, EncryptShowsTheCipherTextAndItsKey) {
   for (char c : std::string("HELLO, WORLD!")) expected += c >= 'A' && c <= 'Z' ? key[c - 'A'] : c;
   EXPECT_EQ(cipher, expected);
   EXPECT_EQ(lines[4], "Press any key to return to the main menu.");
+}
+
+// A report from its count of keys on, its time line left out: the part that
+// is the same from run to run, whatever progress went before it.
+std::string reportPart(const std::string& output) {
+  const size_t count = output.find("41 possible solutions were found.");
+  if (count == std::string::npos) return "no count in: " + output;
+  const size_t end = output.find("Press any key to return to the main menu.", count);
+  std::string kept;
+  for (const std::string& line : linesOf(output.substr(count, end - count))) {
+    if (!line.starts_with("It took ")) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(MainClass, DoCryptogramReportsWhatTheMenuReports) {
+  const std::string cryptogram = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
+  WordTables tables = loadWordTables(builtinFinalText(), builtinContractionsText());
+  MainClass::words = std::move(tables.words);
+  MainClass::contractionWords = std::move(tables.contractionWords);
+  std::ostringstream out;
+  std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
+  MainClass::doCryptogram(cryptogram);
+  std::cout.rdbuf(console);
+  const std::string report = reportPart(out.str());
+  EXPECT_NE(report.find("THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY."),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report, reportPart(session("\n1\n" + cryptogram + "\n\nexit\n")));
 }
 
 }  // namespace

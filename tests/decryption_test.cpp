@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <thread>
 
 #include "solver/search_word.h"
 #include "tests/test_support.h"
@@ -252,13 +254,19 @@ TEST(Decryption, StopsWhenCancelled) {
   EXPECT_EQ(Decryption(words, 0).decrypt(sink, control), SearchResult::kCancelled);
 }
 
+// Three words with far more keys than a test waits for: a search that only
+// a stop ends.
+struct ManyKeys {
+  const WordTables& t = testing::shippedTables();
+  const Word a{"ABCDE", t.words, t.contractionWords}, b{"FGHIJ", t.words, t.contractionWords},
+      c{"KLM", t.words, t.contractionWords};
+  const std::vector<const Word*> words = {&c, &a, &b};
+};
+
 TEST(Decryption, StopsWhenCancelledMidwayWithEitherThreading) {
   // The sink raises the flag after some keys: the search, and any second
   // thread, must stop and hand on nothing more.
-  const WordTables& t = testing::shippedTables();
-  const Word a("ABCDE", t.words, t.contractionWords), b("FGHIJ", t.words, t.contractionWords),
-      c("KLM", t.words, t.contractionWords);
-  const std::vector<const Word*> words = {&c, &a, &b};
+  const ManyKeys many;
   struct Stopper : KeySink {
     std::atomic<bool> cancel{false};
     size_t keys = 0;
@@ -274,9 +282,38 @@ TEST(Decryption, StopsWhenCancelledMidwayWithEitherThreading) {
     control.cancel = &stopper.cancel;
     control.helperThread = helper;
     control.eagerHelper = eager;
-    EXPECT_EQ(Decryption(words, 0).decrypt(stopper, control), SearchResult::kCancelled)
+    EXPECT_EQ(Decryption(many.words, 0).decrypt(stopper, control), SearchResult::kCancelled)
         << helper << eager;
     EXPECT_LT(stopper.keys, 1000000u) << helper << eager;
+  }
+}
+
+TEST(Decryption, StopsWhenCancelledFromAnotherThreadWithEitherThreading) {
+  // The flag is raised by another thread once keys come, as a stopper or
+  // Ctrl-C raises it: the walk may then be waiting for its helper, which
+  // must see the flag by itself.
+  const ManyKeys many;
+  struct Counting : KeySink {
+    std::atomic<size_t> keys{0};
+    void take(const KeyBatch& batch) override {
+      keys += batch.size();
+      keys.notify_all();
+    }
+  };
+  for (const auto& [helper, eager] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    Counting counting;
+    std::atomic<bool> cancel{false};
+    SearchControl control;
+    control.cancel = &cancel;
+    control.helperThread = helper;
+    control.eagerHelper = eager;
+    std::thread stopping([&] {
+      counting.keys.wait(0);
+      cancel = true;
+    });
+    EXPECT_EQ(Decryption(many.words, 0).decrypt(counting, control), SearchResult::kCancelled)
+        << helper << eager;
+    stopping.join();
   }
 }
 

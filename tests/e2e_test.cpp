@@ -4,12 +4,12 @@
 // and NAME.out, the output, with the numbers of time lines written <time>.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "tests/process.h"
 #include "tests/test_support.h"
@@ -272,8 +272,8 @@ TEST(EndToEnd, CtrlCStopsALongRunAndTheProgramGoesOn) {
   ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
   // Ten two-letter words of twenty letters have keys beyond counting.
   child.write("\n5\nset\n20\n\n1\n" + std::string(kEndlessSearch) + "\n");
+  // The line comes once Ctrl-C is caught: the search is under way.
   ASSERT_TRUE(child.readUntil("Cracking Cryptogram...", kWait));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   child.signal(SIGINT);
   ASSERT_TRUE(
       child.readUntil("Cracking Cryptogram...\nInterrupted.\n"
@@ -292,7 +292,7 @@ TEST(EndToEnd, CtrlCEndsTheWaitForAFileThatBlocks) {
   ASSERT_TRUE(child.readUntil("Press any key to procede to the main menu.", kWait));
   child.write("\n2\npipe\n");
   ASSERT_TRUE(child.readUntil("Enter the file path: \n", kWait));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // now waiting for a writer
+  ASSERT_TRUE(child.waitUntilBlockedIn(SYS_openat, kWait));  // waiting for a writer
   child.signal(SIGINT);
   ASSERT_TRUE(child.readUntil("\nInterrupted.\nPress any key to return to the main menu.", kWait))
       << child.output();

@@ -210,6 +210,19 @@ int Child::wait(int timeoutMillis) {
   }
 }
 
+bool Child::waitUntilBlockedIn(long number, int timeoutMillis) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    // The number of the call the thread sleeps in, then its arguments; or
+    // "running".
+    std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
+    long now = -1;
+    if (call >> now && now == number) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 bool Child::waitUntilCatching(int number, int timeoutMillis) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
   while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {

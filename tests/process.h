@@ -53,6 +53,10 @@ class Child {
   // it), so that a signal sent then is not taken by the default action;
   // false on timeout or when the child has ended. Linux only.
   bool waitUntilCatching(int number, int timeoutMillis);
+  // Waits until the child's main thread is blocked in system call `number`
+  // (SYS_openat, say), as the kernel reports it; false on timeout or when
+  // the child has ended. Linux only.
+  bool waitUntilBlockedIn(long number, int timeoutMillis);
   // Waits for the child to end; its exit status as in ProgramRun.
   int wait(int timeoutMillis);
   const std::string& output() const { return out_; }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "rank/deferred_ranker.h"
 #include "rank/language_model.h"
@@ -77,15 +83,62 @@ TEST(DeferredRanker, HoldsKeysWhileTheModelLoadsAndRanksThemAsIfItHadBeenThere) 
   EXPECT_EQ(ranking.ranker()->keys(), kPlains.size());
 }
 
+// A model that tells when someone waits for it to load.
+class WatchedLoad : public LanguageModel {
+ public:
+  WatchedLoad(const LanguageModel& model, std::function<void()> waits)
+      : model_(model), waits_(std::move(waits)) {}
+  WordId wordId(std::string_view word) const override { return model_.wordId(word); }
+  WordId sentenceStart() const override { return model_.sentenceStart(); }
+  WordId sentenceEnd() const override { return model_.sentenceEnd(); }
+  double wordScore(WordId word, WordId previous, WordId beforePrevious) const override {
+    return model_.wordScore(word, previous, beforePrevious);
+  }
+  double spellingScore(std::string_view word) const override { return model_.spellingScore(word); }
+  double listedWordScore() const override { return model_.listedWordScore(); }
+  void forEachWordLike(std::string_view part, std::string_view known,
+                       const std::function<void(std::string_view)>& visit) const override {
+    model_.forEachWordLike(part, known, visit);
+  }
+  bool loading() const override { return model_.loading(); }
+  std::string waitForLoad() const override {
+    waits_();
+    return model_.waitForLoad();
+  }
+
+ private:
+  const LanguageModel& model_;
+  const std::function<void()> waits_;
+};
+
 TEST(DeferredRanker, WaitsForTheModelOnceItHoldsAllItMay) {
   HeldLoad held;
-  DeferredRanker ranking(*held.model, "XY", 3, nullptr, 1);
-  std::thread later([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    held.release.set_value(true);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool waited = false, returned = false;
+  const auto note = [&](bool& what) {
+    const std::lock_guard lock(mutex);
+    what = true;
+    changed.notify_all();
+  };
+  const WatchedLoad watched(*held.model, [&] { note(waited); });
+  DeferredRanker ranking(watched, "XY", 3, nullptr, 1);
+  // The first key fills what may be held: taking the next ones waits for
+  // the model, which loads only once the test has seen that wait begin.
+  std::thread taking([&] {
+    takeAll(ranking);
+    note(returned);
   });
-  takeAll(ranking);  // the first key fills what may be held: it waits
-  later.join();
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return waited || returned; }));
+    EXPECT_TRUE(waited) << "the keys were all taken without a wait for the model";
+    EXPECT_FALSE(returned) << "the keys were all taken while the model was still loading";
+  }
+  EXPECT_TRUE(held.model->loading());
+  held.release.set_value(true);
+  taking.join();
   ASSERT_NE(ranking.ranker(), nullptr);
   expectSame(ranking.ranker()->best(), rankedAtOnce());
 }

@@ -19,7 +19,7 @@ OrderedJobs::OrderedJobs(size_t workers, size_t window) : window_(window) {
   } catch (...) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       closing_ = true;
     }
     changed_.notify_all();
@@ -31,7 +31,7 @@ OrderedJobs::OrderedJobs(size_t workers, size_t window) : window_(window) {
 
 OrderedJobs::~OrderedJobs() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     closing_ = true;
   }
   changed_.notify_all();
@@ -39,8 +39,8 @@ OrderedJobs::~OrderedJobs() {
 }
 
 bool OrderedJobs::add(Job job) {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return stopped_ || slots_.size() < window_; });
+  MutexLock lock(mutex_);
+  lock.wait(changed_, [&]() REQUIRES(mutex_) { return stopped_ || slots_.size() < window_; });
   if (stopped_) return false;
   slots_.push_back({std::move(job), nullptr, false});
   changed_.notify_all();
@@ -48,22 +48,23 @@ bool OrderedJobs::add(Job job) {
 }
 
 void OrderedJobs::finish() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
+  MutexLock lock(mutex_);
+  lock.wait(changed_, [&]() REQUIRES(mutex_) {
     return (slots_.empty() && !delivering_) || (stopped_ && running_ == 0 && !delivering_);
   });
 }
 
 size_t OrderedJobs::next() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return first_;
 }
 
 void OrderedJobs::work() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    changed_.wait(lock,
-                  [&] { return closing_ || (!stopped_ && started_ < first_ + slots_.size()); });
+    lock.wait(changed_, [&]() REQUIRES(mutex_) {
+      return closing_ || (!stopped_ && started_ < first_ + slots_.size());
+    });
     if (closing_) return;
     const size_t number = started_++;
     Job job = std::move(slots_[number - first_].job);
@@ -77,7 +78,7 @@ void OrderedJobs::work() {
       slot.delivery = std::move(delivery);
       slot.done = true;
       --running_;
-      deliver(lock);
+      deliver();
     } else {
       // Dropped, before finish() can return: it may hold what the caller
       // is about to let go.
@@ -90,17 +91,19 @@ void OrderedJobs::work() {
   }
 }
 
-void OrderedJobs::deliver(std::unique_lock<std::mutex>& lock) {
+void OrderedJobs::deliver() {
   // One thread delivers at a time; one that finds another at it leaves its
   // result to that one, which looks again after each delivery.
   if (delivering_) return;
   delivering_ = true;
   while (!stopped_ && !slots_.empty() && slots_.front().done) {
     Delivery delivery = std::move(slots_.front().delivery);
-    lock.unlock();
-    const bool goOn = delivery();
-    delivery = nullptr;
-    lock.lock();
+    bool goOn;
+    {
+      const MutexUnlock unlocked(mutex_);
+      goOn = delivery();
+      delivery = nullptr;
+    }
     slots_.pop_front();
     ++first_;
     if (!goOn) stopped_ = true;

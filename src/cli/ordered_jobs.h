@@ -21,9 +21,10 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace qb {
 
@@ -57,20 +58,19 @@ class OrderedJobs {
   };
 
   void work();
-  // Runs the deliveries that are due. REQUIRES: lock holds mutex_; releases
-  // it while a delivery runs.
-  void deliver(std::unique_lock<std::mutex>& lock);
+  // Runs the deliveries that are due; gives mutex_ back while one runs.
+  void deliver() REQUIRES(mutex_);
 
   const size_t window_;
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Slot> slots_;  // from job `first_` on, not yet delivered
-  size_t first_ = 0;        // the job whose delivery is next
-  size_t started_ = 0;      // jobs taken by workers
-  size_t running_ = 0;      // jobs that workers run now
-  bool delivering_ = false;
-  bool stopped_ = false;
-  bool closing_ = false;
+  std::deque<Slot> slots_ GUARDED_BY(mutex_);  // from job `first_` on, not yet delivered
+  size_t first_ GUARDED_BY(mutex_) = 0;        // the job whose delivery is next
+  size_t started_ GUARDED_BY(mutex_) = 0;      // jobs taken by workers
+  size_t running_ GUARDED_BY(mutex_) = 0;      // jobs that workers run now
+  bool delivering_ GUARDED_BY(mutex_) = false;
+  bool stopped_ GUARDED_BY(mutex_) = false;
+  bool closing_ GUARDED_BY(mutex_) = false;
   std::vector<std::thread> workers_;
 };
 

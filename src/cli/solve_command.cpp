@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "base/mutex.h"
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
 #include "hub/model_cache.h"
@@ -170,8 +170,8 @@ class SolveRun {
   // The jobs and the standard error they share: progress lines and writes
   // take errMutex_.
   OrderedJobs* jobs_ = nullptr;
-  std::mutex errMutex_;
-  ProgressLine line_;
+  Mutex errMutex_;
+  ProgressLine line_ GUARDED_BY(errMutex_);
   // Written only by write(), one call at a time.
   size_t blocks_ = 0;
   bool anyWithout_ = false;
@@ -269,7 +269,7 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
     options.progress = [this, number, &pace](const SolveProgress& p) {
       if (jobs_->next() != number) return;  // another search holds the output up
       if (const std::optional<std::string> text = pace.due(p)) {
-        std::lock_guard lock(errMutex_);
+        MutexLock lock(errMutex_);
         line_.show(*text);
       }
     };
@@ -310,7 +310,7 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
     noModel_ = outcome.noModel;
     return false;
   }
-  std::lock_guard lock(errMutex_);
+  MutexLock lock(errMutex_);
   if (line_.shown()) line_.clear();
   if (item.blank) {
     out_ << '\n';

@@ -23,7 +23,9 @@ class MainClass {
   // list cannot be read.
   static int main(int argc, char** argv);
 
-  // Cracks one cryptogram, reporting on standard output.
+  // Cracks one cryptogram with the tables and setting above, reporting on
+  // standard output: the cracking run as one call. The menu's commands run
+  // inside their session and call its own (ConsoleSession::doCryptogram).
   static void doCryptogram(std::string_view text);
 };
 

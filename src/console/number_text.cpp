@@ -9,7 +9,9 @@ namespace qb {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+// The blanks around a number text, which it ignores: not the cryptogram's
+// (words/characters.h), as a line read never holds a line end.
+bool isPadding(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 }  // namespace
 
@@ -41,8 +43,8 @@ std::string numberText(double value) {
 }
 
 std::optional<double> parseNumber(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && isPadding(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isPadding(text.back())) text.remove_suffix(1);
   size_t i = 0;
   auto digits = [&] {
     const size_t from = i;
@@ -62,6 +64,8 @@ std::optional<double> parseNumber(std::string_view text) {
     if (digits() == 0) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
+  // strtod, not from_chars: a value too small for a double reads as zero, as
+  // it always has, where from_chars reports it out of range.
   const std::string checked(text);
   const double value = std::strtod(checked.c_str(), nullptr);
   if (std::isinf(value)) return std::nullopt;

@@ -4,12 +4,11 @@
 #include <filesystem>
 
 #include "neural/token_tree.h"
+#include "words/characters.h"
 
 namespace qb {
 
 namespace {
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 

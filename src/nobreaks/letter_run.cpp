@@ -1,14 +1,8 @@
 #include "nobreaks/letter_run.h"
 
+#include "words/characters.h"
+
 namespace qb {
-
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
 
 std::vector<uint8_t> letterCodes(std::string_view text) {
   std::vector<uint8_t> codes;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace qb {
 
@@ -20,8 +21,8 @@ class Pool {
   Pool(size_t keep, int agreeing) : keep_(keep), agreeing_(agreeing) {}
 
   // Takes the end of a climb; true once enough climbs agree on the best.
-  bool offer(const PlainOf& key, double score, std::vector<uint8_t> plain) {
-    std::lock_guard lock(mutex_);
+  bool offer(const PlainOf& key, double score, std::vector<uint8_t> plain) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     ++climbs_;
     if (!best_.empty() && plain == best_.front().plain) {
       return ++agree_ >= agreeing_;
@@ -38,8 +39,8 @@ class Pool {
     return agree_ >= agreeing_;
   }
 
-  void snapshot(std::vector<NoBreakCandidate>* best, uint64_t* climbs) {
-    std::lock_guard lock(mutex_);
+  void snapshot(std::vector<NoBreakCandidate>* best, uint64_t* climbs) EXCLUDES(mutex_) {
+    MutexLock lock(mutex_);
     *best = best_;
     *climbs = climbs_;
   }
@@ -47,10 +48,10 @@ class Pool {
  private:
   const size_t keep_;
   const int agreeing_;
-  std::mutex mutex_;
-  std::vector<NoBreakCandidate> best_;
-  int agree_ = 0;
-  uint64_t climbs_ = 0;
+  Mutex mutex_;
+  std::vector<NoBreakCandidate> best_ GUARDED_BY(mutex_);
+  int agree_ GUARDED_BY(mutex_) = 0;
+  uint64_t climbs_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace
@@ -61,7 +62,7 @@ NoBreakSearchOutcome searchWithoutBreaks(const LetterQuadgrams& letters, const W
   Pool pool(settings.keep, settings.agreeing);
   std::atomic<bool> stop{false};
   std::atomic<bool> converged{false};
-  std::mutex mutex;
+  Mutex mutex;  // with `changed`: wakes the wait below when the climbs agree
   std::condition_variable changed;
 
   auto work = [&](unsigned index) {
@@ -92,7 +93,7 @@ NoBreakSearchOutcome searchWithoutBreaks(const LetterQuadgrams& letters, const W
       if (pool.offer(key, score, climber.decode(key)) && !stop) {
         converged = true;
         {
-          std::lock_guard lock(mutex);
+          MutexLock lock(mutex);
           stop = true;
         }
         changed.notify_all();
@@ -113,14 +114,14 @@ NoBreakSearchOutcome searchWithoutBreaks(const LetterQuadgrams& letters, const W
   const auto tick = std::chrono::milliseconds(250);
   Clock::time_point nextProgress = Clock::now() + tick;
   {
-    std::unique_lock lock(mutex);
+    MutexLock lock(mutex);
     while (!stop) {
       const Clock::time_point now = Clock::now();
       if (now >= settings.deadline || (settings.cancel && settings.cancel->load())) {
         stop = true;
         break;
       }
-      changed.wait_until(lock, settings.deadline - now > poll ? now + poll : settings.deadline);
+      lock.waitUntil(changed, settings.deadline - now > poll ? now + poll : settings.deadline);
       if (stop || !settings.progress || Clock::now() < nextProgress) continue;
       nextProgress += tick;
       lock.unlock();

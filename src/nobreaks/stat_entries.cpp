@@ -1,7 +1,7 @@
 #include "nobreaks/stat_entries.h"
 
-#include <cstdlib>
-#include <string>
+#include <charconv>
+#include <system_error>
 
 namespace qb {
 
@@ -19,10 +19,10 @@ void forEachEntry(std::string_view text,
     bool letters = true;
     for (size_t i = 0; i < space; ++i) letters = letters && line[i] >= 'A' && line[i] <= 'Z';
     if (!letters) continue;
-    const std::string number(line.substr(space + 1));
-    char* rest = nullptr;
-    const double value = std::strtod(number.c_str(), &rest);
-    if (rest == number.c_str() || *rest != 0) continue;
+    const std::string_view number = line.substr(space + 1);
+    double value = 0;
+    const auto [rest, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || rest != number.data() + number.size()) continue;
     take(line.substr(0, space), value);
   }
 }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "base/cpu_dispatch.h"
 #include "nobreaks/stat_entries.h"
 
 namespace qb {
@@ -79,7 +80,9 @@ const WordSegmenter::Node* WordSegmenter::child(const Node& node, uint8_t letter
   return &nodes_[node.first + static_cast<uint32_t>(std::popcount(node.children & (bit - 1)))];
 }
 
-void WordSegmenter::run(const uint8_t* letters, size_t n, float* best, uint32_t* from) const {
+// The search's inner loop: a trie step per letter, each a popcount.
+QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, float* best,
+                                           uint32_t* from) const {
   best[0] = 0;
   for (size_t i = 1; i <= n; ++i) best[i] = -std::numeric_limits<float>::infinity();
   for (size_t j = 0; j < n; ++j) {

@@ -7,9 +7,9 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "rank/language_model.h"
 #include "rank/trie_file.h"
 #include "rank/vocabulary.h"
@@ -86,19 +86,19 @@ class SphinxWords : public WordModel {
     return name ? name : "";
   }
   int32 find(const std::string& word) const override {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return ngram_wid(model_.get(), word.c_str());
   }
   int32 score(int32 word, int32* history, int32 n) const override {
     int32 used = 0;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return ngram_ng_score(model_.get(), word, history, n, &used);
   }
 
  private:
   ModelPtr model_;
   // sphinxbase keeps scratch state inside a model while it scores.
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
 };
 
 // A 3-gram trie read in place, with sphinxbase's scores.

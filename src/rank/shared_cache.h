@@ -15,10 +15,10 @@
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 #include <utility>
+
+#include "base/mutex.h"
 
 namespace qb {
 
@@ -32,12 +32,12 @@ class SharedCache {
     const size_t hash = Hash{}(key);
     Shard& shard = shards_[shardOf(hash)];
     {
-      std::shared_lock lock(shard.mutex);
+      ReaderLock lock(shard.mutex);
       const auto it = shard.values.find(key);
       if (it != shard.values.end()) return it->second;
     }
     Value made = make();
-    std::unique_lock lock(shard.mutex);
+    WriterLock lock(shard.mutex);
     return shard.values.emplace(key, std::move(made)).first->second;
   }
 
@@ -48,8 +48,8 @@ class SharedCache {
   static size_t shardOf(size_t hash) { return (hash * 0x9e3779b97f4a7c15u) >> 58; }
 
   struct alignas(64) Shard {
-    std::shared_mutex mutex;
-    std::unordered_map<Key, Value, Hash> values;
+    SharedMutex mutex;
+    std::unordered_map<Key, Value, Hash> values GUARDED_BY(mutex);
   };
   mutable std::array<Shard, kShards> shards_;
 };

@@ -9,7 +9,7 @@ Stopper::Stopper(const std::atomic<bool>* cancel, Clock::time_point deadline)
 
 Stopper::~Stopper() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     finished_ = true;
   }
   changed_.notify_all();
@@ -17,26 +17,36 @@ Stopper::~Stopper() {
 }
 
 void Stopper::target(std::atomic<bool>* flag) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   target_ = flag;
   if (fired_ && flag) *flag = true;
 }
 
 bool Stopper::fired() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return fired_;
 }
 
 void Stopper::watch() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   while (!finished_) {
     if (Clock::now() >= deadline_ || (cancel_ && cancel_->load(std::memory_order_relaxed))) {
       fired_ = true;
       if (target_) *target_ = true;
       return;
     }
-    // Often enough to notice a cancel flag that nothing signals.
-    changed_.wait_until(lock, std::min(deadline_, Clock::now() + std::chrono::milliseconds(10)));
+    if (!cancel_) {
+      // Only the deadline or the end can come: a wait for either.
+      if (deadline_ == Clock::time_point::max()) {
+        lock.wait(changed_);
+      } else {
+        lock.waitUntil(changed_, deadline_);
+      }
+      continue;
+    }
+    // The cancel flag is raised by a signal handler or a plain store, and
+    // neither can wake a wait: it is looked at this often.
+    lock.waitUntil(changed_, std::min(deadline_, Clock::now() + std::chrono::milliseconds(10)));
   }
 }
 

@@ -9,8 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace qb {
 
@@ -27,10 +28,10 @@ class Stopper {
   // From now on `flag` (nothing, when null) is the flag raised; it is raised
   // at once if the time is already up. REQUIRES: a flag given stays alive
   // until another is given or the stopper is gone.
-  void target(std::atomic<bool>* flag);
+  void target(std::atomic<bool>* flag) EXCLUDES(mutex_);
 
   // Whether the deadline has passed or the cancel flag was raised.
-  [[nodiscard]] bool fired();
+  [[nodiscard]] bool fired() EXCLUDES(mutex_);
 
   // Makes `flag` the target for as long as it lives.
   class Target {
@@ -45,15 +46,15 @@ class Stopper {
   };
 
  private:
-  void watch();
+  void watch() EXCLUDES(mutex_);
 
   const std::atomic<bool>* cancel_;
   const Clock::time_point deadline_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable changed_;
-  bool finished_ = false;
-  bool fired_ = false;
-  std::atomic<bool>* target_ = nullptr;
+  bool finished_ GUARDED_BY(mutex_) = false;
+  bool fired_ GUARDED_BY(mutex_) = false;
+  std::atomic<bool>* target_ GUARDED_BY(mutex_) = nullptr;
   std::thread thread_;  // last: it starts once the rest is ready
 };
 

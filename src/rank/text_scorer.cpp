@@ -6,15 +6,15 @@
 #include <cmath>
 #include <limits>
 
+#include "base/cpu_dispatch.h"
 #include "solver/decryption.h"
 #include "words/attribution.h"
+#include "words/characters.h"
 #include "words/known_places.h"
 
 namespace qb {
 
 namespace {
-
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 using WordId = LanguageModel::WordId;
 
@@ -56,9 +56,9 @@ TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
   };
   for (size_t at = 0; at < upperText.size(); ++at) {
     const char c = upperText[at];
-    if (isLetter(c) || c == '\'') {
+    if (isUpperLetter(c) || c == '\'') {
       token.cipher.push_back(c);
-      if (isLetter(c)) token.letters |= 1u << (c - 'A');
+      if (isUpperLetter(c)) token.letters |= 1u << (c - 'A');
       continue;
     }
     finish(at);
@@ -293,7 +293,8 @@ void TextScorer::tryLetters(const Key::Table& key, uint32_t undecided, uint32_t 
   }
 }
 
-void TextScorer::tryWords(const Key::Table& key, uint32_t undecided, uint32_t used, Step* best) {
+QB_POPCOUNT_CLONES void TextScorer::tryWords(const Key::Table& key, uint32_t undecided,
+                                             uint32_t used, Step* best) {
   // One letter at a time would rarely get to a word with several letters
   // undecided: such a part of a word (between apostrophes) is completed
   // to each word of the word model or the dictionary that agrees with it.

@@ -7,7 +7,7 @@ SearchSlots::Slot::~Slot() { owner_.release(this); }
 std::unique_ptr<SearchSlots::Slot> SearchSlots::acquire() {
   auto slot = std::make_unique<Slot>(*this);
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!stopping_ && taken_.size() < limit_) {
       taken_.insert(slot.get());
       return slot;
@@ -19,23 +19,23 @@ std::unique_ptr<SearchSlots::Slot> SearchSlots::acquire() {
 }
 
 void SearchSlots::stopAll() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   stopping_ = true;
   for (Slot* slot : taken_) slot->cancel();
 }
 
 bool SearchSlots::stopping() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return stopping_;
 }
 
 size_t SearchSlots::running() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return taken_.size();
 }
 
 void SearchSlots::release(Slot* slot) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   taken_.erase(slot);
 }
 

@@ -10,8 +10,9 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <set>
+
+#include "base/mutex.h"
 
 namespace qb {
 
@@ -51,9 +52,9 @@ class SearchSlots {
   void release(Slot* slot);
 
   const size_t limit_;
-  mutable std::mutex mutex_;
-  std::set<Slot*> taken_;
-  bool stopping_ = false;
+  mutable Mutex mutex_;
+  std::set<Slot*> taken_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace qb

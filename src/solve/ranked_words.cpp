@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "words/attribution.h"
+#include "words/characters.h"
 
 namespace qb {
 
 namespace {
-
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 struct Part {
   std::string text;  // letters and apostrophes
@@ -25,7 +24,7 @@ std::vector<Part> partsOf(std::string_view upper) {
   std::vector<Part> parts;
   Part part;
   auto finish = [&](size_t at) {
-    const bool letters = std::any_of(part.text.begin(), part.text.end(), isLetter);
+    const bool letters = std::any_of(part.text.begin(), part.text.end(), isUpperLetter);
     if (letters) {
       part.attribution = from != std::string_view::npos && at >= from;
       part.initial =
@@ -36,7 +35,7 @@ std::vector<Part> partsOf(std::string_view upper) {
   };
   for (size_t i = 0; i < upper.size(); ++i) {
     const char c = upper[i];
-    if (isLetter(c) || c == '\'') {
+    if (isUpperLetter(c) || c == '\'') {
       part.text.push_back(c);
     } else {
       finish(i);

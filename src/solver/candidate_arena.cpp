@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/cpu_dispatch.h"
+
 namespace qb {
 
-size_t CandidateArena::candidatesIn(const Set& set) const {
+QB_POPCOUNT_CLONES size_t CandidateArena::candidatesIn(const Set& set) const {
   if (set.sparse) return set.hi - set.lo;
   size_t count = 0;
   for (uint32_t v = 0; v < set.hi - set.lo; ++v) {
@@ -52,8 +54,8 @@ std::span<const uint32_t> CandidateArena::listNarrowed(const Set& from, const Le
   return {out, n};
 }
 
-std::span<const uint32_t> CandidateArena::listOf(const Set& set,
-                                                 std::vector<uint32_t>* scratch) const {
+QB_POPCOUNT_CLONES std::span<const uint32_t> CandidateArena::listOf(
+    const Set& set, std::vector<uint32_t>* scratch) const {
   if (set.sparse) return {ids_.data() + set.off + set.lo, set.hi - set.lo};
   const size_t count = candidatesIn(set);
   if (scratch->size() < count) scratch->resize(count);  // it only ever grows
@@ -217,8 +219,8 @@ void CandidateArena::appendCopies(const CandidateArena& from, size_t begin, size
   }
 }
 
-void CandidateArena::letterMasks(const Set& set, uint32_t needed, uint32_t used,
-                                 uint32_t* out) const {
+QB_POPCOUNT_CLONES void CandidateArena::letterMasks(const Set& set, uint32_t needed, uint32_t used,
+                                                    uint32_t* out) const {
   const CandidateSet& cs = *wordOf(set).set;
   const size_t d = static_cast<size_t>(cs.distinct);
   std::fill(out, out + d, 0u);

@@ -8,13 +8,13 @@
 
 #include "solver/search_word.h"
 #include "solver/searcher.h"
+#include "words/characters.h"
 
 namespace qb {
 
 namespace {
 
 int letterIndex(char c) { return c - 'A'; }
-bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ Decryption::Decryption(std::span<const Word* const> words, double skipFraction,
     std::vector<int> firstPositions;
     const std::string& cipher = word->getEncWord();
     for (size_t i = 0; i < cipher.size(); ++i) {
-      if (!isLetter(cipher[i])) continue;
+      if (!isUpperLetter(cipher[i])) continue;
       const int x = letterIndex(cipher[i]);
       if (sw.slot[static_cast<size_t>(x)] >= 0) continue;
       sw.slot[static_cast<size_t>(x)] = static_cast<int8_t>(sw.letters.size());
@@ -91,7 +91,7 @@ std::string Decryption::replace(std::string_view cipher, const Key::Table& table
   // A character that is not a cipher letter agrees with anything.
   std::string partial = solutionText(cipher, table);
   for (size_t i = 0; i < cipher.size(); ++i) {
-    if (!isLetter(cipher[i])) partial[i] = '*';
+    if (!isUpperLetter(cipher[i])) partial[i] = '*';
   }
   return partial;
 }
@@ -103,7 +103,7 @@ bool Decryption::isPossibility(std::string_view candidate, std::string_view part
     const char p = k < partial.size() ? partial[k] : '*';
     if (p != '*') {
       if (x != p) return false;
-    } else if (isLetter(x) && used[static_cast<size_t>(letterIndex(x))]) {
+    } else if (isUpperLetter(x) && used[static_cast<size_t>(letterIndex(x))]) {
       return false;
     }
   }

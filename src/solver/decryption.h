@@ -103,8 +103,9 @@ class Decryption {
   // no key leaves few enough words unmatched.
   SearchResult decrypt(KeySink& sink, const SearchControl& control = {}) const;
 
-  // The whole result as a list: the keys in order, or, when there is none,
-  // one bad key (Key::makeBad).
+  // FOR TESTING ONLY: the program streams the keys through decrypt(). The
+  // whole result as a list: the keys in order, or, when there is none, one
+  // bad key (Key::makeBad).
   [[nodiscard]] std::vector<Key> getKeys() const;
 
   // The largest number of words a key may leave out; -1 when even none is
@@ -117,7 +118,8 @@ class Decryption {
   // Whether a candidate agrees with a partial decoding and the used letters.
   static bool isPossibility(std::string_view candidate, std::string_view partial,
                             const std::array<bool, 26>& used);
-  // 100 * (characters other than '*') / length, in whole percent; 0 for "".
+  // FOR TESTING ONLY: nothing in the program asks it. 100 * (characters
+  // other than '*') / length, in whole percent; 0 for "".
   static double percentCracked(std::string_view text);
 
  private:

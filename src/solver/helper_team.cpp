@@ -80,11 +80,14 @@ HelperTeam::HelperTeam(const SearchControl& control)
     : cancel_(control.cancel), threads_(control.threads), eager_(control.eagerHelper) {
   helperControl_.cancel = &helperStop_;
   helperControl_.helperThread = false;
+  // The helper looks at the walk's flag itself, at its own check-ins: the
+  // walk may be waiting for it.
+  helperControl_.progress = [this](const SearchProgress&) { passOnCancel(); };
 }
 
 HelperTeam::~HelperTeam() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stop_ = true;
   }
   helperStop_ = true;
@@ -101,27 +104,22 @@ void HelperTeam::passOnCancel() {
   }
 }
 
-template <typename Ready>
-void HelperTeam::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready) {
-  while (!ready()) {
-    changed_.wait_for(lock, std::chrono::milliseconds(10));
-    passOnCancel();
-  }
-}
-
 void HelperTeam::checkIn() {
   passOnCancel();
   // A helper only pays off on long searches: it starts once shared
   // candidates have kept the walk busy for a while. Only the walk's thread
   // changes splits_ and worker_, so it may read them unlocked.
-  if (worker_.joinable() || cannotStart_ || splits_.empty() ||
+  if (worker_.joinable() || cannotStart_ || noSplitOpen() ||
       (!eager_ && std::chrono::steady_clock::now() - since_ < std::chrono::milliseconds(1))) {
     return;
   }
   // Other searches may have every core busy; then the walk goes on alone
   // and asks again at its next check-in.
   if (threads_ && !threads_->tryTake()) return;
-  for (Split* split : splits_) copyFrame(*split);
+  {
+    MutexLock lock(mutex_);
+    for (Split* split : splits_) copyFrame(*split);
+  }
   try {
     worker_ = std::thread([this] { work(); });
   } catch (const std::system_error&) {
@@ -144,7 +142,7 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
   // A split opened before the helper runs is copied when it starts.
   if (worker_.joinable()) copyFrame(split);
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (splits_.empty() && !worker_.joinable()) since_ = std::chrono::steady_clock::now();
     splits_.push_back(&split);
   }
@@ -155,10 +153,10 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
     Split& split;
     ~Closer() {
       if (std::uncaught_exceptions() > 0) team.helperStop_ = true;
-      std::unique_lock lock(team.mutex_);
+      MutexLock lock(team.mutex_);
       // When the walk stopped early, the helper may still be on a later task.
       split.closing = true;
-      team.waitUntil(lock, [&] {
+      lock.wait(team.changed_, [&] {
         return std::none_of(split.tasks.begin(), split.tasks.end(),
                             [](const Task& t) { return t.state == Task::kAhead; });
       });
@@ -171,14 +169,14 @@ bool HelperTeam::tryTogether(SearchWalk& walk, size_t frame, std::span<const siz
   for (size_t i = 0; i < split.candidates.size() && !cancelled; ++i) {
     checkIn();
     Task& task = split.tasks[i];
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     split.turn = i;
     changed_.notify_all();
     // While the helper searches this one, the walk searches a later one.
     while (task.state == Task::kAhead && !cancelled) {
       Task* later = nextTask(split, i);
       if (!later) {
-        waitUntil(lock, [&] { return task.state != Task::kAhead; });
+        lock.wait(changed_, [&] { return task.state != Task::kAhead; });
         break;
       }
       start(later);
@@ -248,13 +246,19 @@ void HelperTeam::finish(Task* task, SearchResult result) {
 
 size_t HelperTeam::heldLimit() const { return eager_ ? kEagerHeldBytes : kHeldBytes; }
 
+void HelperTeam::stopHelping(Task* task) {
+  if (task->state == Task::kAhead) finish(task, SearchResult::kCancelled);
+  idle_.store(false, std::memory_order_relaxed);
+  changed_.notify_all();
+}
+
 void HelperTeam::work() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
     // The innermost split first: the walk reaches its tasks soonest.
     Split* split = nullptr;
     Task* task = nullptr;
-    changed_.wait(lock, [&] {
+    lock.wait(changed_, [&]() REQUIRES(mutex_) {
       if (stop_) return true;
       for (auto it = splits_.rbegin(); it != splits_.rend() && !task; ++it) {
         split = *it;
@@ -264,22 +268,26 @@ void HelperTeam::work() {
       return task != nullptr;
     });
     if (stop_) return;
-    SearchResult result = SearchResult::kCancelled;
     try {
       start(task);
-      SearchWalk& helper = *split->helper;
-      const size_t candidate = split->candidates[static_cast<size_t>(task - split->tasks.data())];
-      lock.unlock();
+    } catch (const std::bad_alloc&) {
+      stopHelping(task);
+      return;
+    }
+    SearchWalk& helper = *split->helper;
+    const size_t candidate = split->candidates[static_cast<size_t>(task - split->tasks.data())];
+    lock.unlock();
+    SearchResult result = SearchResult::kCancelled;
+    bool outOfMemory = false;
+    try {
       helper.setSink(*task->held);
       result = helper.subtree(0, candidate);
-      lock.lock();
     } catch (const std::bad_alloc&) {
-      // Out of memory here: give the task back (the walk searches it in its
-      // turn, and fails for itself if it must) and help no more.
-      if (!lock.owns_lock()) lock.lock();
-      if (task->state == Task::kAhead) finish(task, SearchResult::kCancelled);
-      idle_.store(false, std::memory_order_relaxed);
-      changed_.notify_all();
+      outOfMemory = true;
+    }
+    lock.lock();
+    if (outOfMemory) {
+      stopHelping(task);
       return;
     }
     finish(task, result);

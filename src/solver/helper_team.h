@@ -21,11 +21,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "solver/decryption.h"
 
 namespace qb {
@@ -60,21 +60,26 @@ class HelperTeam {
   // does not run.
   void copyFrame(Split& split);
   // The first task after `after` that nobody searches yet, not too far
-  // ahead of the walk; null when none. REQUIRES: mutex_ held.
-  Task* nextTask(Split& split, size_t after);
+  // ahead of the walk; null when none.
+  Task* nextTask(Split& split, size_t after) REQUIRES(mutex_);
   // A task is taken to be searched ahead, into a held list; its keys are
-  // handed on (or it is given up), and the held list is settled. REQUIRES
-  // (all three): mutex_ held.
-  void start(Task* task);
-  void finish(Task* task, SearchResult result);
-  void settle(Task* task);
+  // handed on (or it is given up), and the held list is settled.
+  void start(Task* task) REQUIRES(mutex_);
+  void finish(Task* task, SearchResult result) REQUIRES(mutex_);
+  void settle(Task* task) REQUIRES(mutex_);
+  // Out of memory in the helper: the task goes back to the walk (which
+  // searches it in its turn, and fails for itself if it must), and the
+  // helper helps no more.
+  void stopHelping(Task* task) REQUIRES(mutex_);
   [[nodiscard]] size_t heldLimit() const;
-  // The helper stops on its own flag, which the walk's thread raises when
-  // the search is cancelled (the walk may be waiting, so it also looks
-  // while it waits) and when it leaves by an exception or ends.
+  // The helper stops on its own flag, which is raised when the search is
+  // cancelled (seen at the walk's check-ins and at the helper's own, as the
+  // walk may be waiting for it) and when the walk leaves by an exception or
+  // ends. Any thread.
   void passOnCancel();
-  template <typename Ready>
-  void waitUntil(std::unique_lock<std::mutex>& lock, Ready ready);
+  // Whether no split is open. REQUIRES: the walk's thread, which alone
+  // changes splits_ and so may read it unlocked.
+  [[nodiscard]] bool noSplitOpen() const NO_THREAD_SAFETY_ANALYSIS { return splits_.empty(); }
 
   const std::atomic<bool>* cancel_;
   ThreadBudget* threads_;  // the helper holds one of its threads while it runs
@@ -82,11 +87,11 @@ class HelperTeam {
   bool cannotStart_ = false;  // no thread could be had: the walk goes alone
   SearchControl helperControl_;
   const bool eager_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Split*> splits_;  // open splits, innermost last
-  size_t outstanding_ = 0;      // tasks taken ahead and not yet settled
-  bool stop_ = false;
+  std::vector<Split*> splits_ GUARDED_BY(mutex_);  // open splits, innermost last
+  size_t outstanding_ GUARDED_BY(mutex_) = 0;      // tasks taken ahead and not yet settled
+  bool stop_ GUARDED_BY(mutex_) = false;
   std::atomic<bool> idle_{false};
   std::chrono::steady_clock::time_point since_;
   std::thread worker_;

@@ -1,6 +1,6 @@
 // A substitution key: for each cipher letter A-Z, the plain letter it decodes
 // to, or NUL while that is undecided. A bad key stands for "no solution" in
-// a list of keys (Decryption::getKeys); it decides nothing.
+// a list of keys (Decryption::getKeys, for tests); it decides nothing.
 //
 // Key does no checking of its own: keeping the table one-to-one is the key
 // search's job.
@@ -26,14 +26,15 @@ class Key {
   [[nodiscard]] bool isBadKey() const { return badKey_; }
   [[nodiscard]] const Table& getKey() const { return theKey_; }
 
-  // Copies the letters that `base` decides into this key, then records the
-  // word pair as the two-argument form does.
+  // FOR TESTING ONLY (and the reference search of tests/): the key search
+  // builds its keys as tables. Copies the letters that `base` decides into
+  // this key, then records the word pair as the two-argument form does.
   void addInfo(std::string_view cipher, std::string_view plain, const Key& base);
 
-  // For each position of the cipher word, in order: the entry of its letter
-  // takes the plain word's character there; a later position wins. Cipher
-  // characters outside A-Z, and positions past the plain word's end, are
-  // passed over.
+  // FOR TESTING ONLY, as the form above. For each position of the cipher
+  // word, in order: the entry of its letter takes the plain word's character
+  // there; a later position wins. Cipher characters outside A-Z, and
+  // positions past the plain word's end, are passed over.
   void addInfo(std::string_view cipher, std::string_view plain);
 
   friend bool operator==(const Key&, const Key&) = default;

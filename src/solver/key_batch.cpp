@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/cpu_dispatch.h"
 #include "solver/search_word.h"
 
 namespace qb {
@@ -78,7 +79,7 @@ void KeyBatchList::grow(size_t bytes) {
   blocks_.push_back(std::move(block));
 }
 
-void KeyBatchList::add(const KeyBatch& batch) {
+QB_POPCOUNT_CLONES void KeyBatchList::add(const KeyBatch& batch) {
   // Record: a mask of the base letters that changed, their new entries, the
   // last word (its place in lasts_, 0 for none), the number of keys, and
   // the chosen candidates as zigzag differences from the one before
@@ -131,7 +132,8 @@ void KeyBatchList::clear() {
   used_ = 0;
 }
 
-bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&), void* context) const {
+QB_POPCOUNT_CLONES bool KeyBatchList::visit(bool (*fn)(void*, const KeyBatch&),
+                                            void* context) const {
   Key::Table base{};
   std::vector<uint32_t> chosen;
   for (const Block& block : blocks_) {

@@ -18,6 +18,7 @@
 #include <array>
 #include <bit>
 
+#include "base/cpu_dispatch.h"
 #include "solver/search_walk.h"
 #include "solver/tail_agreement.h"
 
@@ -146,8 +147,8 @@ std::pair<size_t, size_t> SearchWalk::bucketOf(size_t buckets, const SearchWord&
   return {tailBuckets_[buckets][p], tailBuckets_[buckets][p + 1]};
 }
 
-bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table* key,
-                               bool* found) {
+QB_POPCOUNT_CLONES bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken,
+                                                  Key::Table* key, bool* found) {
   // tailRuns_[runs + i] holds the candidates of word + i left by the
   // choices above that share letters with it, each with the plain letters
   // it would still add; those in `taken`, which the tail's choices took,
@@ -219,7 +220,10 @@ bool SearchWalk::walkTailLevel(int word, size_t runs, uint32_t taken, Key::Table
   return !cancelled;
 }
 
-bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken, Key::Table* key, bool* found) {
+// The inner loop of most searches; with POPCNT the compiler counts the keys
+// of a bit set ahead.
+QB_POPCOUNT_CLONES bool SearchWalk::walkTailPair(int word, size_t runs, uint32_t taken,
+                                                 Key::Table* key, bool* found) {
   // The last two words: a batch for each candidate of the first that
   // leaves the last any. When they share no undecided letter and the last
   // has at most 64 candidates left, a bit set per plain letter says which

@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 
+#include "base/cpu_dispatch.h"
 #include "solver/search_walk.h"
 #include "solver/tail_agreement.h"
 
@@ -58,8 +59,9 @@ bool SearchWalk::walkSkippingLevel(int word, int skips, uint32_t taken, Key::Tab
   return true;
 }
 
-bool SearchWalk::walkSharingLevel(int word, size_t runs, int skips, uint32_t taken,
-                                  uint32_t decided, Key::Table* key, bool* found) {
+QB_POPCOUNT_CLONES bool SearchWalk::walkSharingLevel(int word, size_t runs, int skips,
+                                                     uint32_t taken, uint32_t decided,
+                                                     Key::Table* key, bool* found) {
   if (skips == budget_) return walkTailAfterSkips(word, runs, taken, decided, key, found);
   const SearchWord& w = words_[static_cast<size_t>(word)];
   const auto [first, end] = tailRuns_[runs];

@@ -5,6 +5,9 @@
 // and gives it back when the search ends. So a batch of searches, one per
 // core, does not crowd twice as many threads onto the cores, while a search
 // left running alone still gets its helper.
+//
+// Not a std::counting_semaphore: a search's own thread must run however
+// many are taken, so the count may go below zero, which a semaphore's cannot.
 #ifndef QB_SOLVER_THREAD_BUDGET_H_
 #define QB_SOLVER_THREAD_BUDGET_H_
 

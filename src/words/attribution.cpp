@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "words/characters.h"
+
 namespace qb {
 
 namespace {
-
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The words of a text: runs of letters and apostrophes.
 size_t wordCount(std::string_view text) {

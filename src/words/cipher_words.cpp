@@ -30,12 +30,6 @@ std::vector<std::string> wordTexts(std::string_view upper) {
 
 }  // namespace
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-bool isBlankText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return isBlank(c); });
-}
-
 std::unique_ptr<CipherWords> parseCryptogram(std::string_view text, const WordTable& dictionary,
                                              const WordTable& contractionWords) {
   return parseUpperText(upperCase(text), dictionary, contractionWords);

@@ -1,6 +1,6 @@
 // A cryptogram split into cipher words, as every search of it begins.
 //
-// The text is upper-cased and split into tokens at blanks (see isBlank); each
+// The text is upper-cased and split into tokens at blanks (see isBlank in characters.h); each
 // token keeps its letters A-Z and apostrophes and becomes a cipher word with
 // its candidates.
 #ifndef QB_WORDS_CIPHER_WORDS_H_
@@ -11,16 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "words/characters.h"
 #include "words/word.h"
 #include "words/word_table.h"
 
 namespace qb {
-
-// The characters that separate the words of a cryptogram: blank, tab, line
-// feed, carriage return and form feed.
-[[nodiscard]] bool isBlank(char c);
-// Whether a text holds nothing but them (or nothing at all): it has no word.
-[[nodiscard]] bool isBlankText(std::string_view text);
 
 // A cryptogram split into cipher words: its upper text, its words in input
 // order, and the same words in the order the key search takes them (fewest

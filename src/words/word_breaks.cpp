@@ -3,16 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "words/characters.h"
+
 namespace qb {
-
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
 
 bool lacksWordBreaks(std::string_view text) {
   std::vector<std::string_view> tokens;
