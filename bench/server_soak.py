@@ -74,16 +74,36 @@ def solve_request(port):
     ).encode() + body
 
 
-class SlowClients:
-    """Connections that trickle their headers, a byte each second."""
+class Connections:
+    """COUNT connections that a thread of their own keeps busy (run), each
+    opened by open_one."""
 
     def __init__(self, port, count):
         self.port = port
         self.count = count
         self.sockets = []
-        self.reopened = 0
         self.stop = threading.Event()
         self.thread = threading.Thread(target=self.run)
+
+    def start(self):
+        self.sockets = [self.open_one() for _ in range(self.count)]
+        self.thread.start()
+
+    def halt(self):
+        self.stop.set()
+        self.thread.join()
+
+    def close(self):
+        for s in self.sockets:
+            s.close()
+
+
+class SlowClients(Connections):
+    """Connections that trickle their headers, a byte each second."""
+
+    def __init__(self, port, count):
+        super().__init__(port, count)
+        self.reopened = 0
 
     def open_one(self):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=TIMEOUT)
@@ -105,31 +125,16 @@ class SlowClients:
                     except OSError:
                         pass
 
-    def start(self):
-        self.sockets = [self.open_one() for _ in range(self.count)]
-        self.thread.start()
-
-    def halt(self):
-        self.stop.set()
-        self.thread.join()
-
-    def close(self):
-        for s in self.sockets:
-            s.close()
 
 
-class Squatters:
+class Squatters(Connections):
     """Clients that stream a long search and never read it; each asks again
     once the server has ended its stream (its side shut)."""
 
     def __init__(self, port, count):
-        self.port = port
-        self.count = count
-        self.sockets = []
+        super().__init__(port, count)
         self.ended = 0
         self.refused = 0
-        self.stop = threading.Event()
-        self.thread = threading.Thread(target=self.run)
 
     def open_one(self):
         body = json.dumps({"cryptogram": ENDLESS, "timeLimit": 120}).encode()
@@ -164,17 +169,6 @@ class Squatters:
                 except OSError:
                     pass
 
-    def start(self):
-        self.sockets = [self.open_one() for _ in range(self.count)]
-        self.thread.start()
-
-    def halt(self):
-        self.stop.set()
-        self.thread.join()
-
-    def close(self):
-        for s in self.sockets:
-            s.close()
 
 
 def busy_client(port, until, results, lock):
