@@ -65,7 +65,10 @@ _quillenbrooke() {
         --no-sentence-model"
       ;;
     encrypt) options="--help --seed --json" ;;
-    serve) options="--help --port --host --model --wordnet --no-wordnet --words --contractions" ;;
+    serve)
+      options="--help --port --host --model --wordnet --no-wordnet --words --contractions
+        --sentence-model --no-sentence-model"
+      ;;
     fetch-model) options="--help" ;;
   esac
   # Cryptograms and sentences are the user's own: nothing to offer.

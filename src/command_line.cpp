@@ -63,6 +63,16 @@ void addWordNet(CLI::App& sub, WordNetChoice& wordnet) {
                "Rank by the word model alone, without WordNet's associations");
 }
 
+// The sentence model that settles close calls as well, or none.
+void addSentenceModel(CLI::App& sub, std::string& nameOrFolder, bool& off) {
+  sub.add_option("--sentence-model", nameOrFolder,
+                 "A GPT-2 model, its folder (as the Hugging Face hub ships one) or its name in "
+                 "the hub's cache (see fetch-model), whose reading of whole sentences settles "
+                 "close calls of the ranking as well")
+      ->type_name("NAME|DIR");
+  sub.add_flag("--no-sentence-model", off, "Rank without a sentence model");
+}
+
 // The values are only read here; SolveRun checks them, as the web API
 // checks its own (see request/solve_request.h).
 CLI::App* addSolve(CLI::App& app, SolveCommand& solve, RawNumbers& raw) {
@@ -116,12 +126,7 @@ CLI::App* addSolve(CLI::App& app, SolveCommand& solve, RawNumbers& raw) {
       ->capture_default_str();
   addWordNet(*sub, solve.wordnet);
   addWordLists(*sub, solve.wordLists);
-  sub->add_option("--sentence-model", solve.sentenceModel,
-                  "A GPT-2 model, its folder (as the Hugging Face hub ships one) or its name in "
-                  "the hub's cache (see fetch-model), whose reading of whole sentences settles "
-                  "close calls of the ranking as well")
-      ->type_name("NAME|DIR");
-  sub->add_flag("--no-sentence-model", solve.noSentenceModel, "Rank without a sentence model");
+  addSentenceModel(*sub, solve.sentenceModel, solve.noSentenceModel);
   return sub;
 }
 
@@ -153,6 +158,7 @@ CLI::App* addServe(CLI::App& app, ServeCommand& serve, RawNumbers& raw) {
       ->capture_default_str();
   addWordNet(*sub, serve.wordnet);
   addWordLists(*sub, serve.wordLists);
+  addSentenceModel(*sub, serve.sentenceModel, serve.noSentenceModel);
   return sub;
 }
 

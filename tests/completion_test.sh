@@ -60,7 +60,7 @@ cases=(
   "quillenbrooke solve --wordnet $folder/lists/w|$folder/lists/wordnet"
   "quillenbrooke encrypt --|--help --json --seed"
   "quillenbrooke serve --p|--port"
-  "quillenbrooke serve --port 0 --no|--no-wordnet"
+  "quillenbrooke serve --port 0 --no|--no-sentence-model --no-wordnet"
 )
 for case in "${cases[@]}"; do
   line=${case%%|*}

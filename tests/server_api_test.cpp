@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
@@ -14,6 +15,7 @@
 
 #include "faces/exit_status.h"
 #include "tests/process.h"
+#include "tests/sentence_model_folder.h"
 #include "tests/test_support.h"
 #include "words/word_lists.h"
 
@@ -24,6 +26,17 @@ using nlohmann::json;
 
 const std::string kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
 const std::string kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
+// A close call that the 3-gram loses (THE WIG ... YET OTHERS) and the
+// sentence model settles.
+const std::string kPig =
+    "ISO NRT, RK R FH CZI HRUIFBOC, TRYOU LU SFH FCW NZAB FCW DFXZC. QOI ZISOAU ISRCB SRU SOFAI "
+    "RU DRT.";
+const std::string kPigPlain =
+    "THE PIG, IF I AM NOT MISTAKEN, GIVES US HAM AND PORK AND BACON. LET OTHERS THINK HIS HEART "
+    "IS BIG.";
+const std::string kPigWithout =
+    "THE WIG, IF I AM NOT MISTAKEN, GIVES US HAM AND WORK AND BACON. YET OTHERS THINK HIS HEART "
+    "IS BIG.";
 // Millions of keys, found for several seconds.
 const std::string kLong = "ABCDE FGHIJ KLMNO PQRST";
 // A search that runs for minutes.
@@ -555,6 +568,97 @@ TEST(Server, AModelThatCannotBeLoadedIsAnErrorAndTheServerStaysUp) {
     }
     EXPECT_EQ(server.client()->Get("/")->status, 200);
     EXPECT_EQ(server.post("/api/encrypt", R"({"text": "abc"})")->status, 200);
+  }
+}
+
+// `solve --json --top 5 ARGS... CRYPTOGRAM`, but for the time taken.
+json commandLineJson(std::vector<std::string> arguments, const std::string& cryptogram) {
+  arguments.insert(arguments.begin(), {"solve", "--json", "--top", "5"});
+  arguments.push_back(cryptogram);
+  const TempFolder folder;
+  const ProgramRun run = runCommand(QB_PROGRAM_PATH, arguments, folder.path().string());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  json object = json::parse(run.out);
+  object.erase("millis");
+  return object;
+}
+
+TEST(Server, ASentenceModelSettlesCloseCallsAsSolveDoes) {
+  std::string error;
+  ASSERT_TRUE(testSentenceModel(&error)) << error;
+  const std::vector<std::string> model = {"--sentence-model", kTestSentenceModel};
+  const json cli = commandLineJson(model, kPig);
+  ASSERT_EQ(cli["solutions"].at(0)["text"], kPigPlain) << cli.dump();
+  EXPECT_EQ(cli["sentenceModel"], kTestSentenceModel);
+
+  Server server(model);
+  // Two searches at once, each on a thread of its own, share the model.
+  json answers[2];
+  std::string statuses[2];
+  {
+    std::jthread stream([&] {
+      const auto r = server.post("/api/solve/stream", solveBody(kPig));
+      if (!r) return;
+      statuses[1] = std::to_string(r->status);
+      const auto events = eventsOf(r->body);
+      if (!events.empty()) answers[1] = events.back().second;
+    });
+    const auto r = server.post("/api/solve", solveBody(kPig));
+    ASSERT_TRUE(r);
+    statuses[0] = std::to_string(r->status);
+    answers[0] = bodyOf(r);
+  }
+  for (json& answer : answers) answer.erase("millis");
+  EXPECT_EQ(statuses[0], "200");
+  EXPECT_EQ(statuses[1], "200");
+  EXPECT_EQ(answers[0], cli);
+  EXPECT_EQ(answers[1], cli);
+
+  // A sure call is not asked about: no sentenceModel, the decodings as
+  // without the model.
+  const auto sure = server.post("/api/solve", solveBody(kFail));
+  ASSERT_TRUE(sure);
+  json sureAnswer = bodyOf(sure);
+  sureAnswer.erase("millis");
+  EXPECT_FALSE(sureAnswer.contains("sentenceModel")) << sureAnswer.dump();
+  EXPECT_EQ(sureAnswer, commandLineJson({}, kFail));
+}
+
+TEST(Server, WithoutASentenceModelTheThreeGramDecides) {
+  // --no-sentence-model wins over a model given with it.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{},
+        std::vector<std::string>{"--sentence-model", kTestSentenceModel, "--no-sentence-model"}}) {
+    Server server(options);
+    const auto r = server.post("/api/solve", solveBody(kPig));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    json answer = bodyOf(r);
+    EXPECT_EQ(answer["solutions"].at(0)["text"], kPigWithout);
+    EXPECT_FALSE(answer.contains("sentenceModel")) << answer.dump();
+    answer.erase("millis");
+    EXPECT_EQ(answer, commandLineJson({}, kPig));
+  }
+}
+
+TEST(Server, ASentenceModelThatCannotBeLoadedStopsItsStart) {
+  // The port is taken: a server that went past the model would say so.
+  Server first;
+  const std::string port = std::to_string(first.port());
+  const TempFolder noWeights;
+  noWeights.write("config.json", R"({"model_type":"gpt2"})");
+  for (const std::string& model : {std::string("nosuch/model"), noWeights.path().string(),
+                                   noWeights.path().string() + "/none"}) {
+    const TempFolder folder;
+    const ProgramRun run =
+        runCommand(QB_PROGRAM_PATH, {"serve", "--port", port, "--sentence-model", model},
+                   folder.path().string());
+    EXPECT_EQ(run.exitStatus, kExitTrouble) << model;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(run.err.starts_with(kProgramPrefix)) << run.err;
+    EXPECT_NE(run.err.find(model), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("cannot listen"), std::string::npos) << run.err;
   }
 }
 

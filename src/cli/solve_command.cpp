@@ -13,10 +13,10 @@
 #include "base/mutex.h"
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
-#include "hub/model_cache.h"
 #include "nobreaks/solve_either.h"
 #include "rank/language_model.h"
 #include "request/list_leads.h"
+#include "request/sentence_model_choice.h"
 #include "request/solve_json.h"
 #include "solve/sentence_settle.h"
 #include "solve/solve.h"
@@ -187,17 +187,8 @@ bool SolveRun::prepare() {
   options_ = std::move(*checked.options);
   if (!command_.noSentenceModel && !command_.sentenceModel.empty() &&
       options_.order == SolveOrder::kLikely) {
-    // A folder, or the name of a model in the Hugging Face hub's cache.
-    std::string folder = command_.sentenceModel;
-    if (std::error_code ignored; !std::filesystem::is_directory(folder, ignored)) {
-      const ModelFolder cached = findCachedModel(hubSettingsFromEnvironment(), folder);
-      if (!cached.found()) {
-        problem(cached.error);
-        return false;
-      }
-      folder = cached.folder.string();
-    }
-    if (std::string error = sentenceModel_.load(folder); !error.empty()) {
+    if (std::string error = loadChosenSentenceModel(command_.sentenceModel, &sentenceModel_);
+        !error.empty()) {
       problem(error);
       return false;
     }

@@ -8,8 +8,10 @@
 
 #include "faces/exit_status.h"
 #include "rank/language_model.h"
+#include "request/sentence_model_choice.h"
 #include "server/solve_service.h"
 #include "server/web_server.h"
+#include "solve/sentence_settle.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -52,9 +54,21 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
     err << kProgramPrefix << error << '\n';
     return kExitTrouble;
   }
+  // Every search shares the sentence model, whose scoring is safe from
+  // several threads at once.
+  SentenceModel sentenceModel;
+  SentenceJudge sentenceJudge;
+  if (!command.noSentenceModel && !command.sentenceModel.empty()) {
+    if (error = loadChosenSentenceModel(command.sentenceModel, &sentenceModel); !error.empty()) {
+      err << kProgramPrefix << error << '\n';
+      return kExitTrouble;
+    }
+    sentenceJudge.model = &sentenceModel;
+  }
   SolveService service(
       tables, [path = command.model] { return loadEnglishModel(path); }, kMaxSearches,
-      [choice = command.wordnet] { return loadWordNet(choice); });
+      [choice = command.wordnet] { return loadWordNet(choice); },
+      sentenceJudge.model ? &sentenceJudge : nullptr);
   WebServer server(service);
   errno = 0;
   const int port = server.bind(command.host, command.port);

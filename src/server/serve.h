@@ -20,13 +20,19 @@ struct ServeCommand {
   std::string model;  // the word model's path
   WordNetChoice wordnet;
   WordListFiles wordLists;  // the built-in lists where a path is empty
+  // The sentence model that settles close calls as well, a folder or a name
+  // in the Hugging Face hub's cache, loaded before the server listens; none
+  // when empty or turned off.
+  std::string sentenceModel;
+  bool noSentenceModel = false;
 };
 
 // At most this many searches run at once.
 inline constexpr size_t kMaxSearches = 2;
 
 // Prints "Serving on http://HOST:PORT/" on `out` once it listens (and takes
-// the stop signals), and problems as one line on `err`. Returns the exit
+// the stop signals), and problems as one line on `err` (a word list or a
+// sentence model that cannot be loaded among them). Returns the exit
 // status: 0 after a stop by signal, 2 when it cannot start.
 int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err);
 

@@ -7,19 +7,20 @@
 namespace qb {
 
 SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
-                           AssociationLoader loadAssociation)
+                           AssociationLoader loadAssociation, const SentenceJudge* sentence)
     : SolveService(
           [&tables](std::string_view cryptogram, const LanguageModel& model,
                     const SolveOptions& options) {
             return solveEitherForm(cryptogram, tables, &model, options);
           },
-          std::move(loadModel), maxSearches, std::move(loadAssociation)) {}
+          std::move(loadModel), maxSearches, std::move(loadAssociation), sentence) {}
 
 SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
-                           AssociationLoader loadAssociation)
+                           AssociationLoader loadAssociation, const SentenceJudge* sentence)
     : solver_(std::move(solver)),
       loadModel_(std::move(loadModel)),
       loadAssociation_(std::move(loadAssociation)),
+      sentence_(sentence),
       slots_(maxSearches) {}
 
 const LanguageModel* SolveService::model(std::string* error) {
@@ -63,9 +64,10 @@ SolveService::Started SolveService::start(SolveRequest request,
       std::move(request), std::move(slot),
       [this, model, association = association_.get()](std::string_view cryptogram,
                                                       const SolveOptions& options) {
-        SolveOptions withAssociation = options;
-        withAssociation.association = association;
-        return solver_(cryptogram, *model, withAssociation);
+        SolveOptions settling = options;
+        settling.association = association;
+        settling.sentence = sentence_;
+        return solver_(cryptogram, *model, settling);
       },
       snapshotEvery, std::move(ended));
   return started;

@@ -1,10 +1,12 @@
 // What the solving routes share: the word tables, the English model, the
-// association of words and the search slots.
+// association of words, the sentence model and the search slots.
 //
 // The model (and the association with it) is loaded at the first solve (it takes a while and much
 // memory, and a server that only encrypts never needs it), under a lock, and then shared by every
 // search. A load that fails is tried again at the next solve, so that installing the model's
-// package mends a running server.
+// package mends a running server. The sentence model, where there is one,
+// is the caller's, loaded before; every ranked search settles its close
+// calls with it.
 #ifndef QB_SERVER_SOLVE_SERVICE_H_
 #define QB_SERVER_SOLVE_SERVICE_H_
 
@@ -22,6 +24,7 @@
 #include "server/requests.h"
 #include "server/search_job.h"
 #include "server/search_slots.h"
+#include "solve/sentence_settle.h"
 #include "solve/solve.h"
 #include "words/word_lists.h"
 
@@ -37,13 +40,13 @@ class SolveService {
   using Solver = std::function<SolveResult(std::string_view cryptogram, const LanguageModel& model,
                                            const SolveOptions& options)>;
 
-  // Searches with qb::solve over `tables`. REQUIRES: tables outlive the
-  // service.
+  // Searches with qb::solve over `tables`. REQUIRES: tables and the
+  // sentence judge, when not null, outlive the service.
   SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
-               AssociationLoader loadAssociation = {});
+               AssociationLoader loadAssociation = {}, const SentenceJudge* sentence = nullptr);
   // Searches with `solver`: for tests.
   SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
-               AssociationLoader loadAssociation = {});
+               AssociationLoader loadAssociation = {}, const SentenceJudge* sentence = nullptr);
   SolveService(const SolveService&) = delete;
   SolveService& operator=(const SolveService&) = delete;
 
@@ -72,6 +75,7 @@ class SolveService {
   Solver solver_;
   ModelLoader loadModel_;
   AssociationLoader loadAssociation_;
+  const SentenceJudge* const sentence_;
   std::mutex modelMutex_;
   std::unique_ptr<LanguageModel> model_;
   std::unique_ptr<Association> association_;

@@ -14,9 +14,9 @@ export const kWait = 120_000;
 export const kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
 export const kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
 
-// Starts `quillenbrooke serve --port 0` in `folder` and resolves with its address.
-function startServer(program, folder) {
-  const server = spawn(program, ["serve", "--port", "0"], {
+// Starts `quillenbrooke serve --port 0 OPTIONS...` in `folder` and resolves with its address.
+function startServer(program, folder, options) {
+  const server = spawn(program, ["serve", "--port", "0", ...options], {
     cwd: folder,
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -35,13 +35,13 @@ function startServer(program, folder) {
   return { server, exited, address };
 }
 
-// Runs `body({url, context, page, problems})` against a fresh server and
-// browser, then stops the server by SIGTERM and checks that it ended
-// cleanly and that the page logged no error. Sets the exit status: 1 on
-// any failure, a missing browser or package included.
-export async function withPage(program, body) {
+// Runs `body({url, context, page, problems})` against a fresh server
+// (started with `options`) and browser, then stops the server by SIGTERM
+// and checks that it ended cleanly and that the page logged no error. Sets
+// the exit status: 1 on any failure, a missing browser or package included.
+export async function withPage(program, body, options = []) {
   const folder = mkdtempSync(join(tmpdir(), "qb-browser-"));
-  const { server, exited, address } = startServer(program, folder);
+  const { server, exited, address } = startServer(program, folder, options);
   let context;
   try {
     const url = await address;

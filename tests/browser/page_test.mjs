@@ -4,7 +4,8 @@
 // it, tells a close call, solves and sets letters in the case of a
 // mixed-case cryptogram, watches a long search's progress and stops it,
 // solves a cryptogram in groups of five (a screenshot, SCREENSHOT), and
-// stops the server.
+// stops the server; then, on a server with a sentence model, sees the page
+// name the model that settled a close call.
 //
 //   node page_test.mjs PROGRAM SCREENSHOT.png
 //
@@ -93,6 +94,8 @@ await withPage(program, async ({ url, page }) => {
   assert.match(await decoding(page), /^IT IS HARD TO /);
   assert.match(await page.locator("#confidence").textContent(),
                /^A close call: reading \d is nearly as likely\. Check it below\.$/);
+  // No sentence model ranked it: the page names none.
+  assert.equal(await page.locator("#ranked-by").isHidden(), true);
 
   // A cryptogram in mixed case decodes in its case; the key stays upper case.
   const kFailMixed = "Cug wkrn egwerg duw kgmgf ijxr jfg cuwog duw kgmgf cfn.";
@@ -131,3 +134,20 @@ await withPage(program, async ({ url, page }) => {
   await page.mouse.move(0, 0);
   await page.screenshot({ path: screenshot, fullPage: true });
 });
+
+// With a sentence model, a close call that the 3-gram loses (THE WIG ...
+// YET OTHERS) is settled by it, and the page says which model ordered it.
+const kSentenceModel = "distilbert/distilgpt2";
+const kPig = "ISO NRT, RK R FH CZI HRUIFBOC, TRYOU LU SFH FCW NZAB FCW DFXZC. " +
+             "QOI ZISOAU ISRCB SRU SOFAI RU DRT.";
+const kPigPlain = "THE PIG, IF I AM NOT MISTAKEN, GIVES US HAM AND PORK AND BACON. " +
+                  "LET OTHERS THINK HIS HEART IS BIG.";
+await withPage(program, async ({ url, page }) => {
+  await page.goto(url);
+  await page.getByRole("textbox", { name: "Cryptogram" }).fill(kPig);
+  await page.getByRole("button", { name: "Solve", exact: true }).click();
+  await waitForDecoding(page, kPigPlain);
+  assert.equal(await page.locator("#ranked-by").textContent(),
+               "Ordered by the sentence model " + kSentenceModel + ", which read each reading whole.");
+  assert.equal(await page.locator("#ranked-by").isVisible(), true);
+}, ["--sentence-model", kSentenceModel]);
