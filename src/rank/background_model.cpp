@@ -21,8 +21,12 @@ class BackgroundModel : public LanguageModel {
                      // The names list, which a ranking reads too, is read
                      // meanwhile on a thread of its own.
                      auto names = std::async(std::launch::async, [] {
-                       // Its index by name too: every ranking looks names up.
-                       (void)builtinNames().weight("");
+                       // Its index by name too, as every ranking looks
+                       // names up, and its table by length, which the
+                       // search of an attribution's words reads.
+                       const NameList& list = builtinNames();
+                       (void)list.weight("");
+                       (void)list.table();
                      });
                      load_ = load();
                      names.get();
