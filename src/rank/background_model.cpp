@@ -21,12 +21,8 @@ class BackgroundModel : public LanguageModel {
                      // The names list, which a ranking reads too, is read
                      // meanwhile on a thread of its own.
                      auto names = std::async(std::launch::async, [] {
-                       // Its index by name too, as every ranking looks
-                       // names up, and its table by length, which the
-                       // search of an attribution's words reads.
-                       const NameList& list = builtinNames();
-                       (void)list.weight("");
-                       (void)list.table();
+                       // Its index by name too: every ranking looks names up.
+                       (void)builtinNames().weight("");
                      });
                      load_ = load();
                      names.get();
@@ -72,7 +68,16 @@ class BackgroundModel : public LanguageModel {
   // Written by the loading thread before done_ is raised, only read after.
   ModelLoad load_;
   std::atomic<bool> done_{false};
-  std::shared_future<void> loading_;  // last: it starts the thread
+  std::shared_future<void> loading_;  // it starts the thread
+  // The names' table by length, which only the search of an attribution's
+  // words reads, made meanwhile on a thread that no ranking waits for.
+  std::future<void> namesTable_ = std::async(std::launch::async, [] {
+    try {
+      (void)builtinNames().table();
+    } catch (const std::bad_alloc&) {
+      // The search that needs the table makes it, or fails, itself.
+    }
+  });
 };
 
 }  // namespace
