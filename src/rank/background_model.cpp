@@ -68,7 +68,16 @@ class BackgroundModel : public LanguageModel {
   // Written by the loading thread before done_ is raised, only read after.
   ModelLoad load_;
   std::atomic<bool> done_{false};
-  std::shared_future<void> loading_;  // last: it starts the thread
+  std::shared_future<void> loading_;  // it starts the thread
+  // The names' table by length, which only the search of an attribution's
+  // words reads, made meanwhile on a thread that no ranking waits for.
+  std::future<void> namesTable_ = std::async(std::launch::async, [] {
+    try {
+      (void)builtinNames().table();
+    } catch (const std::bad_alloc&) {
+      // The search that needs the table makes it, or fails, itself.
+    }
+  });
 };
 
 }  // namespace

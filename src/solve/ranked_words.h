@@ -31,9 +31,11 @@ struct RankedWords {
   std::vector<const Word*> quotation;
 };
 
+// `names` is called only for a text with an attribution, whose words may
+// match names: a text without one never waits for the list to be read.
 // REQUIRES: the tables and names outlive the result.
 RankedWords parseRankedCryptogram(std::string_view text, const WordTables& tables,
-                                  const NameList& names);
+                                  const NameList& (*names)() = builtinNames);
 
 }  // namespace qb
 

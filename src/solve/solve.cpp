@@ -95,7 +95,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   // exactly the keys the console finds.
   const bool ranked = options.order == SolveOrder::kLikely;
   RankedWords words =
-      ranked ? parseRankedCryptogram(cryptogram, tables, builtinNames())
+      ranked ? parseRankedCryptogram(cryptogram, tables)
              : RankedWords{parseCryptogram(cryptogram, tables.words, tables.contractionWords), {}};
   const std::unique_ptr<CipherWords>& parsed = words.words;
   if (parsed->order.empty()) return result;  // no word, so no decoding

@@ -18,8 +18,9 @@ template <typename Take>
 void forEachLine(std::string_view text, Take take) {
   size_t at = 0;
   while (at < text.size()) {
-    size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
+    // A plain scan: find_first_of looks each character up in the set.
+    size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     take(text.substr(at, end - at));
     at = end + 1;
     if (end < text.size() && text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
