@@ -3,38 +3,18 @@
 #include <array>
 #include <bit>
 #include <limits>
-#include <string>
 
 #include "base/cpu_dispatch.h"
 #include "nobreaks/stat_entries.h"
+#include "words/name_list.h"
 
 namespace qb {
 
 std::string_view builtinWords1Text();
 std::string_view builtinNamesText();
 
-namespace {
-
-// A name costs this much more than its weight in the names list: it wins
-// only where the letters call for it.
-constexpr double kNamePenalty = 0.5;
-
-// The dictionary's words, then the names that it lacks.
-std::string wordsAndNames() {
-  std::string text(builtinWords1Text());
-  if (!text.empty() && text.back() != '\n') text += '\n';
-  forEachEntry(builtinNamesText(), [&](std::string_view name, double score) {
-    text += name;
-    text += ' ';
-    text += std::to_string(score - kNamePenalty);
-    text += '\n';
-  });
-  return text;
-}
-
-}  // namespace
-
-WordSegmenter::WordSegmenter(std::string_view wordsText) {
+WordSegmenter::WordSegmenter(std::string_view wordsText, std::string_view namesText,
+                             double namesPenalty) {
   // A plain trie first, then laid out breadth first with each node's
   // children side by side.
   struct Building {
@@ -43,7 +23,7 @@ WordSegmenter::WordSegmenter(std::string_view wordsText) {
     Building() { next.fill(-1); }
   };
   std::vector<Building> trie(1);
-  forEachEntry(wordsText, [&](std::string_view word, double score) {
+  auto add = [&](std::string_view word, double score) {
     size_t at = 0;
     for (char letter : word) {
       const auto c = static_cast<size_t>(letter - 'A');
@@ -54,7 +34,10 @@ WordSegmenter::WordSegmenter(std::string_view wordsText) {
       at = static_cast<size_t>(trie[at].next[c]);
     }
     trie[at].score = static_cast<float>(score);
-  });
+  };
+  forEachEntry(wordsText, add);
+  forEachEntry(namesText,
+               [&](std::string_view name, double score) { add(name, score - namesPenalty); });
   nodes_.resize(trie.size());
   std::vector<size_t> order{0};  // trie index of each laid-out node
   for (size_t i = 0; i < order.size(); ++i) {
@@ -70,7 +53,7 @@ WordSegmenter::WordSegmenter(std::string_view wordsText) {
 }
 
 const WordSegmenter& WordSegmenter::builtin() {
-  static const WordSegmenter segmenter(wordsAndNames());
+  static const WordSegmenter segmenter(builtinWords1Text(), builtinNamesText(), kNamePenalty);
   return segmenter;
 }
 

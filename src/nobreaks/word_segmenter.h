@@ -20,8 +20,11 @@ namespace qb {
 
 class WordSegmenter {
  public:
-  // From lines "WORD log10p" (upper-case A-Z); other lines are passed over.
-  explicit WordSegmenter(std::string_view wordsText);
+  // From lines "WORD log10p" (upper-case A-Z) of `wordsText`, then those of
+  // `namesText`, each name `namesPenalty` less likely than its weight; other
+  // lines are passed over.
+  explicit WordSegmenter(std::string_view wordsText, std::string_view namesText = {},
+                         double namesPenalty = 0);
 
   // The segmenter of the words compiled into the program (words1.txt),
   // joined by the names list (names.txt) with its names a little less

@@ -21,11 +21,6 @@ using WordId = LanguageModel::WordId;
 // The score of an initial left undecided: below that of any letter.
 constexpr double kUndecidedInitial = -6;
 
-// How much less likely a name that neither the word model nor the
-// dictionary knows is than a word the dictionary lists, outside the
-// attribution: a name wins only where the letters call for it.
-constexpr double kNamePenalty = 0.5;
-
 // Whether the dictionary lists the word.
 bool listed(const WordTable& dictionary, std::string_view word) {
   const WordList* list = dictionary.list(word.size());

@@ -58,6 +58,11 @@ class NameList {
   std::array<double, 26> initials_{};
 };
 
+// How much less likely (log10) a name of the list is taken to be than its
+// weight where it stands in for a word: it wins only where the letters call
+// for it.
+inline constexpr double kNamePenalty = 0.5;
+
 // The lists compiled into the program (names.txt, initials.txt), read at
 // their first use (safe from several threads).
 const NameList& builtinNames();
