@@ -1,0 +1,31 @@
+// What a solve reads but does not own: the loaded word tables and models,
+// and the threads it may borrow. An engine lends them; a test can make them
+// from small lists and fakes. Each must outlive the solves that use it.
+#ifndef QB_PIPELINE_SOLVE_RESOURCES_H_
+#define QB_PIPELINE_SOLVE_RESOURCES_H_
+
+namespace qb {
+
+struct WordTables;
+class LanguageModel;
+class Association;
+struct SentenceJudge;
+class ThreadBudget;
+
+struct SolveResources {
+  const WordTables* tables = nullptr;  // REQUIRES: not null
+  // The English model that ranks; null where nothing is ranked (the console).
+  // It may still be loading: a solve waits for it only once it has keys.
+  const LanguageModel* model = nullptr;
+  // Settles a ranked solve's close calls by the whole sentence; null: the
+  // 3-gram scores alone decide.
+  const Association* association = nullptr;
+  // Settles them by a sentence model as well; null: without one.
+  const SentenceJudge* sentence = nullptr;
+  // When set, a solve's helper thread runs only if this has one to spare.
+  ThreadBudget* threads = nullptr;
+};
+
+}  // namespace qb
+
+#endif  // QB_PIPELINE_SOLVE_RESOURCES_H_
