@@ -144,8 +144,8 @@ class InProcess {
  public:
   explicit InProcess(SolveService::ModelLoader loadModel = fakeModel)
       : service_(
-            [this](std::string_view cryptogram, const LanguageModel&, const SolveOptions& options) {
-              return fakeSolve(cryptogram, options, waiting);
+            [this](const SolveRequest& request, const SolveResources&, SolveSink& sink) {
+              sink.ended(fakeSolve(request.cryptogram, request.options, waiting));
             },
             std::move(loadModel), 2),
         server_(service_) {

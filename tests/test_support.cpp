@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "console/report_printer.h"
-#include "solver/cracking_run.h"
+#include "pipeline/cracking_run.h"
 
 namespace qb::testing {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "solver/cracking_run.h"
+#include "pipeline/cracking_run.h"
 #include "terminal/progress_line.h"
 #include "terminal/progress_throttle.h"
 

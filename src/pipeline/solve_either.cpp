@@ -1,4 +1,4 @@
-#include "nobreaks/solve_either.h"
+#include "pipeline/solve_either.h"
 
 #include <algorithm>
 #include <set>
@@ -52,15 +52,24 @@ bool hasLetters(std::string_view text) {
 
 }  // namespace
 
-SolveResult solveEitherForm(std::string_view cryptogram, const WordTables& tables,
-                            const LanguageModel* model, const SolveOptions& options) {
+SolveResult solveEitherForm(std::string_view cryptogram, const SolveOptions& options,
+                            const SolveResources& resources) {
   if (readWithoutBreaks(cryptogram, options.wordBreaks)) {
-    return solveWithoutBreaks(cryptogram, *model, options);
+    // The search without breaks scores with the model from its first step:
+    // a model that failed to load in the background is told here, not
+    // thrown from inside the search.
+    if (std::string error = resources.model->waitForLoad(); !error.empty()) {
+      SolveResult failed;
+      failed.breaksKept = false;
+      failed.status = Status::Unavailable(std::move(error));
+      return failed;
+    }
+    return solveWithoutBreaks(cryptogram, *resources.model, options);
   }
-  SolveResult result = solve(cryptogram, tables, model, options);
-  if (result.solutions.empty() && !result.cancelled && options.order == SolveOrder::kLikely &&
-      hasLetters(cryptogram)) {
-    return climbed(cryptogram, tables, *model, options, std::move(result));
+  SolveResult result = solve(cryptogram, options, resources);
+  if (result.status.ok() && result.solutions.empty() && !result.cancelled &&
+      options.order == SolveOrder::kLikely && hasLetters(cryptogram)) {
+    return climbed(cryptogram, *resources.tables, *resources.model, options, std::move(result));
   }
   return result;
 }
