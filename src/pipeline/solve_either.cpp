@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "nobreaks/nobreak_solve.h"
 #include "rank/text_scorer.h"
@@ -10,6 +12,14 @@
 namespace qb {
 
 namespace {
+
+// The search without breaks, and the key climber, score with the model from
+// their first step: a model that failed to load in the background is told
+// before them, never thrown from inside them.
+Status modelLoaded(const LanguageModel& model) {
+  std::string error = model.waitForLoad();
+  return error.empty() ? Status() : Status::Unavailable(std::move(error));
+}
 
 // The last resort of a ranked solve that found no key at all, however wide
 // the share: the key climber's likeliest keys for the cryptogram's letters,
@@ -21,6 +31,11 @@ SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
   if (options.timeLimit) {
     climbing.timeLimit = std::max(std::chrono::milliseconds(1),
                                   *options.timeLimit - std::chrono::milliseconds(searched.millis));
+  }
+  if (Status loaded = modelLoaded(model); !loaded.ok()) {
+    searched.status = std::move(loaded);
+    searched.solutions.clear();
+    return searched;
   }
   const SolveResult climb = solveWithoutBreaks(cryptogram, model, climbing);
   if (climb.solutions.empty()) return searched;
@@ -55,13 +70,10 @@ bool hasLetters(std::string_view text) {
 SolveResult solveEitherForm(std::string_view cryptogram, const SolveOptions& options,
                             const SolveResources& resources) {
   if (readWithoutBreaks(cryptogram, options.wordBreaks)) {
-    // The search without breaks scores with the model from its first step:
-    // a model that failed to load in the background is told here, not
-    // thrown from inside the search.
-    if (std::string error = resources.model->waitForLoad(); !error.empty()) {
+    if (Status loaded = modelLoaded(*resources.model); !loaded.ok()) {
       SolveResult failed;
       failed.breaksKept = false;
-      failed.status = Status::Unavailable(std::move(error));
+      failed.status = std::move(loaded);
       return failed;
     }
     return solveWithoutBreaks(cryptogram, *resources.model, options);

@@ -101,8 +101,11 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
   std::string error;
   try {
     solve(request, sink);
-    result = std::move(sink.result_);
-    if (!result.status.ok()) error = result.status.message();
+    if (sink.result_.status.ok()) {
+      result = std::move(sink.result_);
+    } else {
+      error = "the search failed: " + sink.result_.status.message();
+    }
   } catch (const std::bad_alloc&) {
     error = kNotEnoughMemory;
   } catch (const std::exception& e) {
