@@ -33,6 +33,9 @@ namespace qb {
 enum class SolveOrder {
   kLikely,  // ranked by the language model, most likely first
   kSearch,  // the fewest undecided letters, in the search's order
+  // Every key of the fewest undecided letters, in the search's order, as
+  // the console reports them (solveRequest only: see solve_pipeline.h).
+  kReport,
 };
 
 struct Solution {
