@@ -71,7 +71,8 @@ struct SolveOptions {
   // Raised from anywhere (Ctrl-C, a client gone, the server stopping): the
   // solve stops soon after.
   const std::atomic<bool>* cancel = nullptr;
-  // Called now and then from the searching thread while the search runs.
+  // Called now and then from the searching thread while the search runs;
+  // solveRequest() sets it to its sink's progress().
   std::function<void(const SolveProgress&)> progress;
   bool helperThread = true;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
