@@ -35,10 +35,10 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "pipeline/solve.h"
 #include "rank/association.h"
 #include "rank/close_calls.h"
 #include "rank/language_model.h"
-#include "solve/solve.h"
 #include "words/word_lists.h"
 
 namespace {
@@ -253,7 +253,8 @@ int main(int argc, char** argv) {
   for (const auto& q : quotations) {
     qb::SolveOptions options;
     options.top = keep;
-    const qb::SolveResult result = qb::solve(q.cipher, tables, model.model.get(), options);
+    const qb::SolveResult result =
+        qb::solve(q.cipher, options, qb::SolveResources{&tables, model.model.get()});
     Case c{qb::upperCase(q.plain), {}};
     const auto start = std::chrono::steady_clock::now();
     for (const qb::Solution& s : result.solutions) {

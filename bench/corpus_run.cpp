@@ -14,7 +14,7 @@
 
 #include "bench/corpus.h"
 #include "console/report_printer.h"
-#include "solver/cracking_run.h"
+#include "pipeline/cracking_run.h"
 #include "words/word_lists.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "pipeline/solve.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
-#include "solve/solve.h"
 #include "solver/decryption.h"
 #include "words/cipher_words.h"
 #include "words/word_lists.h"
@@ -173,7 +173,8 @@ void solveAll(benchmark::State& state, qb::SolveOrder order) {
   size_t right = 0, runs = 0;
   for (auto _ : state) {
     for (const Prepared& p : corpus()) {
-      const qb::SolveResult result = qb::solve(p.cipher, tables(), model(), options);
+      const qb::SolveResult result =
+          qb::solve(p.cipher, options, qb::SolveResources{&tables(), model()});
       keys += result.keys;
       right += !result.solutions.empty() && result.solutions.front().text == p.plain;
       ++runs;

@@ -26,10 +26,10 @@
 
 #include "bench/corpus.h"
 #include "neural/sentence_model.h"
+#include "pipeline/solve.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
 #include "solve/sentence_settle.h"
-#include "solve/solve.h"
 #include "words/word_lists.h"
 
 namespace {
@@ -126,9 +126,9 @@ int main(int argc, char** argv) {
       qb::SolveOptions options;
       options.top = kKept;
       options.helperThread = false;
-      options.association = association.association.get();
       const qb::SolveResult result =
-          qb::solve(quotations[i].cipher, tables, model.model.get(), options);
+          qb::solve(quotations[i].cipher, options,
+                    qb::SolveResources{&tables, model.model.get(), association.association.get()});
       Case& c = cases[i];
       c.plain = qb::upperCase(quotations[i].plain);
       if (result.solutions.empty()) continue;

@@ -1,4 +1,4 @@
-#include "solver/cracking_run.h"
+#include "pipeline/cracking_run.h"
 
 #include <gtest/gtest.h>
 

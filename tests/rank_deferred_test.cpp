@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -17,6 +18,15 @@
 
 namespace qb {
 namespace {
+
+// The ranker that finish() gives, for a model that loads.
+Ranker& finished(DeferredRanker& ranking) {
+  Ranker* ranker = nullptr;
+  const Status status = ranking.finish(&ranker);
+  EXPECT_TRUE(status.ok()) << status.message();
+  if (ranker == nullptr) std::abort();
+  return *ranker;
+}
 
 using testing::FakeModel;
 using testing::keyFor;
@@ -79,7 +89,7 @@ TEST(DeferredRanker, HoldsKeysWhileTheModelLoadsAndRanksThemAsIfItHadBeenThere) 
   takeAll(ranking);
   EXPECT_EQ(ranking.ranker(), nullptr);
   held.release.set_value(true);
-  expectSame(ranking.finish().best(), rankedAtOnce());
+  expectSame(finished(ranking).best(), rankedAtOnce());
   EXPECT_EQ(ranking.ranker()->keys(), kPlains.size());
 }
 
@@ -148,22 +158,21 @@ TEST(DeferredRanker, ALoadedModelRanksFromTheStart) {
   DeferredRanker ranking(model, "XY", 3, nullptr);
   ASSERT_NE(ranking.ranker(), nullptr);
   takeAll(ranking);
-  expectSame(ranking.finish().best(), rankedAtOnce());
+  expectSame(finished(ranking).best(), rankedAtOnce());
 }
 
-TEST(DeferredRanker, AFailedLoadIsThrownWhenTheRankingIsAskedFor) {
+TEST(DeferredRanker, AFailedLoadIsReturnedWhenTheRankingIsAskedFor) {
   HeldLoad held;
   DeferredRanker ranking(*held.model, "XY", 3, nullptr);
   takeAll(ranking);
   held.release.set_value(false);
   takeAll(ranking);  // dropped: nothing will rank them
   EXPECT_EQ(ranking.ranker(), nullptr);
-  try {
-    (void)ranking.finish();
-    FAIL() << "finish() gave a ranker";
-  } catch (const ModelUnavailable& e) {
-    EXPECT_STREQ(e.what(), "cannot read the language model here");
-  }
+  Ranker* ranker = nullptr;
+  const Status status = ranking.finish(&ranker);
+  EXPECT_EQ(ranker, nullptr);
+  EXPECT_TRUE(status.isUnavailable());
+  EXPECT_EQ(status.message(), "cannot read the language model here");
 }
 
 }  // namespace

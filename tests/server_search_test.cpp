@@ -12,7 +12,9 @@
 #include <csignal>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "server/search_queue.h"
@@ -113,11 +115,15 @@ class Running {
 };
 
 // A solver that the test steers by the cryptogram: "BOOM" runs out of
-// memory, "WAIT" searches until it is cancelled; anything else is solved at
-// once as itself.
+// memory, "GONE" finds its model failed to load, "WAIT" searches until it
+// is cancelled; anything else is solved at once as itself.
 SolveResult fakeSolve(std::string_view cryptogram, const SolveOptions& options, Running& waiting) {
   if (cryptogram == "BOOM") throw std::bad_alloc();
   SolveResult result;
+  if (cryptogram == "GONE") {
+    result.status = Status::Unavailable("cannot read the language model here");
+    return result;
+  }
   if (cryptogram == "WAIT") {
     waiting.change(1);
     // The real search too looks at its cancel flag between steps.
@@ -144,8 +150,8 @@ class InProcess {
  public:
   explicit InProcess(SolveService::ModelLoader loadModel = fakeModel)
       : service_(
-            [this](std::string_view cryptogram, const LanguageModel&, const SolveOptions& options) {
-              return fakeSolve(cryptogram, options, waiting);
+            [this](const SolveRequest& request, const SolveResources&, SolveSink& sink) {
+              sink.ended(fakeSolve(request.cryptogram, request.options, waiting));
             },
             std::move(loadModel), 2),
         server_(service_) {
@@ -179,18 +185,24 @@ class InProcess {
   std::thread thread_;
 };
 
-TEST(ServerSearch, ASearchOutOfMemoryIsAnErrorAndTheServerGoesOn) {
+TEST(ServerSearch, AFailedSearchIsAnErrorAndTheServerGoesOn) {
   InProcess server;
-  const auto plain = server.post("/api/solve", "BOOM");
-  ASSERT_TRUE(plain);
-  EXPECT_EQ(plain->status, 500);
-  EXPECT_EQ(json::parse(plain->body)["error"], "there is not enough memory for this cryptogram");
-  const auto streamed = server.post("/api/solve/stream", "BOOM");
-  ASSERT_TRUE(streamed);
-  EXPECT_EQ(streamed->status, 200);  // the stream began before the search failed
-  EXPECT_TRUE(streamed->body.ends_with(
-      "event: error\ndata: {\"error\":\"there is not enough memory for this cryptogram\"}\n\n"))
-      << streamed->body;
+  const std::vector<std::pair<std::string, std::string>> failures = {
+      {"BOOM", "there is not enough memory for this cryptogram"},
+      {"GONE", "the search failed: cannot read the language model here"},
+  };
+  for (const auto& [cryptogram, error] : failures) {
+    const auto plain = server.post("/api/solve", cryptogram);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 500);
+    EXPECT_EQ(json::parse(plain->body)["error"], error);
+    const auto streamed = server.post("/api/solve/stream", cryptogram);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(streamed->status, 200);  // the stream began before the search failed
+    EXPECT_TRUE(
+        streamed->body.ends_with("event: error\ndata: " + json{{"error", error}}.dump() + "\n\n"))
+        << streamed->body;
+  }
   // The slots were given back, and the next searches run.
   for (int i = 0; i < 3; ++i) {
     const auto next = server.post("/api/solve", "NEXT");

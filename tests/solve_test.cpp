@@ -1,6 +1,6 @@
 // The ranked solve on small fixtures: a tiny dictionary and a fake model,
 // so that each case shows the one thing it is about.
-#include "solve/solve.h"
+#include "pipeline/solve.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "pipeline/cracking_run.h"
+#include "pipeline/wider_search.h"
 #include "rank/stopper.h"
-#include "rank/wider_search.h"
-#include "solver/cracking_run.h"
 #include "solver/decryption.h"
 #include "tests/rank_fake_model.h"
 
@@ -31,7 +31,7 @@ SolveResult solveWith(const std::string& cryptogram, const WordTables& tables,
   SolveOptions options;
   options.top = 3;
   options.widen = widen;
-  return solve(cryptogram, tables, &model, options);
+  return solve(cryptogram, options, SolveResources{&tables, &model});
 }
 
 // DOTH is not in the dictionary, but MOTH fits it: the search puts MOTH in
@@ -89,7 +89,7 @@ TEST(RankedSolve, AWiderSearchStopsAtItsBoundOfSteps) {
   SolveOptions options;
   options.top = 1;
   options.skipFraction = 0;
-  const SolveResult result = solve(cipher, tables, &model, options);
+  const SolveResult result = solve(cipher, options, SolveResources{&tables, &model});
   ASSERT_FALSE(result.solutions.empty());
   EXPECT_EQ(result.solutions[0].text, "ABCDEFGHIJKLMNOPQRST AB CD EF GH IJ KL MN OP QR ST");
   EXPECT_TRUE(result.complete);

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "console/report_printer.h"
-#include "solver/cracking_run.h"
+#include "pipeline/solve_pipeline.h"
 
 namespace qb::testing {
 
@@ -117,9 +117,10 @@ std::string terminalScreen(std::string_view written) {
 std::string crackReport(std::string_view text, const WordTables& tables, double accuracy) {
   std::ostringstream out;
   ReportPrinter printer(out, false);
-  CrackSettings settings;
-  settings.percentCanSkip = accuracy;
-  crackCryptogram(text, tables.words, tables.contractionWords, settings, printer);
+  SolveRequest request{std::string(text), {}};
+  request.options.order = SolveOrder::kReport;
+  request.options.skipFraction = accuracy;
+  solveRequest(request, SolveResources{&tables}, printer);
   return maskTimes(out.str());
 }
 

@@ -13,13 +13,14 @@
 #include "base/mutex.h"
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
-#include "nobreaks/solve_either.h"
+#include "pipeline/solve.h"
+#include "pipeline/solve_either.h"
+#include "pipeline/solve_pipeline.h"
 #include "rank/language_model.h"
 #include "request/list_leads.h"
 #include "request/sentence_model_choice.h"
 #include "request/solve_json.h"
 #include "solve/sentence_settle.h"
-#include "solve/solve.h"
 #include "solver/thread_budget.h"
 #include "terminal/interrupt_scope.h"
 #include "terminal/progress_line.h"
@@ -136,6 +137,31 @@ class SolveRun {
   // Starts loading the model, once; false (the error kept in model_) when
   // it cannot be had. Searches go on while it loads.
   bool loadModel();
+  // A solve's sink: its progress on a terminal's standard error while the
+  // output waits for it, its result into the outcome.
+  class Writer : public SolveSink {
+   public:
+    Writer(SolveRun& run, size_t number, Outcome& outcome)
+        : run_(run), number_(number), outcome_(outcome) {}
+    [[nodiscard]] bool wantsProgress() const override { return run_.environment_.errorIsTerminal; }
+    void progress(const SolveProgress& p) override {
+      if (run_.jobs_->next() != number_) return;  // another search holds the output up
+      if (const std::optional<std::string> text = pace_.due(p)) {
+        MutexLock lock(run_.errMutex_);
+        run_.line_.show(*text);
+      }
+    }
+    void ended(SolveResult result) override {
+      if (!result.status.ok()) outcome_.noModel = result.status.message();
+      outcome_.result = std::move(result);
+    }
+
+   private:
+    SolveRun& run_;
+    const size_t number_;
+    Outcome& outcome_;
+    ProgressPace pace_;
+  };
   // Starts making the association's tables on a thread of their own.
   void prepareAssociation();
   void problem(const std::string& message) { err_ << kProgramPrefix << message << '\n'; }
@@ -154,6 +180,7 @@ class SolveRun {
   std::ostream& err_;
   const FaceEnvironment environment_;
   SolveOptions options_;
+  SolveResources resources_;  // the sentence model and the threads; the rest per solve
   WordTables tables_;
   ModelLoad model_;
   AssociationLoad association_;
@@ -193,7 +220,7 @@ bool SolveRun::prepare() {
       return false;
     }
     sentenceJudge_.model = &sentenceModel_;
-    options_.sentence = &sentenceJudge_;
+    resources_.sentence = &sentenceJudge_;
   }
   // A ranked run needs the model: it loads on a thread of its own while the
   // word lists load here. A failure is told only once a cryptogram needs it.
@@ -253,27 +280,17 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
     outcome.skipped = true;
     return outcome;
   }
-  SolveOptions options = options_;
-  options.association = association_.association.get();
-  ProgressPace pace;
-  if (environment_.errorIsTerminal) {
-    options.progress = [this, number, &pace](const SolveProgress& p) {
-      if (jobs_->next() != number) return;  // another search holds the output up
-      if (const std::optional<std::string> text = pace.due(p)) {
-        MutexLock lock(errMutex_);
-        line_.show(*text);
-      }
-    };
-  }
-  const ThreadBudgetHold thread(*options.threads);
+  SolveResources resources = resources_;
+  resources.tables = &tables_;
+  resources.model = model_.model.get();
+  resources.association = association_.association.get();
+  Writer writer(*this, number, outcome);
+  const ThreadBudgetHold thread(*resources.threads);
   try {
-    outcome.result = solveEitherForm(item.text, tables_, model_.model.get(), options);
+    solveRequest({item.text, options_}, resources, writer);
   } catch (const std::bad_alloc&) {
     outcome.result = SolveResult{};
     outcome.without = kNotEnoughMemory;
-  } catch (const ModelUnavailable& e) {
-    outcome.result = SolveResult{};
-    outcome.noModel = e.what();
   } catch (const std::exception& e) {
     // WordNet's files failing as they are read, say: the ranking cannot go
     // on, and the run ends as it does without a model.
@@ -409,7 +426,7 @@ int SolveRun::run(std::istream& in) {
   // The searches' own threads and their helpers share the cores; a helper
   // runs when fewer searches than cores do.
   ThreadBudget threads(std::max(workers, availableCores()));
-  options_.threads = &threads;
+  resources_.threads = &threads;
   bool modelTrouble = false;
   {
     // Room for many results per worker behind one slow search: a result is

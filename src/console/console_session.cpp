@@ -6,9 +6,9 @@
 #include "console/number_text.h"
 #include "console/report_printer.h"
 #include "console/screens.h"
+#include "pipeline/cracking_run.h"
+#include "pipeline/solve.h"
 #include "request/encryption.h"
-#include "solve/solve.h"
-#include "solver/cracking_run.h"
 #include "terminal/interrupt_scope.h"
 #include "words/word_lists.h"
 

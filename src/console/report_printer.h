@@ -1,5 +1,6 @@
 // Prints a cracking run's report as the user sees it, and on a terminal the
-// progress of a long search.
+// progress of a long search: the sink of the console's solves
+// (SolveOrder::kReport).
 #ifndef QB_CONSOLE_REPORT_PRINTER_H_
 #define QB_CONSOLE_REPORT_PRINTER_H_
 
@@ -10,13 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "solver/cracking_run.h"
+#include "pipeline/solve_pipeline.h"
 #include "terminal/progress_line.h"
 #include "terminal/progress_throttle.h"
 
 namespace qb {
 
-class ReportPrinter : public CrackListener {
+class ReportPrinter : public SolveSink {
  public:
   using Clock = std::chrono::steady_clock;
 

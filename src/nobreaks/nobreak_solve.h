@@ -19,8 +19,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "pipeline/solve.h"
 #include "rank/language_model.h"
-#include "solve/solve.h"
 
 namespace qb {
 

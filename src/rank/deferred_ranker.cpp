@@ -23,10 +23,11 @@ Ranker* DeferredRanker::ranker() {
   return ranker_.get();
 }
 
-Ranker& DeferredRanker::finish() {
+Status DeferredRanker::finish(Ranker** ranker) {
   if (!ranker_) settle(true);
-  if (!ranker_) throw ModelUnavailable(error_);
-  return *ranker_;
+  *ranker = ranker_.get();
+  if (!ranker_) return Status::Unavailable(error_);
+  return Status();
 }
 
 void DeferredRanker::settle(bool wait) {

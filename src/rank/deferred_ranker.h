@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solver/key_batch.h"
@@ -34,9 +35,9 @@ class DeferredRanker : public KeySink {
   // null while it loads (or when it failed). Never waits.
   [[nodiscard]] Ranker* ranker();
 
-  // Waits for the model and hands it the keys held: the ranker. Throws
-  // ModelUnavailable when the model failed to load.
-  Ranker& finish();
+  // Waits for the model and hands it the keys held; *ranker is then the
+  // ranker, or null when the model failed to load, which the status says.
+  Status finish(Ranker** ranker);
 
  private:
   // Makes the ranker once the model has loaded (waiting for it when

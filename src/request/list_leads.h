@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "solve/solve.h"
+#include "pipeline/solve.h"
 
 namespace qb {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "solve/solve.h"
+#include "pipeline/solve.h"
 
 namespace qb {
 

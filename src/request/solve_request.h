@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "solve/solve.h"
+#include "pipeline/solve_pipeline.h"
 
 namespace qb {
 
@@ -60,12 +60,6 @@ struct CheckedOptions {
 // limit too short to see is still a limit, never none.
 [[nodiscard]] CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
                                               const SolveFieldNames& names);
-
-// A checked cryptogram and what to solve it with.
-struct SolveRequest {
-  std::string cryptogram;
-  SolveOptions options;
-};
 
 // What is wrong with a cryptogram or a sentence to encipher (`what` names
 // it): "the cryptogram is empty" when it has no word, or too many characters

@@ -52,17 +52,20 @@ SearchJob::Snapshot SearchJob::snapshot() const {
 }
 
 void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery) {
-  SolveOptions options = request_.options;
-  options.cancel = slot_->cancelFlag();
-  const int64_t every = snapshotEvery ? snapshotEvery->count() : 0;
-  int64_t nextSnapshot = every;
+  SolveRequest request = request_;
+  request.options.cancel = slot_->cancelFlag();
+
   // On the searching thread, between steps of the search.
-  if (snapshotEvery) {
-    options.progress = [&](const SolveProgress& p) {
+  class Sink : public SolveSink {
+   public:
+    Sink(SearchJob& job, std::optional<std::chrono::milliseconds> every)
+        : job_(job), every_(every ? every->count() : 0), wanted_(every.has_value()) {}
+    [[nodiscard]] bool wantsProgress() const override { return wanted_; }
+    void progress(const SolveProgress& p) override {
       // The search's own likeliest decodings are shown as soon as they are
       // known; later ones at the pace asked for.
-      if (p.millis < nextSnapshot && !p.searched) return;
-      nextSnapshot = p.millis + every;
+      if (p.millis < nextSnapshot_ && !p.searched) return;
+      nextSnapshot_ = p.millis + every_;
       SolveResult sofar;
       sofar.keys = p.keys;
       sofar.breaksKept = p.breaksKept;
@@ -77,18 +80,32 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
         }
       }
       {
-        std::lock_guard lock(mutex_);
-        snapshot_.sofar = std::move(sofar);
-        ++snapshot_.number;
+        std::lock_guard lock(job_.mutex_);
+        job_.snapshot_.sofar = std::move(sofar);
+        ++job_.snapshot_.number;
       }
-      changed_.notify_all();
-    };
-  }
+      job_.changed_.notify_all();
+    }
+    void ended(SolveResult result) override { result_ = std::move(result); }
+    SolveResult result_;
 
+   private:
+    SearchJob& job_;
+    const int64_t every_;
+    const bool wanted_;
+    int64_t nextSnapshot_ = every_;
+  };
+
+  Sink sink(*this, snapshotEvery);
   SolveResult result;
   std::string error;
   try {
-    result = solve(request_.cryptogram, options);
+    solve(request, sink);
+    if (sink.result_.status.ok()) {
+      result = std::move(sink.result_);
+    } else {
+      error = "the search failed: " + sink.result_.status.message();
+    }
   } catch (const std::bad_alloc&) {
     error = kNotEnoughMemory;
   } catch (const std::exception& e) {

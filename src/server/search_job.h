@@ -21,17 +21,17 @@
 #include <string_view>
 #include <thread>
 
+#include "pipeline/solve.h"
+#include "pipeline/solve_pipeline.h"
 #include "server/requests.h"
 #include "server/search_slots.h"
-#include "solve/solve.h"
 
 namespace qb {
 
 class SearchJob {
  public:
-  // Runs one search; may throw std::bad_alloc.
-  using SolveFunction =
-      std::function<SolveResult(std::string_view cryptogram, const SolveOptions& options)>;
+  // Runs one search into the sink; may throw std::bad_alloc.
+  using SolveFunction = std::function<void(const SolveRequest& request, SolveSink& sink)>;
 
   struct Snapshot {
     // The likeliest so far, marked incomplete; the keys as last counted, the

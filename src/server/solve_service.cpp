@@ -2,22 +2,23 @@
 
 #include <utility>
 
-#include "nobreaks/solve_either.h"
+#include "pipeline/solve_pipeline.h"
 
 namespace qb {
 
 SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
                            AssociationLoader loadAssociation, const SentenceJudge* sentence)
-    : SolveService(
-          [&tables](std::string_view cryptogram, const LanguageModel& model,
-                    const SolveOptions& options) {
-            return solveEitherForm(cryptogram, tables, &model, options);
-          },
-          std::move(loadModel), maxSearches, std::move(loadAssociation), sentence) {}
+    : solver_(&solveRequest),
+      tables_(&tables),
+      loadModel_(std::move(loadModel)),
+      loadAssociation_(std::move(loadAssociation)),
+      sentence_(sentence),
+      slots_(maxSearches) {}
 
 SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
                            AssociationLoader loadAssociation, const SentenceJudge* sentence)
     : solver_(std::move(solver)),
+      tables_(nullptr),
       loadModel_(std::move(loadModel)),
       loadAssociation_(std::move(loadAssociation)),
       sentence_(sentence),
@@ -62,13 +63,8 @@ SolveService::Started SolveService::start(SolveRequest request,
   }
   started.job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
-      [this, model, association = association_.get()](std::string_view cryptogram,
-                                                      const SolveOptions& options) {
-        SolveOptions settling = options;
-        settling.association = association;
-        settling.sentence = sentence_;
-        return solver_(cryptogram, *model, settling);
-      },
+      [this, resources = SolveResources{tables_, model, association_.get(), sentence_, nullptr}](
+          const SolveRequest& request, SolveSink& sink) { solver_(request, resources, sink); },
       snapshotEvery, std::move(ended));
   return started;
 }

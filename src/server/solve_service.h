@@ -19,13 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "pipeline/solve.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
 #include "server/requests.h"
 #include "server/search_job.h"
 #include "server/search_slots.h"
 #include "solve/sentence_settle.h"
-#include "solve/solve.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -36,11 +36,12 @@ class SolveService {
   // Loads the association that settles close calls, with the model; a load
   // with neither an association nor an error ranks without one.
   using AssociationLoader = std::function<AssociationLoad()>;
-  // Runs one search with the model; may throw std::bad_alloc.
-  using Solver = std::function<SolveResult(std::string_view cryptogram, const LanguageModel& model,
-                                           const SolveOptions& options)>;
+  // Runs one search with the resources into the sink; may throw
+  // std::bad_alloc.
+  using Solver = std::function<void(const SolveRequest& request, const SolveResources& resources,
+                                    SolveSink& sink)>;
 
-  // Searches with qb::solve over `tables`. REQUIRES: tables and the
+  // Searches with solveRequest over `tables`. REQUIRES: tables and the
   // sentence judge, when not null, outlive the service.
   SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
                AssociationLoader loadAssociation = {}, const SentenceJudge* sentence = nullptr);
@@ -73,6 +74,7 @@ class SolveService {
   const LanguageModel* model(std::string* error);
 
   Solver solver_;
+  const WordTables* const tables_;  // null with a solver of the tests'
   ModelLoader loadModel_;
   AssociationLoader loadAssociation_;
   const SentenceJudge* const sentence_;

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "solver/cracking_run.h"
+#include "solver/crack_listener.h"
 #include "solver/decryption.h"
 
 namespace qb {

@@ -1,4 +1,4 @@
-#include "solver/cracking_run.h"
+#include "pipeline/cracking_run.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,24 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/key_search.h"
 #include "solver/best_keys.h"
 #include "timing/watch.h"
 #include "words/cipher_words.h"
 #include "words/word_lists.h"
 
 namespace qb {
-
-void CrackListener::bestSolutions(std::string_view lines, size_t textLength) {
-  for (size_t at = 0; at + textLength < lines.size(); at += textLength + 1) {
-    bestSolution(lines.substr(at, textLength));
-  }
-}
-
-int solutionScore(uint64_t unresolved, size_t textLength) {
-  const double quotient = static_cast<double>(unresolved) / static_cast<double>(textLength);
-  const double product = quotient * 100.0;
-  return static_cast<int>(100.0 - product);
-}
 
 CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
                              const WordTable& contractionWords, const CrackSettings& settings,
@@ -42,15 +31,15 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
   BestKeys best(upper, settings.bestKeysMemory);
   // A text without any word has nothing to search; it ends as a search
   // without a key does.
-  std::unique_ptr<Decryption> decryption;
+  std::unique_ptr<KeySearch> search;
   SearchResult result = SearchResult::kNone;
   SearchControl control;
   control.cancel = settings.cancel;
   control.helperThread = settings.helperThread;
   control.progress = [&listener](const SearchProgress& p) { listener.searchProgress(p); };
   if (!order.empty()) {
-    decryption = std::make_unique<Decryption>(order, settings.percentCanSkip, settings.known);
-    result = decryption->decrypt(best, control);
+    search = std::make_unique<KeySearch>(order, settings.percentCanSkip, settings.known);
+    result = search->run(best, control);
   }
   watch.stop();
   if (result == SearchResult::kCancelled) {
@@ -73,7 +62,7 @@ CrackOutcome crackCryptogram(std::string_view text, const WordTable& dictionary,
     complete = best.forEachBest(show);
   } else {
     BestAgain again(best, show);
-    complete = decryption->decrypt(again, control) == SearchResult::kFound && !again.stopped();
+    complete = search->run(again, control) == SearchResult::kFound && !again.stopped();
   }
   complete = complete && lines.finish();
   if (!complete) {

@@ -1,4 +1,4 @@
-#include "rank/wider_search.h"
+#include "pipeline/wider_search.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/key_search.h"
 #include "rank/reading_doubt.h"
 
 namespace qb {
@@ -95,7 +96,7 @@ class Searches {
     // The share that allows exactly `budget` words: the search computes
     // the same quotient.
     const double share = static_cast<double>(budget) / static_cast<double>(words.size());
-    const Decryption decryption(words, share, s_.known, &s_.prepared);
+    const KeySearch keySearch(words, share, s_.known, &s_.prepared);
     std::atomic<bool> stop{false};
     const Stopper::Target target(s_.stopper, &stop);
     Capped capped(s_.sink, kWiderKeys, stop);
@@ -112,7 +113,7 @@ class Searches {
     };
     s_.ranker.startSearch();
     ++outcome_.searches;
-    decryption.decrypt(capped, control);
+    keySearch.run(capped, control);
     outcome_.steps += steps;
     found_ = found_ || capped.taken() > 0;
     outcome_.stopped = s_.stopper.fired();

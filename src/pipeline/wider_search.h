@@ -31,8 +31,8 @@
 // on timing once a second thread helps the search, and the answer must not.
 // So the wider searches run on one thread, and the search may have a
 // helper. A search cut short still hands on the keys it found.
-#ifndef QB_RANK_WIDER_SEARCH_H_
-#define QB_RANK_WIDER_SEARCH_H_
+#ifndef QB_PIPELINE_WIDER_SEARCH_H_
+#define QB_PIPELINE_WIDER_SEARCH_H_
 
 #include <cstdint>
 #include <functional>
@@ -77,4 +77,4 @@ WiderOutcome searchWider(const WiderSearch& search);
 
 }  // namespace qb
 
-#endif  // QB_RANK_WIDER_SEARCH_H_
+#endif  // QB_PIPELINE_WIDER_SEARCH_H_

@@ -7,8 +7,8 @@
 // A solve can be given letters known beforehand, a time limit and a cancel
 // flag; stopped early, it gives the best decodings found so far, marked
 // incomplete. It never prints: progress goes to a callback.
-#ifndef QB_SOLVE_SOLVE_H_
-#define QB_SOLVE_SOLVE_H_
+#ifndef QB_PIPELINE_SOLVE_H_
+#define QB_PIPELINE_SOLVE_H_
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rank/association.h"
+#include "base/status.h"
+#include "pipeline/solve_resources.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solver/key.h"
@@ -29,12 +30,12 @@
 
 namespace qb {
 
-class ThreadBudget;
-struct SentenceJudge;
-
 enum class SolveOrder {
   kLikely,  // ranked by the language model, most likely first
   kSearch,  // the fewest undecided letters, in the search's order
+  // Every key of the fewest undecided letters, in the search's order, as
+  // the console reports them (solveRequest only: see solve_pipeline.h).
+  kReport,
 };
 
 struct Solution {
@@ -70,23 +71,16 @@ struct SolveOptions {
   // Raised from anywhere (Ctrl-C, a client gone, the server stopping): the
   // solve stops soon after.
   const std::atomic<bool>* cancel = nullptr;
-  // Called now and then from the searching thread while the search runs.
+  // Called now and then from the searching thread while the search runs;
+  // solveRequest() sets it to its sink's progress().
   std::function<void(const SolveProgress&)> progress;
   bool helperThread = true;
-  // When set, the helper thread runs only if this budget has one to spare.
-  ThreadBudget* threads = nullptr;
   // Whether a ranked solve also runs the wider searches of wider_search.h.
   bool widen = true;
-  // Settles a ranked solve's close calls by the whole sentence
-  // (close_calls.h); without it, the 3-gram scores alone decide.
-  const Association* association = nullptr;
   // How to read the cryptogram: with its word breaks, without them, or as
   // its form says. solve() itself always keeps them; solveEitherForm()
-  // (nobreaks/solve_either.h) honours this.
+  // (solve_either.h) honours this.
   WordBreaks wordBreaks = WordBreaks::kAuto;
-  // Settles a ranked solve's close calls by a sentence model as well
-  // (sentence_settle.h); without one, as above.
-  const SentenceJudge* sentence = nullptr;
 };
 
 // How a ranked solve got its decodings.
@@ -122,6 +116,9 @@ struct SolveResult {
   std::string sentenceModel;
   AnswerMethod method = AnswerMethod::kSearch;
   double skipUsed = 0;  // the share of words that were allowed to stay unmatched
+  // Not ok when the solve could not be done: the model, loaded in the
+  // background, failed to load (then solutions is empty).
+  Status status;
 };
 
 // How the decodings were got, in words for a terminal; empty for the search
@@ -132,13 +129,13 @@ std::string answerMethodText(const SolveResult& result);
 // fits within the share asked for: this much more each time, up to all.
 inline constexpr double kWiderShareStep = 0.1;
 
-// REQUIRES: model is not null when order is kLikely; the tables and model
-// outlive the call. A model still loading (loadInBackground) is waited for
-// only once the search has keys for it, or has ended. May throw
-// std::bad_alloc, or ModelUnavailable when such a model failed to load;
-// everything it took is given back by then.
-SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
-                  const SolveOptions& options);
+// REQUIRES: resources.model is not null when order is kLikely; the
+// resources outlive the call. A model still loading (loadInBackground) is
+// waited for only once the search has keys for it, or has ended; one that
+// failed to load gives an empty result with result.status saying why. May
+// throw std::bad_alloc; everything it took is given back by then.
+SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
+                  const SolveResources& resources);
 
 // What a face tells its user when solve() threw std::bad_alloc.
 inline constexpr const char* kNotEnoughMemory = "there is not enough memory for this cryptogram";
@@ -148,4 +145,4 @@ std::vector<Solution> rankedSolutions(const Ranker& ranker);
 
 }  // namespace qb
 
-#endif  // QB_SOLVE_SOLVE_H_
+#endif  // QB_PIPELINE_SOLVE_H_

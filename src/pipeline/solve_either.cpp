@@ -1,7 +1,9 @@
-#include "nobreaks/solve_either.h"
+#include "pipeline/solve_either.h"
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "nobreaks/nobreak_solve.h"
 #include "rank/text_scorer.h"
@@ -10,6 +12,14 @@
 namespace qb {
 
 namespace {
+
+// The search without breaks, and the key climber, score with the model from
+// their first step: a model that failed to load in the background is told
+// before them, never thrown from inside them.
+Status modelLoaded(const LanguageModel& model) {
+  std::string error = model.waitForLoad();
+  return error.empty() ? Status() : Status::Unavailable(std::move(error));
+}
 
 // The last resort of a ranked solve that found no key at all, however wide
 // the share: the key climber's likeliest keys for the cryptogram's letters,
@@ -21,6 +31,11 @@ SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
   if (options.timeLimit) {
     climbing.timeLimit = std::max(std::chrono::milliseconds(1),
                                   *options.timeLimit - std::chrono::milliseconds(searched.millis));
+  }
+  if (Status loaded = modelLoaded(model); !loaded.ok()) {
+    searched.status = std::move(loaded);
+    searched.solutions.clear();
+    return searched;
   }
   const SolveResult climb = solveWithoutBreaks(cryptogram, model, climbing);
   if (climb.solutions.empty()) return searched;
@@ -52,15 +67,21 @@ bool hasLetters(std::string_view text) {
 
 }  // namespace
 
-SolveResult solveEitherForm(std::string_view cryptogram, const WordTables& tables,
-                            const LanguageModel* model, const SolveOptions& options) {
+SolveResult solveEitherForm(std::string_view cryptogram, const SolveOptions& options,
+                            const SolveResources& resources) {
   if (readWithoutBreaks(cryptogram, options.wordBreaks)) {
-    return solveWithoutBreaks(cryptogram, *model, options);
+    if (Status loaded = modelLoaded(*resources.model); !loaded.ok()) {
+      SolveResult failed;
+      failed.breaksKept = false;
+      failed.status = std::move(loaded);
+      return failed;
+    }
+    return solveWithoutBreaks(cryptogram, *resources.model, options);
   }
-  SolveResult result = solve(cryptogram, tables, model, options);
-  if (result.solutions.empty() && !result.cancelled && options.order == SolveOrder::kLikely &&
-      hasLetters(cryptogram)) {
-    return climbed(cryptogram, tables, *model, options, std::move(result));
+  SolveResult result = solve(cryptogram, options, resources);
+  if (result.status.ok() && result.solutions.empty() && !result.cancelled &&
+      options.order == SolveOrder::kLikely && hasLetters(cryptogram)) {
+    return climbed(cryptogram, *resources.tables, *resources.model, options, std::move(result));
   }
   return result;
 }

@@ -1,18 +1,19 @@
-#include "solve/solve.h"
+#include "pipeline/solve.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <span>
+#include <utility>
 
+#include "pipeline/key_search.h"
+#include "pipeline/wider_search.h"
 #include "rank/close_calls.h"
 #include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
-#include "rank/wider_search.h"
 #include "solve/ranked_words.h"
 #include "solve/sentence_settle.h"
 #include "solver/best_keys.h"
-#include "solver/decryption.h"
 #include "timing/watch.h"
 #include "words/cipher_words.h"
 
@@ -85,8 +86,10 @@ std::vector<Solution> rankedSolutions(const Ranker& ranker) {
   return solutions;
 }
 
-SolveResult solve(std::string_view cryptogram, const WordTables& tables, const LanguageModel* model,
-                  const SolveOptions& options) {
+SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
+                  const SolveResources& resources) {
+  const WordTables& tables = *resources.tables;
+  const LanguageModel* model = resources.model;
   const Clock::time_point start = Clock::now();
   SolveResult result;
   Watch watch;
@@ -94,14 +97,12 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   // The ranked path reads names and initials; the search's order lists
   // exactly the keys the console finds.
   const bool ranked = options.order == SolveOrder::kLikely;
-  RankedWords words =
-      ranked ? parseRankedCryptogram(cryptogram, tables)
-             : RankedWords{parseCryptogram(cryptogram, tables.words, tables.contractionWords), {}};
+  RankedWords words = parseForSearch(cryptogram, tables, ranked);
   const std::unique_ptr<CipherWords>& parsed = words.words;
   if (parsed->order.empty()) return result;  // no word, so no decoding
 
   PreparedCandidates prepared;
-  const Decryption decryption(parsed->order, options.skipFraction, options.known, &prepared);
+  const KeySearch search(parsed->order, options.skipFraction, options.known, &prepared);
   result.skipUsed = options.skipFraction;
   // The model may still be loading: the search goes on meanwhile.
   std::unique_ptr<DeferredRanker> ranking;
@@ -120,7 +121,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
 
   SearchControl control;
   control.helperThread = options.helperThread;
-  control.threads = options.threads;
+  control.threads = resources.threads;
   auto report = [&](bool searched) {
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -136,13 +137,20 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     std::atomic<bool> stop{false};
     const Stopper::Target target(stopper, &stop);
     control.cancel = &stop;
-    stopped = decryption.decrypt(counting, control) == SearchResult::kCancelled;
+    stopped = search.run(counting, control) == SearchResult::kCancelled;
   }
-  Ranker* ranker = ranking ? &ranking->finish() : nullptr;
+  Ranker* ranker = nullptr;
+  if (ranking) {
+    if (Status loaded = ranking->finish(&ranker); !loaded.ok()) {
+      SolveResult failed;
+      failed.status = std::move(loaded);
+      return failed;
+    }
+  }
   // A search of `searched` with this share, on one thread, stopped after
   // `steps` steps; whether the ranker holds a decoding after it.
   auto bounded = [&](std::span<const Word* const> searched, double share, uint64_t steps) {
-    const Decryption wider(searched, share, options.known, &prepared);
+    const KeySearch wider(searched, share, options.known, &prepared);
     std::atomic<bool> stop{false};
     const Stopper::Target target(stopper, &stop);
     SearchControl one = control;
@@ -152,7 +160,7 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
       if (p.steps >= steps) stop = true;
     };
     ranker->startSearch();
-    wider.decrypt(counting, one);
+    wider.run(counting, one);
     stopped = stopper.fired();
     return !ranker->best(1).empty();
   };
@@ -162,11 +170,11 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
     bounded(words.quotation, options.skipFraction, kAttributionFreeSteps);
   }
   if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
-      decryption.skipBudget() >= 0) {
+      search.skipBudget() >= 0) {
     std::function<void()> starting;
     if (options.progress) starting = [&] { report(true); };
     const WiderOutcome wider =
-        searchWider({*parsed, decryption.skipBudget(), counting.keys() > 0, options.known, prepared,
+        searchWider({*parsed, search.skipBudget(), counting.keys() > 0, options.known, prepared,
                      counting, *ranker, *model, &tables.words, stopper, control, starting});
     stopped = wider.stopped;
     result.widerSteps = wider.steps;
@@ -192,11 +200,11 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
   result.cancelled = !result.complete && options.cancel && options.cancel->load();
   if (ranker) {
     Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
-                                       options.association, options.top);
+                                       resources.association, options.top);
     std::vector<double> sums;  // what ordered the decodings, where the sentence model did
-    if (options.sentence && settled.close) {
-      sums = settleBySentence(*ranker, *options.sentence, options.top, settled);
-      result.sentenceModel = options.sentence->model->name();
+    if (resources.sentence && settled.close) {
+      sums = settleBySentence(*ranker, *resources.sentence, options.top, settled);
+      result.sentenceModel = resources.sentence->model->name();
     }
     for (size_t i = 0; i < settled.decodings.size(); ++i) {
       SettledDecoding& s = settled.decodings[i];
