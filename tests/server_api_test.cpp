@@ -625,9 +625,9 @@ TEST(Server, ASentenceModelSettlesCloseCallsAsSolveDoes) {
 }
 
 TEST(Server, WithoutASentenceModelTheThreeGramDecides) {
-  // --no-sentence-model wins over a model given with it.
+  // --no-sentence-model wins over a model given with it, or cached.
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{},
+       {std::vector<std::string>{"--no-sentence-model"},
         std::vector<std::string>{"--sentence-model", kTestSentenceModel, "--no-sentence-model"}}) {
     Server server(options);
     const auto r = server.post("/api/solve", solveBody(kPig));
@@ -637,7 +637,7 @@ TEST(Server, WithoutASentenceModelTheThreeGramDecides) {
     EXPECT_EQ(answer["solutions"].at(0)["text"], kPigWithout);
     EXPECT_FALSE(answer.contains("sentenceModel")) << answer.dump();
     answer.erase("millis");
-    EXPECT_EQ(answer, commandLineJson({}, kPig));
+    EXPECT_EQ(answer, commandLineJson({"--no-sentence-model"}, kPig));
   }
 }
 

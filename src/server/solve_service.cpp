@@ -6,42 +6,14 @@
 
 namespace qb {
 
-SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
-                           AssociationLoader loadAssociation, const SentenceJudge* sentence)
-    : SolveService(
-          [&tables](std::string_view cryptogram, const LanguageModel& model,
-                    const SolveOptions& options) {
-            return solveEitherForm(cryptogram, tables, &model, options);
-          },
-          std::move(loadModel), maxSearches, std::move(loadAssociation), sentence) {}
-
-SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
-                           AssociationLoader loadAssociation, const SentenceJudge* sentence)
-    : solver_(std::move(solver)),
-      loadModel_(std::move(loadModel)),
-      loadAssociation_(std::move(loadAssociation)),
-      sentence_(sentence),
-      slots_(maxSearches) {}
-
-const LanguageModel* SolveService::model(std::string* error) {
-  std::lock_guard lock(modelMutex_);
-  if (!model_) {
-    ModelLoad load = loadModel_();
-    if (!load.model) {
-      *error = load.error;
-      return nullptr;
-    }
-    if (loadAssociation_) {
-      AssociationLoad association = loadAssociation_();
-      if (!association.error.empty()) {
-        *error = association.error;
-        return nullptr;
-      }
-      association_ = std::move(association.association);
-    }
-    model_ = std::move(load.model);
+SolveService::SolveService(Engine& engine, size_t maxSearches, Solver solver)
+    : engine_(engine), solver_(std::move(solver)), slots_(maxSearches) {
+  if (!solver_) {
+    solver_ = [](std::string_view cryptogram, const WordTables& tables, const LanguageModel& model,
+                 const SolveOptions& options) {
+      return solveEitherForm(cryptogram, tables, &model, options);
+    };
   }
-  return model_.get();
 }
 
 SolveService::Started SolveService::start(SolveRequest request,
@@ -55,19 +27,19 @@ SolveService::Started SolveService::start(SolveRequest request,
                                       : "the server is busy with other searches; try again soon";
     return started;
   }
-  const LanguageModel* model = this->model(&started.error);
-  if (!model) {
+  SolveResources resources;
+  if (const Status s = engine_.lend(true, &resources); !s.ok()) {
     started.status = 500;
+    started.error = s.message();
     return started;
   }
   started.job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
-      [this, model, association = association_.get()](std::string_view cryptogram,
-                                                      const SolveOptions& options) {
+      [this, resources](std::string_view cryptogram, const SolveOptions& options) {
         SolveOptions settling = options;
-        settling.association = association;
-        settling.sentence = sentence_;
-        return solver_(cryptogram, *model, settling);
+        settling.association = resources.association;
+        settling.sentence = resources.sentence;
+        return solver_(cryptogram, *resources.tables, *resources.model, settling);
       },
       snapshotEvery, std::move(ended));
   return started;
