@@ -60,15 +60,15 @@ Status Engine::loadSentenceModel() {
     }
   } else {
     // Not named: the default model where the cache holds it, else none, as
-    // though it had been turned off.
+    // though it had been turned off. The cache holds only whole models; it
+    // is read at the first close call, so that a sure call costs what it
+    // costs without it.
     const ModelFolder cached = findCachedModel(hubSettingsFromEnvironment(), kDefaultModelName);
     if (!cached.found()) {
       sentenceModelMissing_ = true;
       return {};
     }
-    if (std::string error = model->load(cached.folder.string()); !error.empty()) {
-      return Status::Corruption(std::move(error));
-    }
+    model->loadWhenUsed(cached.folder.string());
   }
   sentenceModel_ = std::move(model);
   sentenceJudge_.model = sentenceModel_.get();

@@ -35,11 +35,11 @@ namespace qb {
 
 class Engine {
  public:
-  // Loads the sentence model (where one is named, or the default one is
-  // cached), starts the English model when options.modelLoading is
-  // kInBackground, and loads the word lists, in that order. A model that
-  // cannot be had is not a failure here: it is told when a ranked solve
-  // asks for it.
+  // Loads the sentence model where one is named (the default one, where
+  // the hub's cache holds it, is read at the first close call), starts the
+  // English model when options.modelLoading is kInBackground, and loads the
+  // word lists, in that order. An English model that cannot be had is not
+  // a failure here: it is told when a ranked solve asks for it.
   static Status open(const EngineOptions& options, std::unique_ptr<Engine>* engine);
 
   // Waits for the association's tables being made ahead, if they are.
