@@ -53,16 +53,6 @@ class CacheWithDefaultModel {
   TempFolder cache_;
 };
 
-const std::string kPig =
-    "ISO NRT, RK R FH CZI HRUIFBOC, TRYOU LU SFH FCW NZAB FCW DFXZC. QOI ZISOAU ISRCB SRU "
-    "SOFAI RU DRT.";
-const std::string kPigPlain =
-    "THE PIG, IF I AM NOT MISTAKEN, GIVES US HAM AND PORK AND BACON. LET OTHERS THINK HIS HEART "
-    "IS BIG.";
-const std::string kPigWithout =
-    "THE WIG, IF I AM NOT MISTAKEN, GIVES US HAM AND WORK AND BACON. YET OTHERS THINK HIS HEART "
-    "IS BIG.";
-
 std::string modelFolder() {
   std::string error;
   if (!testSentenceModel(&error)) ADD_FAILURE() << error;
