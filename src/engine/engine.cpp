@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +39,16 @@ Engine::~Engine() {
 }
 
 Status Engine::open(const EngineOptions& options, std::unique_ptr<Engine>* engine) {
+  try {
+    return openNow(options, engine);
+  } catch (const std::bad_alloc&) {
+    return Status::Unavailable("there is not enough memory for the word lists and models");
+  } catch (const std::system_error& e) {
+    return Status::Unavailable(std::string("cannot start a thread to load the model: ") + e.what());
+  }
+}
+
+Status Engine::openNow(const EngineOptions& options, std::unique_ptr<Engine>* engine) {
   std::unique_ptr<Engine> opened(new Engine(options));
   if (Status s = opened->loadSentenceModel(); !s.ok()) return s;
   if (options.modelLoading == ModelLoading::kInBackground) {
@@ -168,7 +179,13 @@ Status Engine::model(const LanguageModel** model) {
       break;
     case ModelLoading::kAtFirstSolve:
       if (!model_) {
-        if (Status s = loadModelNow(); !s.ok()) return s;
+        Status s;
+        try {
+          s = loadModelNow();
+        } catch (const std::bad_alloc&) {
+          s = Status::Unavailable("there is not enough memory for the language model");
+        }
+        if (!s.ok()) return s;
       }
       break;
   }

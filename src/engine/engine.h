@@ -77,6 +77,8 @@ class Engine {
 
  private:
   explicit Engine(const EngineOptions& options);
+  // open(), but for the failures that come as exceptions.
+  static Status openNow(const EngineOptions& options, std::unique_ptr<Engine>* engine);
 
   Status loadSentenceModel();
   Status loadWordTables();
