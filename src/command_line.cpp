@@ -68,9 +68,10 @@ void addSentenceModel(CLI::App& sub, std::string& nameOrFolder, bool& off) {
   sub.add_option("--sentence-model", nameOrFolder,
                  "A GPT-2 model, its folder (as the Hugging Face hub ships one) or its name in "
                  "the hub's cache (see fetch-model), whose reading of whole sentences settles "
-                 "close calls of the ranking as well")
+                 "close calls of the ranking as well; without it, the default model where the "
+                 "cache holds it")
       ->type_name("NAME|DIR");
-  sub.add_flag("--no-sentence-model", off, "Rank without a sentence model");
+  sub.add_flag("--no-sentence-model", off, "Rank without a sentence model, even a cached one");
 }
 
 // The values are only read here; SolveRun checks them, as the web API

@@ -288,15 +288,17 @@ TEST(CommandLine, TheWholeSentenceSettlesCloseCalls) {
   };
   for (const auto& c : cases) {
     if (c.settled) {
-      const ProgramRun with = quillenbrooke({"solve", "--top", "1", c.cipher});
+      const ProgramRun with =
+          quillenbrooke({"solve", "--top", "1", "--no-sentence-model", c.cipher});
       EXPECT_EQ(with.exitStatus, 0) << with.err;
       EXPECT_EQ(with.out, c.plain + "\n");
-      const ProgramRun without = quillenbrooke({"solve", "--top", "1", "--no-wordnet", c.cipher});
+      const ProgramRun without =
+          quillenbrooke({"solve", "--top", "1", "--no-wordnet", "--no-sentence-model", c.cipher});
       EXPECT_EQ(without.out, c.other + "\n");
     }
     // Both readings come first, and the JSON tells that it is a close call.
-    const std::vector<nlohmann::json> objects =
-        jsonLines(quillenbrooke({"solve", "--json", "--top", "2", c.cipher}).out);
+    const std::vector<nlohmann::json> objects = jsonLines(
+        quillenbrooke({"solve", "--json", "--top", "2", "--no-sentence-model", c.cipher}).out);
     ASSERT_EQ(objects.size(), 1u) << c.cipher;
     const nlohmann::json& solutions = objects[0]["solutions"];
     ASSERT_EQ(solutions.size(), 2u) << c.cipher;

@@ -162,7 +162,9 @@ TEST(CommandLineUsage, TheKeyFollowsEachDecodingWhenAsked) {
 TEST(CommandLineUsage, EachDecodingCarriesWhatOrderedIt) {
   const std::string hardToFail =
       "DI DH CMXG IV LMDT, JEI DI DH OVXHQ KQPQX IV CMPQ IXDQG IV HEZZQQG.";
-  const ProgramRun run = quillenbrooke({"solve", "--json", "--top", "5", hardToFail});
+  // The association's order, without a sentence model's.
+  const ProgramRun run =
+      quillenbrooke({"solve", "--json", "--top", "5", "--no-sentence-model", hardToFail});
   const nlohmann::json solutions = nlohmann::json::parse(run.out)["solutions"];
   ASSERT_EQ(solutions.size(), 5u) << run.out;
   EXPECT_EQ(solutions[0]["text"],
@@ -172,7 +174,8 @@ TEST(CommandLineUsage, EachDecodingCarriesWhatOrderedIt) {
     EXPECT_GE(solutions[i]["rank"].get<double>(), solutions[i + 1]["rank"].get<double>()) << i;
   }
   // Without WordNet, or in the search's order, nothing else orders them.
-  const ProgramRun alone = quillenbrooke({"solve", "--json", "--no-wordnet", hardToFail});
+  const ProgramRun alone =
+      quillenbrooke({"solve", "--json", "--no-wordnet", "--no-sentence-model", hardToFail});
   const nlohmann::json byScore = nlohmann::json::parse(alone.out);
   for (const auto& s : byScore["solutions"]) {
     EXPECT_EQ(s["rank"], s["score"]);

@@ -145,13 +145,14 @@ std::string reportPart(const std::string& output) {
 
 TEST(MainClass, DoCryptogramReportsWhatTheMenuReports) {
   const std::string cryptogram = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
-  WordTables tables = loadWordTables(builtinFinalText(), builtinContractionsText());
-  MainClass::words = std::move(tables.words);
-  MainClass::contractionWords = std::move(tables.contractionWords);
+  const WordTables tables = loadWordTables(builtinFinalText(), builtinContractionsText());
+  MainClass::words = &tables.words;
+  MainClass::contractionWords = &tables.contractionWords;
   std::ostringstream out;
   std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
   MainClass::doCryptogram(cryptogram);
   std::cout.rdbuf(console);
+  MainClass::words = MainClass::contractionWords = nullptr;
   const std::string report = reportPart(out.str());
   EXPECT_NE(report.find("THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY."),
             std::string::npos)

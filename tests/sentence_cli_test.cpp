@@ -1,10 +1,14 @@
-// End-to-end: `solve` with a sentence model (--sentence-model DIR), which
-// settles the close calls that the 3-gram loses, and without one.
+// End-to-end: `solve` with a sentence model (--sentence-model DIR, or the
+// default one found in the hub's cache), which settles the close calls that
+// the 3-gram loses, and without one.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "hub/model_cache.h"
 #include "tests/process.h"
 #include "tests/sentence_model_folder.h"
 #include "tests/test_support.h"
@@ -12,10 +16,42 @@
 namespace qb::testing {
 namespace {
 
-ProgramRun quillenbrooke(const std::vector<std::string>& arguments) {
+namespace fs = std::filesystem;
+
+// The program with the hub's cache at `cache`.
+ProgramRun withCache(const fs::path& cache, const std::vector<std::string>& arguments) {
   static const TempFolder folder;
-  return runCommand(QB_PROGRAM_PATH, arguments, folder.path().string());
+  std::vector<std::string> command = {"HF_HUB_CACHE=" + cache.string(), QB_PROGRAM_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return runCommand("/usr/bin/env", command, folder.path().string());
 }
+
+// The program with an empty cache: no default sentence model.
+ProgramRun quillenbrooke(const std::vector<std::string>& arguments) {
+  static const TempFolder empty;
+  return withCache(empty.path(), arguments);
+}
+
+// A cache that holds the default model as the hub's client lays it out,
+// its files those of `snapshot`.
+class CacheWithDefaultModel {
+ public:
+  explicit CacheWithDefaultModel(const fs::path& snapshot) {
+    const std::string commit = "89abcdef0123456789abcdef0123456789abcdef";
+    const fs::path repo = repoFolder(cache_.path(), kDefaultModelName);
+    fs::create_directories(repo / "refs");
+    std::ofstream(repo / "refs" / "main") << commit;
+    const fs::path mine = repo / "snapshots" / commit;
+    fs::create_directories(mine);
+    for (const fs::directory_entry& file : fs::directory_iterator(snapshot)) {
+      fs::create_symlink(fs::canonical(file.path()), mine / file.path().filename());
+    }
+  }
+  [[nodiscard]] const fs::path& path() const { return cache_.path(); }
+
+ private:
+  TempFolder cache_;
+};
 
 std::string modelFolder() {
   std::string error;
@@ -33,12 +69,7 @@ TEST(SentenceModelCommandLine, SettlesCloseCallsTheThreeGramLoses) {
       {"E TMNG GALI WAC IMWU TLREFIL MC OEI EW EWIDLN.",
        "A BIRD DOES NOT SING BECAUSE IT HAS AN ANSWER.",
        "A BIRD DOES NOT SINK BECAUSE IT HAS AN ANSWER."},
-      {"ISO NRT, RK R FH CZI HRUIFBOC, TRYOU LU SFH FCW NZAB FCW DFXZC. QOI ZISOAU ISRCB SRU "
-       "SOFAI RU DRT.",
-       "THE PIG, IF I AM NOT MISTAKEN, GIVES US HAM AND PORK AND BACON. LET OTHERS THINK HIS "
-       "HEART IS BIG.",
-       "THE WIG, IF I AM NOT MISTAKEN, GIVES US HAM AND WORK AND BACON. YET OTHERS THINK HIS "
-       "HEART IS BIG."},
+      {kPig, kPigPlain, kPigWithout},
   };
   for (const auto& c : cases) {
     const ProgramRun with =
@@ -47,6 +78,7 @@ TEST(SentenceModelCommandLine, SettlesCloseCallsTheThreeGramLoses) {
     EXPECT_EQ(with.out, c.plain + "\n");
     const ProgramRun without = quillenbrooke({"solve", "--top", "1", c.cipher});
     EXPECT_EQ(without.out, c.without + "\n");
+    EXPECT_EQ(without.err, "");  // off a terminal, nothing is said of the model
     // --no-sentence-model wins over a folder given with it.
     const ProgramRun off = quillenbrooke(
         {"solve", "--top", "1", "--sentence-model", folder, "--no-sentence-model", c.cipher});
@@ -85,6 +117,66 @@ TEST(SentenceModelCommandLine, AFolderWithoutAModelIsTroubleOfOneLine) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_NE(run.err.find(folder), std::string::npos) << run.err;
   }
+}
+
+TEST(SentenceModelCommandLine, TheDefaultModelIsUsedWhereTheCacheHoldsIt) {
+  const std::string folder = modelFolder();
+  ASSERT_FALSE(folder.empty());
+  const CacheWithDefaultModel cache{fs::path(folder)};
+  const ProgramRun with = withCache(cache.path(), {"solve", "--top", "1", kPig});
+  EXPECT_EQ(with.exitStatus, 0) << with.err;
+  EXPECT_EQ(with.out, kPigPlain + "\n");
+  const nlohmann::json json =
+      nlohmann::json::parse(withCache(cache.path(), {"solve", "--json", kPig}).out);
+  EXPECT_EQ(json["sentenceModel"], kDefaultModelName) << json.dump();
+
+  // Turned off, or with an empty cache, the 3-gram ranks alone, as it did
+  // before there was a default: byte for byte the same output.
+  const std::vector<std::string> listing = {"solve", "--json", "--top", "3", kPig};
+  std::vector<std::string> off = listing;
+  off.push_back("--no-sentence-model");
+  const ProgramRun offRun = withCache(cache.path(), off);
+  const ProgramRun emptyRun = quillenbrooke(listing);
+  EXPECT_EQ(emptyRun.exitStatus, 0) << emptyRun.err;
+  const nlohmann::json offJson = nlohmann::json::parse(offRun.out);
+  const nlohmann::json emptyJson = nlohmann::json::parse(emptyRun.out);
+  EXPECT_FALSE(emptyJson.contains("sentenceModel")) << emptyRun.out;
+  EXPECT_EQ(offJson["solutions"], emptyJson["solutions"]);
+  EXPECT_EQ(offJson["confidence"], emptyJson["confidence"]);
+  EXPECT_EQ(emptyJson["solutions"][0]["text"], kPigWithout);
+  // A search in the search's order never loads one.
+  EXPECT_EQ(withCache(cache.path(), {"solve", "--order", "search", "--top", "1", kPig}).out,
+            quillenbrooke({"solve", "--order", "search", "--top", "1", kPig}).out);
+}
+
+// The pig's close call, then another, on a terminal.
+std::string onTerminal(const fs::path& cache, const std::vector<std::string>& more = {}) {
+  const TempFolder folder;
+  std::vector<std::string> command = {"HF_HUB_CACHE=" + cache.string(), QB_PROGRAM_PATH, "solve",
+                                      "--top", "1"};
+  command.insert(command.end(), more.begin(), more.end());
+  command.push_back(kPig);
+  command.push_back(kPig);
+  Child child = Child::onTerminal("/usr/bin/env", folder.path().string(), command);
+  EXPECT_EQ(child.wait(120000), 0);
+  return terminalScreen(child.output());
+}
+
+TEST(SentenceModelCommandLine, OnATerminalACloseCallWithoutOneSaysOnceHowToFetchIt) {
+  const TempFolder empty;
+  const std::string without = onTerminal(empty.path());
+  const size_t hint = without.find("quillenbrooke fetch-model");
+  ASSERT_NE(hint, std::string::npos) << without;
+  EXPECT_EQ(without.find("quillenbrooke fetch-model", hint + 1), std::string::npos) << without;
+  // Not where it is turned off, nor where the cache holds one.
+  const std::string off = onTerminal(empty.path(), {"--no-sentence-model"});
+  EXPECT_EQ(off.find("fetch-model"), std::string::npos) << off;
+  const std::string folder = modelFolder();
+  ASSERT_FALSE(folder.empty());
+  const CacheWithDefaultModel cache{fs::path(folder)};
+  const std::string with = onTerminal(cache.path());
+  EXPECT_EQ(with.find("fetch-model"), std::string::npos) << with;
+  EXPECT_NE(with.find(kPigPlain), std::string::npos) << with;
 }
 
 }  // namespace

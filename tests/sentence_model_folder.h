@@ -14,6 +14,18 @@ namespace qb::testing {
 // The hub name of the model the fixture was made from.
 inline constexpr const char* kTestSentenceModel = "distilbert/distilgpt2";
 
+// A close call that the 3-gram loses (THE WIG ... YET OTHERS) and the
+// sentence model settles.
+inline const std::string kPig =
+    "ISO NRT, RK R FH CZI HRUIFBOC, TRYOU LU SFH FCW NZAB FCW DFXZC. QOI ZISOAU ISRCB SRU SOFAI "
+    "RU DRT.";
+inline const std::string kPigPlain =
+    "THE PIG, IF I AM NOT MISTAKEN, GIVES US HAM AND PORK AND BACON. LET OTHERS THINK HIS HEART "
+    "IS BIG.";
+inline const std::string kPigWithout =
+    "THE WIG, IF I AM NOT MISTAKEN, GIVES US HAM AND WORK AND BACON. YET OTHERS THINK HIS HEART "
+    "IS BIG.";
+
 // The snapshot folder of kTestSentenceModel in the cache, or empty.
 std::string testSentenceModelFolder();
 

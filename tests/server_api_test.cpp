@@ -26,17 +26,6 @@ using nlohmann::json;
 
 const std::string kFail = "CUG WKRN EGWERG DUW KGMGF IJXR JFG CUWOG DUW KGMGF CFN.";
 const std::string kFailPlain = "THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY.";
-// A close call that the 3-gram loses (THE WIG ... YET OTHERS) and the
-// sentence model settles.
-const std::string kPig =
-    "ISO NRT, RK R FH CZI HRUIFBOC, TRYOU LU SFH FCW NZAB FCW DFXZC. QOI ZISOAU ISRCB SRU SOFAI "
-    "RU DRT.";
-const std::string kPigPlain =
-    "THE PIG, IF I AM NOT MISTAKEN, GIVES US HAM AND PORK AND BACON. LET OTHERS THINK HIS HEART "
-    "IS BIG.";
-const std::string kPigWithout =
-    "THE WIG, IF I AM NOT MISTAKEN, GIVES US HAM AND WORK AND BACON. YET OTHERS THINK HIS HEART "
-    "IS BIG.";
 // Millions of keys, found for several seconds.
 const std::string kLong = "ABCDE FGHIJ KLMNO PQRST";
 // A search that runs for minutes.
@@ -625,9 +614,9 @@ TEST(Server, ASentenceModelSettlesCloseCallsAsSolveDoes) {
 }
 
 TEST(Server, WithoutASentenceModelTheThreeGramDecides) {
-  // --no-sentence-model wins over a model given with it.
+  // --no-sentence-model wins over a model given with it, or cached.
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{},
+       {std::vector<std::string>{"--no-sentence-model"},
         std::vector<std::string>{"--sentence-model", kTestSentenceModel, "--no-sentence-model"}}) {
     Server server(options);
     const auto r = server.post("/api/solve", solveBody(kPig));
@@ -637,7 +626,7 @@ TEST(Server, WithoutASentenceModelTheThreeGramDecides) {
     EXPECT_EQ(answer["solutions"].at(0)["text"], kPigWithout);
     EXPECT_FALSE(answer.contains("sentenceModel")) << answer.dump();
     answer.erase("millis");
-    EXPECT_EQ(answer, commandLineJson({}, kPig));
+    EXPECT_EQ(answer, commandLineJson({"--no-sentence-model"}, kPig));
   }
 }
 

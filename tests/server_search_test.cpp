@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine.h"
 #include "server/search_queue.h"
 #include "server/search_slots.h"
 #include "server/solve_service.h"
@@ -138,22 +139,38 @@ SolveResult fakeSolve(std::string_view cryptogram, const SolveOptions& options, 
   return result;
 }
 
-ModelLoad fakeModel() {
-  ModelLoad load;
-  load.model = std::make_unique<testing::FakeModel>(std::map<std::string, double>{{"A", -1}});
-  return load;
+Status fakeModel(std::unique_ptr<LanguageModel>* model) {
+  *model = std::make_unique<testing::FakeModel>(std::map<std::string, double>{{"A", -1}});
+  return {};
+}
+
+using ModelLoader = std::function<Status(std::unique_ptr<LanguageModel>*)>;
+
+// A server's engine over tiny lists, its model loaded by `loadModel` at the
+// first solve.
+std::unique_ptr<Engine> engineWith(ModelLoader loadModel) {
+  EngineOptions options;
+  options.dictionaryText = "A\n";
+  options.contractionsText = "";
+  options.modelLoading = ModelLoading::kAtFirstSolve;
+  options.loadModel = std::move(loadModel);
+  options.loadAssociation = [](std::unique_ptr<Association>*) { return Status(); };
+  std::unique_ptr<Engine> engine;
+  if (const Status s = Engine::open(options, &engine); !s.ok())
+    throw std::runtime_error(s.message());
+  return engine;
 }
 
 // The web server over a fake solver, listening on a free port of
 // 127.0.0.1 until the end of the test.
 class InProcess {
  public:
-  explicit InProcess(SolveService::ModelLoader loadModel = fakeModel)
-      : service_(
-            [this](const SolveRequest& request, const SolveResources&, SolveSink& sink) {
-              sink.ended(fakeSolve(request.cryptogram, request.options, waiting));
-            },
-            std::move(loadModel), 2),
+  explicit InProcess(ModelLoader loadModel = fakeModel)
+      : engine_(engineWith(std::move(loadModel))),
+        service_(*engine_, 2,
+                 [this](const SolveRequest& request, const SolveResources&, SolveSink& sink) {
+                   sink.ended(fakeSolve(request.cryptogram, request.options, waiting));
+                 }),
         server_(service_) {
     std::signal(SIGPIPE, SIG_IGN);
     port_ = server_.bind("127.0.0.1", 0);
@@ -179,6 +196,7 @@ class InProcess {
   Running waiting;
 
  private:
+  std::unique_ptr<Engine> engine_;
   SolveService service_;
   WebServer server_;
   int port_ = 0;
@@ -213,10 +231,10 @@ TEST(ServerSearch, AFailedSearchIsAnErrorAndTheServerGoesOn) {
 
 TEST(ServerSearch, TheModelLoadsAtTheFirstSolveAndAgainAfterAFailure) {
   int loads = 0;
-  InProcess server([&loads] {
+  InProcess server([&loads](std::unique_ptr<LanguageModel>* model) {
     ++loads;
-    if (loads == 1) return ModelLoad{nullptr, "cannot read the language model /x"};
-    return fakeModel();
+    if (loads == 1) return Status::Unavailable("cannot read the language model /x");
+    return fakeModel(model);
   });
   EXPECT_EQ(loads, 0);  // not before it is needed
   const auto failed = server.post("/api/solve", "ABC");

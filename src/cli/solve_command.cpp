@@ -8,19 +8,18 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "base/mutex.h"
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
+#include "engine/engine.h"
 #include "pipeline/solve.h"
 #include "pipeline/solve_either.h"
 #include "pipeline/solve_pipeline.h"
+#include "pipeline/solve_resources.h"
 #include "rank/language_model.h"
 #include "request/list_leads.h"
-#include "request/sentence_model_choice.h"
 #include "request/solve_json.h"
-#include "solve/sentence_settle.h"
 #include "solver/thread_budget.h"
 #include "terminal/interrupt_scope.h"
 #include "terminal/progress_line.h"
@@ -28,7 +27,6 @@
 #include "words/cipher_words.h"
 #include "words/letter_case.h"
 #include "words/line_reader.h"
-#include "words/word_lists.h"
 
 namespace qb {
 
@@ -125,7 +123,8 @@ class SolveRun {
   int run(std::istream& in);
 
  private:
-  // Checks the options; false after saying what is wrong.
+  // Checks the options and opens the engine; false after saying what is
+  // wrong.
   bool prepare();
   // Opens the cryptograms to solve; null after saying what is wrong.
   std::unique_ptr<Cryptograms> open(std::istream& in);
@@ -134,9 +133,10 @@ class SolveRun {
   // Writes an outcome in its turn; false when the run must end at once
   // (exit_ says how).
   bool write(const Item& item, const Outcome& outcome);
-  // Starts loading the model, once; false (the error kept in model_) when
-  // it cannot be had. Searches go on while it loads.
-  bool loadModel();
+  // Lends the ranked solves their resources, once; false (the error kept
+  // in modelTrouble_) when the model cannot be had. Searches go on while it
+  // loads.
+  bool lendRanked();
   // A solve's sink: its progress on a terminal's standard error while the
   // output waits for it, its result into the outcome.
   class Writer : public SolveSink {
@@ -162,11 +162,13 @@ class SolveRun {
     Outcome& outcome_;
     ProgressPace pace_;
   };
-  // Starts making the association's tables on a thread of their own.
-  void prepareAssociation();
   void problem(const std::string& message) { err_ << kProgramPrefix << message << '\n'; }
   // Plain output with one decoding wanted: one line per line of input.
   [[nodiscard]] bool lineForLine() const { return !command_.json && options_.top == 1; }
+  // Cryptograms solved at once.
+  [[nodiscard]] size_t workers() const {
+    return command_.jobs > 0 ? command_.jobs : availableCores();
+  }
   // The block of one cryptogram in plain output starts after a blank line;
   // line for line, it is one line and nothing parts it.
   void startBlock() {
@@ -174,22 +176,24 @@ class SolveRun {
   }
   // Why a searched cryptogram got no decoding, and what may help.
   [[nodiscard]] std::string noDecoding(const Item& item, const SolveResult& result) const;
+  // On a terminal, after the first close call made without a sentence
+  // model where none is cached: how to fetch one.
+  void tellOfSentenceModel(const SolveResult& result);
 
   const SolveCommand& command_;
   std::ostream& out_;
   std::ostream& err_;
   const FaceEnvironment environment_;
   SolveOptions options_;
-  SolveResources resources_;  // the sentence model and the threads; the rest per solve
-  WordTables tables_;
-  ModelLoad model_;
-  AssociationLoad association_;
-  std::string preparingError_;  // why WordNet's tables could not be made, once joined
-  SentenceModel sentenceModel_;
-  SentenceJudge sentenceJudge_;
-  std::jthread preparing_;  // WordNet's tables, made ahead; joined before they go
-  bool modelTried_ = false;
+  std::unique_ptr<Engine> engine_;
+  // What the solves read: plain_ those that need no model, ranked_ the
+  // others, lent before the first of them is handed to a worker.
+  SolveResources plain_;
+  SolveResources ranked_;
+  bool rankedLent_ = false;
+  Status modelTrouble_;  // why the model cannot be had, when a cryptogram needs it
   std::string noModel_;  // why the model failed while loading, as a solve met it
+  bool toldOfSentenceModel_ = false;
   const std::atomic<bool>* interrupted_ = nullptr;
   std::unique_ptr<DescriptorInput> standardInput_;
   std::unique_ptr<std::istream> standardInputStream_;
@@ -212,60 +216,35 @@ bool SolveRun::prepare() {
     return false;
   }
   options_ = std::move(*checked.options);
-  if (!command_.noSentenceModel && !command_.sentenceModel.empty() &&
-      options_.order == SolveOrder::kLikely) {
-    if (std::string error = loadChosenSentenceModel(command_.sentenceModel, &sentenceModel_);
-        !error.empty()) {
-      problem(error);
-      return false;
-    }
-    sentenceJudge_.model = &sentenceModel_;
-    resources_.sentence = &sentenceJudge_;
-  }
+  const bool ranked = options_.order == SolveOrder::kLikely;
+  EngineOptions engine;
+  engine.wordLists = command_.wordLists;
   // A ranked run needs the model: it loads on a thread of its own while the
-  // word lists load here. A failure is told only once a cryptogram needs it.
-  if (options_.order == SolveOrder::kLikely) loadModel();
-  std::string error;
-  if (!loadNamedWordTables(command_.wordLists, &tables_, &error)) {
-    problem(error);
+  // word lists load. A failure is told only once a cryptogram needs it.
+  engine.modelLoading = ranked ? ModelLoading::kInBackground : ModelLoading::kNever;
+  engine.modelPath = command_.model;
+  engine.wordnet = command_.wordnet;
+  engine.sentenceModel = {command_.sentenceModel, command_.noSentenceModel || !ranked};
+  // The searches' own threads and their helpers share the cores; a helper
+  // runs when fewer searches than cores do.
+  engine.threads = std::max(workers(), availableCores());
+  if (const Status s = Engine::open(engine, &engine_); !s.ok()) {
+    problem(s.message());
+    return false;
+  }
+  if (const Status s = engine_->lend(false, &plain_); !s.ok()) {
+    problem(s.message());
     return false;
   }
   return true;
 }
 
-bool SolveRun::loadModel() {
-  if (!modelTried_) {
-    modelTried_ = true;
-    model_ = startLoadingEnglishModel(command_.model);
-    if (model_.model) {
-      association_ = loadWordNet(command_.wordnet);
-      if (!association_.error.empty()) {
-        model_.model.reset();
-        model_.error = association_.error;
-      } else if (association_.association) {
-        prepareAssociation();
-      }
-    }
+bool SolveRun::lendRanked() {
+  if (!rankedLent_ && modelTrouble_.ok()) {
+    modelTrouble_ = engine_->lend(true, &ranked_);
+    rankedLent_ = modelTrouble_.ok();
   }
-  return model_.model != nullptr;
-}
-
-void SolveRun::prepareAssociation() {
-  // WordNet's tables are made while the word lists load and the first
-  // searches run, rather than by the first ranking that settles a close
-  // call; a lookup that comes first waits for them. Where no thread can be
-  // had for them, the first lookup makes them. Where they cannot be made,
-  // the run says why once it ends (a lookup that fails ends it at once).
-  try {
-    preparing_ = std::jthread([this, association = association_.association.get()] {
-      try {
-        association->prepare();
-      } catch (const std::exception& e) {
-        preparingError_ = std::string("WordNet's tables could not be made: ") + e.what();
-      }
-    });
-  } catch (const std::system_error&) {
-  }
+  return rankedLent_;
 }
 
 Outcome SolveRun::solveOne(const Item& item, size_t number) {
@@ -280,10 +259,7 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
     outcome.skipped = true;
     return outcome;
   }
-  SolveResources resources = resources_;
-  resources.tables = &tables_;
-  resources.model = model_.model.get();
-  resources.association = association_.association.get();
+  const SolveResources& resources = needsModel(item.text, options_) ? ranked_ : plain_;
   Writer writer(*this, number, outcome);
   const ThreadBudgetHold thread(*resources.threads);
   try {
@@ -367,6 +343,7 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
          << (result.complete ? "" : ", incomplete") << '\n';
     if (const std::string how = answerMethodText(result); !how.empty()) err_ << how << '\n';
   }
+  tellOfSentenceModel(result);
   if (result.cancelled) {
     exit_ = kExitInterrupted;
     return false;
@@ -380,6 +357,15 @@ bool SolveRun::write(const Item& item, const Outcome& outcome) {
     problem(item.where + ": stopped at the time limit; these are the likeliest found so far");
   }
   return true;
+}
+
+void SolveRun::tellOfSentenceModel(const SolveResult& result) {
+  if (toldOfSentenceModel_ || !environment_.errorIsTerminal || !engine_->sentenceModelMissing() ||
+      !result.confidence || !result.confidence->close) {
+    return;
+  }
+  toldOfSentenceModel_ = true;
+  problem(kFetchSentenceModelHint);
 }
 
 std::unique_ptr<Cryptograms> SolveRun::open(std::istream& in) {
@@ -422,23 +408,18 @@ int SolveRun::run(std::istream& in) {
   const std::unique_ptr<Cryptograms> cryptograms = open(in);
   if (!cryptograms) return kExitTrouble;
 
-  const size_t workers = command_.jobs > 0 ? command_.jobs : availableCores();
-  // The searches' own threads and their helpers share the cores; a helper
-  // runs when fewer searches than cores do.
-  ThreadBudget threads(std::max(workers, availableCores()));
-  resources_.threads = &threads;
   bool modelTrouble = false;
   {
     // Room for many results per worker behind one slow search: a result is
     // a few lines, and a quotation that takes a second holds up hundreds
     // that take milliseconds, which would otherwise leave the other workers
     // idle until it ends.
-    OrderedJobs jobs(workers, kResultsPerWorker * workers);
+    OrderedJobs jobs(workers(), kResultsPerWorker * workers());
     jobs_ = &jobs;
     for (size_t number = 0;; ++number) {
       std::optional<Item> next = cryptograms->next();
       if (!next || (interrupted_ && interrupted_->load())) break;
-      if (isSearched(*next) && needsModel(next->text, options_) && !loadModel()) {
+      if (isSearched(*next) && needsModel(next->text, options_) && !lendRanked()) {
         modelTrouble = true;
         break;
       }
@@ -451,12 +432,12 @@ int SolveRun::run(std::istream& in) {
     }
     jobs.finish();
   }
-  if (preparing_.joinable()) preparing_.join();
+  const Status prepared = engine_->finishPreparing();
   if (modelTrouble || !noModel_.empty()) {
-    problem(modelTrouble ? model_.error : noModel_);
+    problem(modelTrouble ? modelTrouble_.message() : noModel_);
     return kExitTrouble;
   }
-  if (!preparingError_.empty()) problem(preparingError_);
+  if (!prepared.ok()) problem(prepared.message());
   if (exit_ == kExitInterrupted || (interrupted_ && interrupted_->load())) {
     return kExitInterrupted;
   }

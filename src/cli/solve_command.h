@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "faces/exit_status.h"
-#include "neural/sentence_model.h"
 #include "rank/association.h"
 #include "request/solve_request.h"
-#include "solve/sentence_settle.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -28,8 +26,9 @@ struct SolveCommand {
   std::string model;     // the word model's path
   WordNetChoice wordnet;
   WordListFiles wordLists;  // the built-in lists where a path is empty
-  // The sentence model's folder, which settles close calls as well; none
-  // when empty or turned off.
+  // The sentence model, a folder or a name in the Hugging Face hub's cache,
+  // which settles close calls as well; when empty, the default model where
+  // the cache holds it. None when turned off.
   std::string sentenceModel;
   bool noSentenceModel = false;
   // Cryptograms solved at once; 0 for one per core. The output is the same
@@ -41,6 +40,12 @@ struct SolveCommand {
 // terminal (scripts reading a pipe never see it).
 inline constexpr const char* kCloseCallMark =
     "(a close call: another reading is nearly as likely as the first)";
+
+// Said once a run on a terminal's standard error, after the first close
+// call made without a sentence model where the hub's cache holds none.
+inline constexpr const char* kFetchSentenceModelHint =
+    "a sentence model reads close calls like this one better: 'quillenbrooke fetch-model' "
+    "fetches one";
 
 struct FaceEnvironment {
   bool errorIsTerminal = false;   // show progress, counts and times on it

@@ -1,16 +1,17 @@
 #include "console/main_class.h"
 
 #include <iostream>
+#include <memory>
 
 #include "console/console_session.h"
 #include "console/platform.h"
+#include "engine/engine.h"
 #include "faces/exit_status.h"
-#include "words/word_lists.h"
 
 namespace qb {
 
-WordTable MainClass::words{kDictionarySlots, false};
-WordTable MainClass::contractionWords{kContractionSlots, true};
+const WordTable* MainClass::words = nullptr;
+const WordTable* MainClass::contractionWords = nullptr;
 double MainClass::percentCanSkip = 0.1;
 
 namespace {
@@ -20,7 +21,7 @@ ConsoleSession makeSession() {
   environment.bannerPause = [] { sleepMillis(100); };
   environment.showProgress = standardOutputIsTerminal();
   environment.catchInterrupts = true;
-  return ConsoleSession(std::cin, std::cout, MainClass::words, MainClass::contractionWords,
+  return ConsoleSession(std::cin, std::cout, *MainClass::words, *MainClass::contractionWords,
                         MainClass::percentCanSkip, std::move(environment));
 }
 
@@ -28,15 +29,20 @@ ConsoleSession makeSession() {
 
 int MainClass::main(int /*argc*/, char** /*argv*/) {
   std::ios::sync_with_stdio(false);
-  WordTables tables;
-  std::string error;
-  if (!loadStartupWordTables("", &tables, &error)) {
-    std::cerr << kProgramPrefix << error << std::endl;
+  // The console loads the word lists of the working folder, or the built-in
+  // ones, and never a model.
+  EngineOptions options;
+  options.startupWordLists = true;
+  std::unique_ptr<Engine> engine;
+  if (const Status s = Engine::open(options, &engine); !s.ok()) {
+    std::cerr << kProgramPrefix << s.message() << std::endl;
     return kExitConsoleTrouble;
   }
-  words = std::move(tables.words);
-  contractionWords = std::move(tables.contractionWords);
-  return makeSession().run();
+  words = &engine->tables().words;
+  contractionWords = &engine->tables().contractionWords;
+  const int status = makeSession().run();
+  words = contractionWords = nullptr;
+  return status;
 }
 
 void MainClass::doCryptogram(std::string_view text) { makeSession().doCryptogram(text); }

@@ -12,13 +12,17 @@ class MainClass {
  public:
   MainClass() = delete;
 
-  // The dictionary and contraction tables, loaded once at start-up.
-  static WordTable words;
-  static WordTable contractionWords;
-  // The largest fraction of a cryptogram's words that may stay unmatched.
+  // The dictionary and contraction tables, loaded once at start-up: views
+  // of the tables of the engine that main() opens, which owns them for the
+  // whole run.
+  static const WordTable* words;
+  static const WordTable* contractionWords;
+  // The largest fraction of a cryptogram's words that may stay unmatched:
+  // the console's own setting, 0.1 at every start.
   static double percentCanSkip;
 
-  // Loads the word lists and runs the console on standard input and output.
+  // Opens the engine (the word lists) and runs the console on standard
+  // input and output.
   // Returns the exit status: 0 after exit or the end of input, 1 when a word
   // list cannot be read.
   static int main(int argc, char** argv);
@@ -26,6 +30,7 @@ class MainClass {
   // Cracks one cryptogram with the tables and setting above, reporting on
   // standard output: the cracking run as one call. The menu's commands run
   // inside their session and call its own (ConsoleSession::doCryptogram).
+  // REQUIRES: the tables are set.
   static void doCryptogram(std::string_view text);
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <stdexcept>
 
 #include "neural/token_tree.h"
 #include "words/characters.h"
@@ -59,13 +60,31 @@ std::string SentenceModel::load(const std::string& folder) {
   return {};
 }
 
+void SentenceModel::loadWhenUsed(const std::string& folder) {
+  laterFolder_ = folder;
+  name_ = modelNameOfFolder(folder);
+}
+
+const Gpt2Model& SentenceModel::loaded() const {
+  if (!laterFolder_.empty()) {
+    std::call_once(later_, [this] {
+      auto model = std::make_unique<Gpt2Model>();
+      laterError_ = model->load(laterFolder_);
+      if (laterError_.empty()) model_ = std::move(model);
+    });
+  }
+  if (!model_) throw std::runtime_error(laterError_);
+  return *model_;
+}
+
 std::vector<double> SentenceModel::log10Probs(std::span<const std::string> texts,
                                               SentenceCasing casing) const {
+  const Gpt2Model& model = loaded();
   std::vector<std::vector<ByteBpe::TokenId>> sequences;
   for (const std::string& text : texts) {
-    sequences.push_back(model_->tokenizer().encode(inCasing(text, casing)));
+    sequences.push_back(model.tokenizer().encode(inCasing(text, casing)));
   }
-  TokenTree tree(*model_);
+  TokenTree tree(model);
   std::vector<double> scores = tree.logProbs(sequences);
   for (double& s : scores) s /= std::log(10.0);
   return scores;

@@ -7,6 +7,7 @@
 #define QB_NEURAL_SENTENCE_MODEL_H_
 
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,11 +32,16 @@ class SentenceModel {
  public:
   // Loads the model in `folder`: a one-line error, or empty.
   [[nodiscard]] std::string load(const std::string& folder);
+  // Takes the model in `folder` to be loaded at its first scoring rather
+  // than now (safe from several threads at once): a model found in the
+  // hub's cache costs nothing to a run that meets no close call. A load
+  // that fails then throws std::runtime_error with the one-line error.
+  void loadWhenUsed(const std::string& folder);
 
   // The model's name: its hub name where the folder is a snapshot in the
   // hub's cache (models--OWNER--NAME/snapshots/REVISION), else the folder.
   [[nodiscard]] const std::string& name() const { return name_; }
-  [[nodiscard]] const Gpt2Model& gpt2() const { return *model_; }
+  [[nodiscard]] const Gpt2Model& gpt2() const { return loaded(); }
 
   // The log10 probability of each text in `casing`, from the start of a
   // text. May throw std::bad_alloc.
@@ -43,8 +49,15 @@ class SentenceModel {
                                                SentenceCasing casing) const;
 
  private:
-  std::unique_ptr<Gpt2Model> model_;
+  // The model, loaded first where loadWhenUsed() put it off.
+  const Gpt2Model& loaded() const;
+
   std::string name_;
+  // Loaded by load(), or once by loaded() from laterFolder_.
+  mutable std::unique_ptr<Gpt2Model> model_;
+  std::string laterFolder_;
+  mutable std::once_flag later_;
+  mutable std::string laterError_;
 };
 
 // The name a folder of the hub's cache stands for, as above.

@@ -5,14 +5,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
+#include "engine/engine.h"
 #include "faces/exit_status.h"
-#include "rank/language_model.h"
-#include "request/sentence_model_choice.h"
 #include "server/solve_service.h"
 #include "server/web_server.h"
-#include "solve/sentence_settle.h"
-#include "words/word_lists.h"
 
 namespace qb {
 
@@ -48,27 +46,20 @@ std::string url(const std::string& host, int port) {
 int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) {
   const IgnoredSigpipe sigpipe;
   raiseOpenFileLimit();
-  WordTables tables;
-  std::string error;
-  if (!loadNamedWordTables(command.wordLists, &tables, &error)) {
-    err << kProgramPrefix << error << '\n';
-    return kExitTrouble;
-  }
+  EngineOptions options;
+  options.wordLists = command.wordLists;
+  options.modelLoading = ModelLoading::kAtFirstSolve;
+  options.modelPath = command.model;
+  options.wordnet = command.wordnet;
   // Every search shares the sentence model, whose scoring is safe from
   // several threads at once.
-  SentenceModel sentenceModel;
-  SentenceJudge sentenceJudge;
-  if (!command.noSentenceModel && !command.sentenceModel.empty()) {
-    if (error = loadChosenSentenceModel(command.sentenceModel, &sentenceModel); !error.empty()) {
-      err << kProgramPrefix << error << '\n';
-      return kExitTrouble;
-    }
-    sentenceJudge.model = &sentenceModel;
+  options.sentenceModel = {command.sentenceModel, command.noSentenceModel};
+  std::unique_ptr<Engine> engine;
+  if (const Status s = Engine::open(options, &engine); !s.ok()) {
+    err << kProgramPrefix << s.message() << '\n';
+    return kExitTrouble;
   }
-  SolveService service(
-      tables, [path = command.model] { return loadEnglishModel(path); }, kMaxSearches,
-      [choice = command.wordnet] { return loadWordNet(choice); },
-      sentenceJudge.model ? &sentenceJudge : nullptr);
+  SolveService service(*engine, kMaxSearches);
   WebServer server(service);
   errno = 0;
   const int port = server.bind(command.host, command.port);

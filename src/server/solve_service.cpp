@@ -6,43 +6,11 @@
 
 namespace qb {
 
-SolveService::SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
-                           AssociationLoader loadAssociation, const SentenceJudge* sentence)
-    : solver_(&solveRequest),
-      tables_(&tables),
-      loadModel_(std::move(loadModel)),
-      loadAssociation_(std::move(loadAssociation)),
-      sentence_(sentence),
-      slots_(maxSearches) {}
-
-SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
-                           AssociationLoader loadAssociation, const SentenceJudge* sentence)
-    : solver_(std::move(solver)),
-      tables_(nullptr),
-      loadModel_(std::move(loadModel)),
-      loadAssociation_(std::move(loadAssociation)),
-      sentence_(sentence),
-      slots_(maxSearches) {}
-
-const LanguageModel* SolveService::model(std::string* error) {
-  std::lock_guard lock(modelMutex_);
-  if (!model_) {
-    ModelLoad load = loadModel_();
-    if (!load.model) {
-      *error = load.error;
-      return nullptr;
-    }
-    if (loadAssociation_) {
-      AssociationLoad association = loadAssociation_();
-      if (!association.error.empty()) {
-        *error = association.error;
-        return nullptr;
-      }
-      association_ = std::move(association.association);
-    }
-    model_ = std::move(load.model);
+SolveService::SolveService(Engine& engine, size_t maxSearches, Solver solver)
+    : engine_(engine), solver_(std::move(solver)), slots_(maxSearches) {
+  if (!solver_) {
+    solver_ = &solveRequest;
   }
-  return model_.get();
 }
 
 SolveService::Started SolveService::start(SolveRequest request,
@@ -56,15 +24,17 @@ SolveService::Started SolveService::start(SolveRequest request,
                                       : "the server is busy with other searches; try again soon";
     return started;
   }
-  const LanguageModel* model = this->model(&started.error);
-  if (!model) {
+  SolveResources resources;
+  if (const Status s = engine_.lend(true, &resources); !s.ok()) {
     started.status = 500;
+    started.error = s.message();
     return started;
   }
   started.job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
-      [this, resources = SolveResources{tables_, model, association_.get(), sentence_, nullptr}](
-          const SolveRequest& request, SolveSink& sink) { solver_(request, resources, sink); },
+      [this, resources](const SolveRequest& request, SolveSink& sink) {
+        solver_(request, resources, sink);
+      },
       snapshotEvery, std::move(ended));
   return started;
 }

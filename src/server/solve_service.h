@@ -1,12 +1,14 @@
-// What the solving routes share: the word tables, the English model, the
-// association of words, the sentence model and the search slots.
+// What the solving routes share: the engine, which lends every search the
+// word tables, the English model, the association of words and the
+// sentence model, and the search slots.
 //
-// The model (and the association with it) is loaded at the first solve (it takes a while and much
-// memory, and a server that only encrypts never needs it), under a lock, and then shared by every
-// search. A load that fails is tried again at the next solve, so that installing the model's
-// package mends a running server. The sentence model, where there is one,
-// is the caller's, loaded before; every ranked search settles its close
-// calls with it.
+// The server's engine loads the model (and the association with it) at the
+// first solve (it takes a while and much memory, and a server that only
+// encrypts never needs it), under a lock, and then shares it with every
+// search. A load that fails is tried again at the next solve, so that
+// installing the model's package mends a running server. The sentence
+// model, where there is one, is loaded when the engine opens; every ranked
+// search settles its close calls with it.
 #ifndef QB_SERVER_SOLVE_SERVICE_H_
 #define QB_SERVER_SOLVE_SERVICE_H_
 
@@ -19,35 +21,26 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine.h"
 #include "pipeline/solve.h"
-#include "rank/association.h"
 #include "rank/language_model.h"
 #include "server/requests.h"
 #include "server/search_job.h"
 #include "server/search_slots.h"
-#include "solve/sentence_settle.h"
 #include "words/word_lists.h"
 
 namespace qb {
 
 class SolveService {
  public:
-  using ModelLoader = std::function<ModelLoad()>;
-  // Loads the association that settles close calls, with the model; a load
-  // with neither an association nor an error ranks without one.
-  using AssociationLoader = std::function<AssociationLoad()>;
   // Runs one search with the resources into the sink; may throw
   // std::bad_alloc.
   using Solver = std::function<void(const SolveRequest& request, const SolveResources& resources,
                                     SolveSink& sink)>;
 
-  // Searches with solveRequest over `tables`. REQUIRES: tables and the
-  // sentence judge, when not null, outlive the service.
-  SolveService(const WordTables& tables, ModelLoader loadModel, size_t maxSearches,
-               AssociationLoader loadAssociation = {}, const SentenceJudge* sentence = nullptr);
-  // Searches with `solver`: for tests.
-  SolveService(Solver solver, ModelLoader loadModel, size_t maxSearches,
-               AssociationLoader loadAssociation = {}, const SentenceJudge* sentence = nullptr);
+  // Searches with the engine's resources, with solveRequest() or
+  // `solver` (for tests). REQUIRES: the engine outlives the service.
+  SolveService(Engine& engine, size_t maxSearches, Solver solver = {});
   SolveService(const SolveService&) = delete;
   SolveService& operator=(const SolveService&) = delete;
 
@@ -70,17 +63,8 @@ class SolveService {
   [[nodiscard]] bool stopping() const { return slots_.stopping(); }
 
  private:
-  // The shared model, loading it if need be; null with *error on failure.
-  const LanguageModel* model(std::string* error);
-
+  Engine& engine_;
   Solver solver_;
-  const WordTables* const tables_;  // null with a solver of the tests'
-  ModelLoader loadModel_;
-  AssociationLoader loadAssociation_;
-  const SentenceJudge* const sentence_;
-  std::mutex modelMutex_;
-  std::unique_ptr<LanguageModel> model_;
-  std::unique_ptr<Association> association_;
   SearchSlots slots_;
 };
 

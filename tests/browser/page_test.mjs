@@ -133,7 +133,7 @@ await withPage(program, async ({ url, page }) => {
   assert.equal(await page.locator("#grid .cell .cipher").first().textContent(), kGroups[0]);
   await page.mouse.move(0, 0);
   await page.screenshot({ path: screenshot, fullPage: true });
-});
+}, ["--no-sentence-model"]);
 
 // With a sentence model, a close call that the 3-gram loses (THE WIG ...
 // YET OTHERS) is settled by it, and the page says which model ordered it.
