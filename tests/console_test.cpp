@@ -85,8 +85,7 @@ std::string session(const std::string& input, double* setting = nullptr) {
   double percent = 0.1;
   ConsoleEnvironment environment;
   environment.seed = 1;
-  ConsoleSession console(in, out, testing::shippedTables().words,
-                         testing::shippedTables().contractionWords, setting ? *setting : percent,
+  ConsoleSession console(in, out, testing::shippedTables(), setting ? *setting : percent,
                          environment);
   EXPECT_EQ(console.run(), 0);
   return out.str();
@@ -148,11 +147,13 @@ TEST(MainClass, DoCryptogramReportsWhatTheMenuReports) {
   const WordTables tables = loadWordTables(builtinFinalText(), builtinContractionsText());
   MainClass::words = &tables.words;
   MainClass::contractionWords = &tables.contractionWords;
+  MainClass::tables = &tables;
   std::ostringstream out;
   std::streambuf* const console = std::cout.rdbuf(out.rdbuf());
   MainClass::doCryptogram(cryptogram);
   std::cout.rdbuf(console);
   MainClass::words = MainClass::contractionWords = nullptr;
+  MainClass::tables = nullptr;
   const std::string report = reportPart(out.str());
   EXPECT_NE(report.find("THE ONLY PEOPLE WHO NEVER FAIL ARE THOSE WHO NEVER TRY."),
             std::string::npos)

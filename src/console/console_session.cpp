@@ -6,8 +6,9 @@
 #include "console/number_text.h"
 #include "console/report_printer.h"
 #include "console/screens.h"
-#include "pipeline/cracking_run.h"
 #include "pipeline/solve.h"
+#include "pipeline/solve_pipeline.h"
+#include "pipeline/solve_resources.h"
 #include "request/encryption.h"
 #include "terminal/interrupt_scope.h"
 #include "words/word_lists.h"
@@ -20,14 +21,12 @@ bool isExit(std::string_view selection) { return upperCase(selection) == "EXIT";
 
 }  // namespace
 
-ConsoleSession::ConsoleSession(std::istream& in, std::ostream& out, const WordTable& words,
-                               const WordTable& contractionWords, double& percentCanSkip,
-                               ConsoleEnvironment environment)
+ConsoleSession::ConsoleSession(std::istream& in, std::ostream& out, const WordTables& tables,
+                               double& percentCanSkip, ConsoleEnvironment environment)
     : in_(in),
       out_(out),
       reader_(in.rdbuf(), environment.lineLimit),
-      words_(words),
-      contractionWords_(contractionWords),
+      tables_(tables),
       percentCanSkip_(percentCanSkip),
       environment_(std::move(environment)),
       encrypter_(environment_.seed) {}
@@ -124,15 +123,18 @@ int ConsoleSession::run() {
 
 void ConsoleSession::doCryptogram(std::string_view text) {
   ReportPrinter printer(out_, environment_.showProgress);
-  CrackSettings settings;
-  settings.percentCanSkip = percentCanSkip_;
+  SolveRequest request{std::string(text), {}};
+  request.options.order = SolveOrder::kReport;
+  request.options.skipFraction = percentCanSkip_;
   std::optional<InterruptScope> interrupts;
   if (environment_.catchInterrupts) {
     interrupts.emplace();
-    settings.cancel = interrupts->flag();
+    request.options.cancel = interrupts->flag();
   }
+  SolveResources resources;
+  resources.tables = &tables_;
   try {
-    crackCryptogram(text, words_, contractionWords_, settings, printer);
+    solveRequest(request, resources, printer);
   } catch (const std::bad_alloc&) {
     // The run's memory is all given back by now; the session goes on.
     printer.stopped("Error: " + std::string(kNotEnoughMemory) + ".");

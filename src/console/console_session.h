@@ -15,7 +15,7 @@
 
 #include "request/encryption.h"
 #include "words/line_reader.h"
-#include "words/word_table.h"
+#include "words/word_lists.h"
 
 namespace qb {
 
@@ -35,9 +35,8 @@ struct ConsoleEnvironment {
 class ConsoleSession {
  public:
   // REQUIRES: the streams, tables and setting outlive the session.
-  ConsoleSession(std::istream& in, std::ostream& out, const WordTable& words,
-                 const WordTable& contractionWords, double& percentCanSkip,
-                 ConsoleEnvironment environment);
+  ConsoleSession(std::istream& in, std::ostream& out, const WordTables& tables,
+                 double& percentCanSkip, ConsoleEnvironment environment);
 
   // Runs from the banner to exit (or the end of the input). Returns the exit
   // status.
@@ -75,8 +74,7 @@ class ConsoleSession {
   std::istream& in_;
   std::ostream& out_;
   LineReader reader_;
-  const WordTable& words_;
-  const WordTable& contractionWords_;
+  const WordTables& tables_;
   double& percentCanSkip_;
   ConsoleEnvironment environment_;
   Encrypter encrypter_;

@@ -12,6 +12,7 @@ namespace qb {
 
 const WordTable* MainClass::words = nullptr;
 const WordTable* MainClass::contractionWords = nullptr;
+const WordTables* MainClass::tables = nullptr;
 double MainClass::percentCanSkip = 0.1;
 
 namespace {
@@ -21,8 +22,8 @@ ConsoleSession makeSession() {
   environment.bannerPause = [] { sleepMillis(100); };
   environment.showProgress = standardOutputIsTerminal();
   environment.catchInterrupts = true;
-  return ConsoleSession(std::cin, std::cout, *MainClass::words, *MainClass::contractionWords,
-                        MainClass::percentCanSkip, std::move(environment));
+  return ConsoleSession(std::cin, std::cout, *MainClass::tables, MainClass::percentCanSkip,
+                        std::move(environment));
 }
 
 }  // namespace
@@ -40,8 +41,10 @@ int MainClass::main(int /*argc*/, char** /*argv*/) {
   }
   words = &engine->tables().words;
   contractionWords = &engine->tables().contractionWords;
+  tables = &engine->tables();
   const int status = makeSession().run();
   words = contractionWords = nullptr;
+  tables = nullptr;
   return status;
 }
 

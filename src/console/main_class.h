@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "words/word_lists.h"
 #include "words/word_table.h"
 
 namespace qb {
@@ -17,6 +18,8 @@ class MainClass {
   // whole run.
   static const WordTable* words;
   static const WordTable* contractionWords;
+  // Both of them, as the engine lends them to a solve.
+  static const WordTables* tables;
   // The largest fraction of a cryptogram's words that may stay unmatched:
   // the console's own setting, 0.1 at every start.
   static double percentCanSkip;
