@@ -9,6 +9,7 @@
 #include "rank/deferred_ranker.h"
 #include "rank/stopper.h"
 #include "rank/wider_search.h"
+#include "solve/name_tier.h"
 #include "solve/ranked_words.h"
 #include "solve/sentence_settle.h"
 #include "solver/best_keys.h"
@@ -183,6 +184,11 @@ SolveResult solve(std::string_view cryptogram, const WordTables& tables, const L
       }
       if (share >= 1.0) break;
     }
+  }
+  if (ranker && options.widen && !stopped && result.method == AnswerMethod::kSearch) {
+    stopped = searchNameTier({*parsed, tables, options.skipFraction, options.known, counting,
+                              *ranker, *model, stopper, control})
+                  .stopped;
   }
   watch.stop();
 
