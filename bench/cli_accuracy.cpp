@@ -5,7 +5,9 @@
 // associations (--no-wordnet). Besides right first: how often the
 // quotation is right with the attribution after its last " - " aside (the
 // whole text where there is none), how often the plain text is among the
-// three decodings, and how many cryptograms got no decoding at all.
+// three decodings, how many cryptograms got no decoding at all, and how
+// many of all the letters the first decodings have right (none of a
+// cryptogram that got no decoding).
 //
 // Usage: qb_cli_accuracy PROGRAM [CORPUS] [--plain FILE] [--seed N] [--misses]
 //                        [--pangram] [--slowest N] [--rounds N]
@@ -15,7 +17,8 @@
 //   --plain FILE plain quotations, one a line, enciphered here with random
 //                keys (seeded by --seed, 1 by default), as qb_rank_eval does
 //   --misses     also prints every quotation not right first: its cipher,
-//                its plain text and the first decoding, if any
+//                its plain text, the first decoding, if any, and how many
+//                of its letters are wrong
 //   --pangram    also times the pangram solved ranked on its own (the best
 //                of three runs)
 //   --slowest N  lists the N slowest cryptograms ranked (1 by default)
@@ -88,6 +91,23 @@ double median(std::vector<double> values) {
 std::string quotationPart(const std::string& plain) {
   const size_t dash = plain.rfind(" - ");
   return dash == std::string::npos ? plain : plain.substr(0, dash);
+}
+
+size_t letterCount(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
+}
+
+// The letters of `plain` that `decoding` has otherwise: all of them when
+// there is no decoding, or when it is not as long (it always is where it
+// decodes the same cipher).
+size_t wrongLetters(const std::string& plain, const std::string& decoding) {
+  if (decoding.size() != plain.size()) return letterCount(plain);
+  size_t wrong = 0;
+  for (size_t i = 0; i < plain.size(); ++i) {
+    wrong += plain[i] >= 'A' && plain[i] <= 'Z' && decoding[i] != plain[i];
+  }
+  return wrong;
 }
 
 double percent(size_t count, size_t of) {
@@ -197,6 +217,7 @@ int main(int argc, char** argv) {
   }
   const double rankedTime = median(rankedSeconds), searchedTime = median(searchedSeconds);
   size_t right = 0, rightAlone = 0, quotationRight = 0, inTop3 = 0, empty = 0;
+  size_t letters = 0, lettersRight = 0;
   std::vector<std::pair<int64_t, size_t>> times;  // (millis, quotation)
   for (size_t i = 0; i < quotations.size(); ++i) {
     const auto& solutions = ranked.answers[i]["solutions"];
@@ -213,12 +234,16 @@ int main(int argc, char** argv) {
       inTop3 += std::any_of(solutions.begin(), solutions.end(),
                             [&](const nlohmann::json& s) { return s["text"] == plain; });
     }
-    if (!solutions.empty() && solutions[0]["text"] == plain) {
+    const std::string first = solutions.empty() ? "" : solutions[0]["text"].get<std::string>();
+    const size_t wrong = wrongLetters(plain, first);
+    letters += letterCount(plain);
+    lettersRight += letterCount(plain) - wrong;
+    if (!solutions.empty() && first == plain) {
       ++right;
     } else if (misses) {
-      std::printf("cipher %s\nplain  %s\nfirst  %s\n\n", quotations[i].cipher.c_str(),
-                  plain.c_str(),
-                  solutions.empty() ? "(none)" : solutions[0]["text"].get<std::string>().c_str());
+      std::printf("cipher %s\nplain  %s\nfirst  %s\nwrong  %zu letters\n\n",
+                  quotations[i].cipher.c_str(), plain.c_str(),
+                  solutions.empty() ? "(none)" : first.c_str(), wrong);
     }
   }
   std::sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a > b; });
@@ -229,9 +254,11 @@ int main(int argc, char** argv) {
       rankedTime / searchedTime, rounds);
   std::printf(
       "  the quotation right first (its attribution aside) for %zu (%.1f%%); the plain text "
-      "among the 3 for %zu (%.1f%%); no decoding for %zu\n",
+      "among the 3 for %zu (%.1f%%); no decoding for %zu; letters right first %zu of %zu "
+      "(%.2f%%)\n",
       quotationRight, percent(quotationRight, quotations.size()), inTop3,
-      percent(inTop3, quotations.size()), empty);
+      percent(inTop3, quotations.size()), empty, lettersRight, letters,
+      percent(lettersRight, letters));
   std::printf(
       "  without WordNet's associations (--no-wordnet): right first for %zu (%.1f%%); "
       "batch %.2f s\n",

@@ -20,7 +20,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pocketsphinx-en-us, wordnet-base, libopenblas0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "pocketsphinx-en-us, wordnet-base, libopenblas0, libcurl4 | libcurl4t64")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "solve cryptograms made with a simple substitution cipher")
 # The summary comes first in the package's description, then this.

@@ -39,7 +39,8 @@ done
 
 # Depends names packages, one per comma, each maybe with a version.
 depends=$(field Depends | tr ',' '\n' | awk '{ print $1 }')
-wanted=(pocketsphinx-en-us wordnet-base libopenblas0)
+# libcurl4 too: the program opens libcurl at its first use rather than linking it.
+wanted=(pocketsphinx-en-us wordnet-base libopenblas0 libcurl4)
 # The packages of the shared libraries that the packaged program links
 # itself (NEEDED), found where the dynamic loader finds them; sphinxbase's
 # must be among them.

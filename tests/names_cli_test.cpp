@@ -64,6 +64,9 @@ TEST(Attributions, AreReadAsNames) {
       {"a name that the quotation's letters depend on",
        "LX TIVVHQYJ SHVV FL YWUIJX YT VUJB YT TURLUJL LVTL GYT ZYVLJZ. - AWLX YVVLJ",
        "ED SULLIVAN WILL BE AROUND AS LONG AS SOMEONE ELSE HAS TALENT. - FRED ALLEN"},
+      {"names and an initial in the quotation, which no dictionary word fits",
+       "PGL'A JMA DSP, JMA MKML. -- NGYMOZ O. XMLLMPH PGL'A JMA MKML, JMA NMIMTWH. - SLGLHDGRY",
+       "DON'T GET MAD, GET EVEN. -- JOSEPH P. KENNEDY DON'T GET EVEN, GET JEWELRY. - ANONYMOUS"},
   };
   for (const Attributed& c : cases) {
     const ProgramRun run = quillenbrooke({"solve", "--json", "--top", "3", c.cipher});

@@ -1,10 +1,8 @@
 #include "hub/hub_http.h"
 
-#include <curl/curl.h>
 #include <unistd.h>
 
-#include <mutex>
-
+#include "hub/curl_library.h"
 #include "version.h"
 
 namespace qb {
@@ -13,10 +11,9 @@ namespace {
 
 static_assert(CURL_ERROR_SIZE <= 256, "HubConnection's error buffer is too small");
 
-CURL* initialisedHandle() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return curl_easy_init();
+// Why a request could not even begin.
+const char* startFailure() {
+  return curl::available() ? "libcurl could not start" : curl::easyStrerror(CURLE_FAILED_INIT);
 }
 
 // Hands each header line libcurl receives to the response's headers.
@@ -45,7 +42,7 @@ struct Sink {
     if (!sink.checked) {
       sink.checked = true;
       long status = 0;
-      curl_easy_getinfo(sink.curl, CURLINFO_RESPONSE_CODE, &status);
+      curl::getinfoLong(sink.curl, CURLINFO_RESPONSE_CODE, &status);
       if (status == 200 && sink.offset > 0) {
         // The whole file came instead of its rest: start over.
         if (std::fflush(sink.file) != 0 || ftruncate(fileno(sink.file), 0) != 0 ||
@@ -81,47 +78,47 @@ struct Reporter {
 }  // namespace
 
 HubConnection::HubConnection(const HubSettings& settings)
-    : settings_(settings), curl_(initialisedHandle()) {}
+    : settings_(settings), curl_(curl::easyInit()) {}
 
 HubConnection::~HubConnection() {
-  curl_slist_free_all(static_cast<curl_slist*>(headers_));
-  if (curl_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  curl::slistFreeAll(static_cast<curl_slist*>(headers_));
+  if (curl_ != nullptr) curl::easyCleanup(static_cast<CURL*>(curl_));
 }
 
 bool HubConnection::prepare(const std::string& url, long timeoutSeconds, bool askOnly) {
   CURL* c = static_cast<CURL*>(curl_);
   if (c == nullptr) return false;
-  curl_easy_reset(c);  // forgets the last request's options, keeps its connections
-  curl_slist_free_all(static_cast<curl_slist*>(headers_));
+  curl::easyReset(c);  // forgets the last request's options, keeps its connections
+  curl::slistFreeAll(static_cast<curl_slist*>(headers_));
   curl_slist* headers = nullptr;
   // The file's hash must be the stored file's, never a compressed copy's.
-  if (askOnly) headers = curl_slist_append(headers, "Accept-Encoding: identity");
+  if (askOnly) headers = curl::slistAppend(headers, "Accept-Encoding: identity");
   if (!settings_.token.empty()) {
     // libcurl sends it to the hub only, never on to another host a redirect names.
-    headers = curl_slist_append(headers, ("Authorization: Bearer " + settings_.token).c_str());
+    headers = curl::slistAppend(headers, ("Authorization: Bearer " + settings_.token).c_str());
   }
   headers_ = headers;
   errorBuffer_[0] = '\0';
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer_);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "quillenbrooke/" QB_VERSION);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl::setoptString(c, CURLOPT_URL, url.c_str());
+  curl::setoptList(c, CURLOPT_HTTPHEADER, headers);
+  curl::setoptString(c, CURLOPT_ERRORBUFFER, errorBuffer_);
+  curl::setoptString(c, CURLOPT_USERAGENT, "quillenbrooke/" QB_VERSION);
+  curl::setoptLong(c, CURLOPT_NOSIGNAL, 1L);
+  curl::setoptString(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl::setoptString(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   if (!settings_.caBundle.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, settings_.caBundle.c_str());
+    curl::setoptString(c, CURLOPT_CAINFO, settings_.caBundle.c_str());
   }
   // As the hub's client waits: for the connection, and then for each next
   // bytes, not for the whole transfer.
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+  curl::setoptLong(c, CURLOPT_CONNECTTIMEOUT, timeoutSeconds);
+  curl::setoptLong(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl::setoptLong(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
   return true;
 }
 
 std::string HubConnection::failure(int code) const {
-  return errorBuffer_[0] != '\0' ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(code));
+  return errorBuffer_[0] != '\0' ? errorBuffer_ : curl::easyStrerror(static_cast<CURLcode>(code));
 }
 
 FileAnswer HubConnection::askAboutFile(const std::string& url) {
@@ -129,22 +126,22 @@ FileAnswer HubConnection::askAboutFile(const std::string& url) {
   for (int redirects = 0;; ++redirects) {
     FileAnswer answer;
     if (!prepare(at, settings_.etagTimeoutSeconds, true)) {
-      answer.error = "libcurl could not start";
+      answer.error = startFailure();
       return answer;
     }
     CURL* c = static_cast<CURL*>(curl_);
     ResponseHeaders response;
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &takeHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response);
-    const CURLcode code = curl_easy_perform(c);
+    curl::setoptLong(c, CURLOPT_NOBODY, 1L);
+    curl::setoptWrite(c, CURLOPT_HEADERFUNCTION, &takeHeader);
+    curl::setoptPointer(c, CURLOPT_HEADERDATA, &response);
+    const CURLcode code = curl::easyPerform(c);
     if (code != CURLE_OK) {
       answer.kind = FileAnswer::Kind::kUnreachable;
       answer.error = failure(code);
       return answer;
     }
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    curl::getinfoLong(c, CURLINFO_RESPONSE_CODE, &status);
     const bool redirect = status >= 300 && status < 400;
     if (redirect && response.location.starts_with('/') && !response.location.starts_with("//") &&
         redirects < 5) {
@@ -158,22 +155,22 @@ FileAnswer HubConnection::askAboutFile(const std::string& url) {
 DownloadResult HubConnection::downloadFrom(const std::string& url, std::FILE* file, int64_t offset,
                                            const DownloadProgress& progress) {
   if (!prepare(url, settings_.downloadTimeoutSeconds, false)) {
-    return {false, "libcurl could not start"};
+    return {false, startFailure()};
   }
   CURL* c = static_cast<CURL*>(curl_);
   Sink sink{file, offset, c};
   Reporter reporter{&progress, &sink};
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+  curl::setoptLong(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl::setoptLong(c, CURLOPT_MAXREDIRS, 10L);
+  curl::setoptLong(c, CURLOPT_FAILONERROR, 1L);
   const std::string range = std::to_string(offset) + "-";
-  if (offset > 0) curl_easy_setopt(c, CURLOPT_RANGE, range.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Sink::write);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Reporter::report);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &reporter);
-  const CURLcode code = curl_easy_perform(c);
+  if (offset > 0) curl::setoptString(c, CURLOPT_RANGE, range.c_str());
+  curl::setoptWrite(c, CURLOPT_WRITEFUNCTION, &Sink::write);
+  curl::setoptPointer(c, CURLOPT_WRITEDATA, &sink);
+  curl::setoptLong(c, CURLOPT_NOPROGRESS, 0L);
+  curl::setoptProgress(c, CURLOPT_XFERINFOFUNCTION, &Reporter::report);
+  curl::setoptPointer(c, CURLOPT_XFERINFODATA, &reporter);
+  const CURLcode code = curl::easyPerform(c);
   if (std::fflush(file) != 0 || sink.failedWrite) return {false, "cannot write the file"};
   if (code != CURLE_OK) return {false, failure(code)};
   return {true, ""};

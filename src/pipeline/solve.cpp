@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "pipeline/key_search.h"
+#include "pipeline/name_tier.h"
 #include "pipeline/wider_search.h"
 #include "rank/close_calls.h"
 #include "rank/deferred_ranker.h"
@@ -191,6 +192,11 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
       }
       if (share >= 1.0) break;
     }
+  }
+  if (ranker && options.widen && !stopped && result.method == AnswerMethod::kSearch) {
+    stopped = searchNameTier({*parsed, tables, options.skipFraction, options.known, counting,
+                              *ranker, *model, stopper, control})
+                  .stopped;
   }
   watch.stop();
 

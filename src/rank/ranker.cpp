@@ -15,9 +15,10 @@ namespace {
 
 // How many keys are scored in full: the rough score misjudges some texts
 // that their context or a fill would lift. The same for any number of
-// decodings asked for up to it, so that the first N of a longer list are
-// the list of N.
-constexpr size_t kPoolSize = 256;
+// decodings asked for: where more are asked for, the pool grows, but the
+// keys past the first kPoolSize by rough score are ranked after those,
+// so that the first N of a longer list are the list of N.
+constexpr size_t kPoolSize = 128;
 
 // Distinct letters that fit a Pack.
 constexpr size_t kPackLetters = 24;
@@ -289,11 +290,23 @@ const TextScorer::Filled& Ranker::fullScore(const Entry& entry) const {
 std::vector<RankedDecoding> Ranker::best(size_t count) const {
   std::vector<std::pair<const Entry*, const TextScorer::Filled*>> scored;
   scored.reserve(pool_.size());
-  for (const Entry& e : pool_) scored.emplace_back(&e, &fullScore(e));
-  std::sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) {
+  for (const Entry& e : pool_) scored.emplace_back(&e, nullptr);
+  // The first kPoolSize by rough score, as a pool of kPoolSize would hold
+  // them, before the rest.
+  auto roughFirst = [](const auto& a, const auto& b) {
+    return better(a.first->rough, a.first->order, b.first->rough, b.first->order);
+  };
+  const size_t tier = std::min(kPoolSize, scored.size());
+  if (tier < scored.size()) {
+    std::nth_element(scored.begin(), scored.begin() + tier, scored.end(), roughFirst);
+  }
+  for (auto& s : scored) s.second = &fullScore(*s.first);
+  auto fullFirst = [](const auto& a, const auto& b) {
     if (a.second->score != b.second->score) return a.second->score > b.second->score;
     return a.first->order < b.first->order;
-  });
+  };
+  std::sort(scored.begin(), scored.begin() + tier, fullFirst);
+  std::sort(scored.begin() + tier, scored.end(), fullFirst);
   std::vector<RankedDecoding> out;
   std::set<std::string> seen;
   for (const auto& [entry, filled] : scored) {

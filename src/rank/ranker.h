@@ -2,9 +2,12 @@
 //
 // Every key first gets a rough score: the sum of its words' scores without
 // history. Only the keys with the best rough scores are kept (a bounded
-// pool, a few times the number asked for); they are scored in full when
-// the best are asked for: undecided letters filled where that makes the
-// text likelier, and each word after the two before it (see TextScorer).
+// pool, of a fixed size or of the number asked for where that is more);
+// they are scored in full when the best are asked for: undecided letters
+// filled where that makes the text likelier, and each word after the two
+// before it (see TextScorer). Those past the pool's fixed size by rough
+// score come after the others, so that the first N of a longer list are
+// the list of N.
 //
 // Rough scores are memoised per word and per batch: the keys of a batch
 // share their base, so only the words that hold the letters of the batch's

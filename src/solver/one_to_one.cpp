@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/cpu_dispatch.h"
+
 namespace qb {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr int kLetters = 26;
 // that lie on an alternating cycle or on an alternating path from a free
 // plain letter: exactly those that some matching covering every cipher
 // letter uses.
-bool narrowToOneToOne(uint32_t letters, std::array<uint32_t, kLetters>& domain) {
+QB_POPCOUNT_CLONES bool narrowToOneToOne(uint32_t letters, std::array<uint32_t, kLetters>& domain) {
   // When every letter has at least as many options as there are letters,
   // any option can be completed greedily: nothing to narrow.
   const int count = std::popcount(letters);
