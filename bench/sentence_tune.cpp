@@ -38,7 +38,7 @@ constexpr size_t kKept = 20;
 constexpr qb::SentenceCasing kCasings[] = {qb::SentenceCasing::kLower,
                                            qb::SentenceCasing::kSentence};
 const char* const kCasingNames[] = {"lower", "sentence"};
-constexpr size_t kDecodings[] = {3, 5, 10, 20};
+constexpr size_t kDecodings[] = {2, 3, 5, 10, 20};
 constexpr double kWeights[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 5.0, 100.0};
 
 struct Candidate {
