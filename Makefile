@@ -104,6 +104,7 @@ bench: deps-bench
 	  done; \
 	done
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2
+	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --sentence-model $(firstword $(SENTENCE_MODELS))
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout.txt
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --every 2 --plain bench/heldout-modern.txt
 	./$(BENCH_BUILD)/qb_nobreak_accuracy --first 150 bench/attributed.tsv

@@ -24,6 +24,8 @@
 //   --slowest N  lists the N slowest cryptograms ranked (1 by default)
 //   --rounds N   runs the ranked batch and the search's order's batch N
 //                times each, taking turns (5 by default)
+//   --jobs N     has every batch solve N cryptograms at once (default: the
+//                program's, one per core)
 //   --sentence-model DIR  also runs the batch ranked with that sentence
 //                model (once; may be given for several), with its right
 //                first, its time against the ranked batch's and its peak
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
   bool misses = false, pangram = false;
   size_t slowest = 1, rounds = 5;
   std::vector<std::string> sentenceModels;
+  std::string jobs;  // the --jobs of each batch, or empty
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--plain" && i + 1 < argc) {
@@ -146,6 +149,8 @@ int main(int argc, char** argv) {
       slowest = std::stoull(argv[++i]);
     } else if (arg == "--rounds" && i + 1 < argc) {
       rounds = std::max<size_t>(1, std::stoull(argv[++i]));
+    } else if (arg == "--jobs" && i + 1 < argc) {
+      jobs = " --jobs " + std::to_string(std::max<size_t>(1, std::stoull(argv[++i])));
     } else if (arg == "--sentence-model" && i + 1 < argc) {
       sentenceModels.push_back(argv[++i]);
     } else {
@@ -166,20 +171,23 @@ int main(int argc, char** argv) {
     std::ofstream input(inputName);
     for (const auto& q : quotations) input << q.cipher << '\n';
   }
-  const std::string file = std::string(" --file ") + inputName;
+  const std::string file = jobs + " --file " + inputName;
+  // The batches without a sentence model say so, whatever model the
+  // program would find by itself.
+  const std::string withoutModel = " --no-sentence-model" + file;
   // The two batches take turns, each going first every other round, so
   // that a slow spell of the machine falls on both.
   std::vector<Batch> ranks(rounds), searches(rounds);
   Batch alone;
   bool ran = true;
   for (size_t r = 0; r < rounds && ran; ++r) {
-    auto rank = [&] { return runBatch(program, "solve --json --top 3" + file, &ranks[r]); };
+    auto rank = [&] { return runBatch(program, "solve --json --top 3" + withoutModel, &ranks[r]); };
     auto search = [&] {
-      return runBatch(program, "solve --json --top 1 --order search" + file, &searches[r]);
+      return runBatch(program, "solve --json --top 1 --order search" + withoutModel, &searches[r]);
     };
     ran = r % 2 ? search() && rank() : rank() && search();
   }
-  ran = ran && runBatch(program, "solve --json --top 1 --no-wordnet" + file, &alone);
+  ran = ran && runBatch(program, "solve --json --top 1 --no-wordnet" + withoutModel, &alone);
   std::vector<Batch> sentences(sentenceModels.size());
   std::vector<long> sentencePeaks;  // kB
   char peakName[] = "/tmp/qb-accuracy-peak-XXXXXX";
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
     ran =
         runBatch("/usr/bin/time",
                  "-f %M -o " + ::quoted(peakName) + " " + ::quoted(program) +
-                     " solve --json --top 1 --sentence-model " + ::quoted(sentenceModels[m]) + file,
+                     " solve --json --top 3 --sentence-model " + ::quoted(sentenceModels[m]) + file,
                  &sentences[m]);
     std::ifstream peak(peakName);
     long kb = 0;
@@ -292,7 +300,9 @@ int main(int argc, char** argv) {
     bool rightFirst = false;
     for (int run = 0; run < 3; ++run) {
       Batch one;
-      if (!runBatch(program, std::string("solve --json --top 1 ") + quoted(kPangram), &one) ||
+      if (!runBatch(program,
+                    std::string("solve --json --top 1 --no-sentence-model ") + quoted(kPangram),
+                    &one) ||
           one.answers.size() != 1) {
         return 1;
       }

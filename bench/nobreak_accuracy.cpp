@@ -16,6 +16,8 @@
 //                to keep a run short
 //   --first N    only the first N lines of the set (all by default)
 //   --misses     also prints each quotation not right: plain and first
+//   --sentence-model DIR  also has that sentence model read the likeliest
+//                decodings with their word breaks (solve/sentence_settle.h)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -24,8 +26,10 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "neural/sentence_model.h"
 #include "nobreaks/nobreak_solve.h"
 #include "rank/language_model.h"
+#include "solve/sentence_settle.h"
 
 namespace {
 
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   qb::bench::QuotationSource source{QB_CORPUS_PATH};
   size_t every = 1, first = SIZE_MAX;
   bool misses = false;
+  std::string sentenceFolder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (source.takeOption(argc, argv, &i)) {
@@ -89,6 +94,8 @@ int main(int argc, char** argv) {
       first = std::stoull(argv[++i]);
     } else if (arg == "--misses") {
       misses = true;
+    } else if (arg == "--sentence-model" && i + 1 < argc) {
+      sentenceFolder = argv[++i];
     } else {
       source.corpus = arg;
     }
@@ -104,6 +111,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", load.error.c_str());
     return 1;
   }
+  qb::SentenceModel sentenceModel;
+  qb::SentenceJudge judge{&sentenceModel, {}};
+  if (!sentenceFolder.empty()) {
+    if (const std::string error = sentenceModel.load(sentenceFolder); !error.empty()) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+  }
   Tally over60, over100;
   std::vector<double> seconds;
   size_t seen = 0;
@@ -114,7 +129,8 @@ int main(int argc, char** argv) {
     qb::SolveOptions options;
     options.top = 1;
     const auto start = std::chrono::steady_clock::now();
-    const qb::SolveResult result = qb::solveWithoutBreaks(cryptogram, *load.model, options);
+    const qb::SolveResult result = qb::solveWithoutBreaks(
+        cryptogram, *load.model, options, sentenceFolder.empty() ? nullptr : &judge);
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     const std::string first = result.solutions.empty() ? "" : result.solutions[0].text;
@@ -136,6 +152,7 @@ int main(int argc, char** argv) {
   std::string which = source.name();
   if (first != SIZE_MAX) which += ", its first " + std::to_string(first) + " lines";
   if (every > 1) which += ", every " + std::to_string(every) + "th";
+  if (!sentenceFolder.empty()) which += ", read by " + sentenceModel.name();
   std::printf("without word breaks, in groups of five (%s):\n", which.c_str());
   over60.print("60+ letters ");
   over100.print("100+ letters");

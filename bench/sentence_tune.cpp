@@ -6,7 +6,8 @@
 // model and with it, for each casing, number of decodings and weight of a
 // grid, asked on close calls only or on every cryptogram. It also times the
 // sentence model per close call (one thread, the decodings of a call
-// scored together) and prints the peak resident memory.
+// scored together: as many as solve asks about, and twenty), its load, and
+// prints the peak resident memory.
 //
 // Weights are chosen on the corpus and attributed.tsv only; the held-out
 // sets are for checking the choice.
@@ -38,7 +39,7 @@ constexpr size_t kKept = 20;
 constexpr qb::SentenceCasing kCasings[] = {qb::SentenceCasing::kLower,
                                            qb::SentenceCasing::kSentence};
 const char* const kCasingNames[] = {"lower", "sentence"};
-constexpr size_t kDecodings[] = {3, 5, 10, 20};
+constexpr size_t kDecodings[] = {2, 3, 4, 5, 10, 20};
 constexpr double kWeights[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 5.0, 100.0};
 
 struct Candidate {
@@ -101,7 +102,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   qb::SentenceModel sentenceModel;
-  if (const std::string error = sentenceModel.load(folder); !error.empty()) {
+  const auto loadStart = std::chrono::steady_clock::now();
+  const std::string loadError = sentenceModel.load(folder);
+  const double loadMillis =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
+          .count();
+  if (const std::string& error = loadError; !error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
@@ -118,6 +124,7 @@ int main(int argc, char** argv) {
 
   std::vector<Case> cases(quotations.size());
   std::vector<double> closeMillis;  // the sentence model's time per close call
+  std::vector<double> askedMillis;  // the same for as many decodings as solve asks about
   std::mutex mutex;
   std::atomic<size_t> next{0};
   const auto batchStart = std::chrono::steady_clock::now();
@@ -139,6 +146,19 @@ int main(int argc, char** argv) {
                        [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
       std::vector<std::string> texts;
       for (const Candidate& d : c.candidates) texts.push_back(d.text);
+      if (c.close) {
+        const qb::SentenceWeights asked;
+        const std::vector<std::string> first(
+            texts.begin(),
+            texts.begin() + static_cast<std::ptrdiff_t>(std::min(asked.decodings, texts.size())));
+        const auto start = std::chrono::steady_clock::now();
+        (void)sentenceModel.log10Probs(first, asked.casing);
+        const double millis =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        std::lock_guard lock(mutex);
+        askedMillis.push_back(millis);
+      }
       for (size_t casing = 0; casing < 2; ++casing) {
         const auto start = std::chrono::steady_clock::now();
         const std::vector<double> scores = sentenceModel.log10Probs(texts, kCasings[casing]);
@@ -196,16 +216,20 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::sort(closeMillis.begin(), closeMillis.end());
-  if (!closeMillis.empty()) {
+  const auto printMillis = [&](std::vector<double>& millis, size_t decodings) {
+    std::sort(millis.begin(), millis.end());
+    if (millis.empty()) return;
     double total = 0;
-    for (double m : closeMillis) total += m;
+    for (double m : millis) total += m;
     std::printf(
         "sentence model per close call (%zu decodings, one thread): mean %.0f ms, median "
         "%.0f ms, slowest %.0f ms\n",
-        kKept, total / static_cast<double>(closeMillis.size()), closeMillis[closeMillis.size() / 2],
-        closeMillis.back());
-  }
+        decodings, total / static_cast<double>(millis.size()), millis[millis.size() / 2],
+        millis.back());
+  };
+  printMillis(askedMillis, qb::SentenceWeights{}.decodings);
+  printMillis(closeMillis, kKept);
+  std::printf("the model loaded in %.0f ms\n", loadMillis);
   std::printf(
       "batch of %zu jobs, ranked and every cryptogram scored twice: %.1f s; peak resident "
       "memory %.0f MB\n",

@@ -372,8 +372,9 @@ TEST(CommandLine, TheJsonMeasuresTheFirstDecodingAgainstEveryOtherOne) {
 
 TEST(CommandLine, OnATerminalACloseCallIsMarked) {
   const TempFolder folder;
-  Child child =
-      Child::onTerminal(QB_PROGRAM_PATH, folder.path().string(), {"solve", kHardToFail, kPangram});
+  // The 3-gram's close call: the sentence model, where one is cached, settles it.
+  Child child = Child::onTerminal(QB_PROGRAM_PATH, folder.path().string(),
+                                  {"solve", "--no-sentence-model", kHardToFail, kPangram});
   EXPECT_EQ(child.wait(60000), 0);
   const std::string screen = terminalScreen(child.output());
   const size_t mark = screen.find(kCloseCallMark);
@@ -382,7 +383,7 @@ TEST(CommandLine, OnATerminalACloseCallIsMarked) {
   EXPECT_EQ(screen.find(kCloseCallMark, mark + 1), std::string::npos) << screen;
   EXPECT_LT(mark, screen.find("THE QUICK BROWN FOX")) << screen;
   // Through a pipe, the output is the decodings alone.
-  const ProgramRun piped = quillenbrooke({"solve", kHardToFail});
+  const ProgramRun piped = quillenbrooke({"solve", "--no-sentence-model", kHardToFail});
   EXPECT_EQ(piped.out.find(kCloseCallMark), std::string::npos) << piped.out;
   EXPECT_EQ(lines(piped.out).size(), 3u);
 }

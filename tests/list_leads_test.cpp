@@ -128,5 +128,32 @@ TEST(ListLeads, NoConfidenceWhereTheRankingGaveNone) {
   EXPECT_NEAR(*leads.letters[1].margin, 0.5, 1e-9);
 }
 
+// Where the sentence model ordered the list, its rank did, and the 3-gram's
+// score may rise down the list: the leads are on the rank's scale, so that
+// none is negative, and the verdict is the one the ranking drew.
+TEST(ListLeads, ASentenceModelsListIsMeasuredByTheRankThatOrderedIt) {
+  SolveResult result;
+  result.solutions.push_back({"THE", keyOf("THE"), -12.0, -30.0});
+  result.solutions.push_back({"TSE", keyOf("TSE"), -10.0, -30.4});
+  result.solutions.push_back({"BHE", keyOf("BHE"), -11.0, -32.5});
+  result.confidence = Confidence{0.4, true};
+  result.sentenceModel = "distilbert/distilgpt2";
+  const ListLeads leads = listLeads("ABC", result);
+  ASSERT_EQ(leads.behind.size(), 3u);
+  EXPECT_NEAR(*leads.behind[1], 0.4, 1e-9);
+  EXPECT_NEAR(*leads.behind[2], 2.5, 1e-9);
+  ASSERT_TRUE(leads.confidence && leads.confidence->margin);
+  EXPECT_NEAR(*leads.confidence->margin, 0.4, 1e-9);
+  EXPECT_TRUE(leads.confidence->close);
+  ASSERT_TRUE(leads.letters[0].margin);  // B reads A otherwise
+  EXPECT_NEAR(*leads.letters[0].margin, 2.5, 1e-9);
+
+  // The same list, had the 3-gram ordered it, leads by the scores.
+  result.sentenceModel.clear();
+  const ListLeads byScore = listLeads("ABC", result);
+  EXPECT_NEAR(*byScore.behind[1], -2.0, 1e-9);
+  EXPECT_NEAR(*byScore.behind[2], -1.0, 1e-9);
+}
+
 }  // namespace
 }  // namespace qb::testing

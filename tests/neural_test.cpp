@@ -64,6 +64,35 @@ TEST(NeuralTokenizerTest, ReadsTokenizerJsonAsItReadsVocabAndMerges) {
   }
 }
 
+TEST(NeuralTokenizerTest, ReadsVocabJsonAsOneObjectOfNumbersAndRefusesAnyOther) {
+  const std::string merges = "#version: 0.2\na b\n";
+  const struct {
+    const char* vocab;
+    bool loads;
+  } cases[] = {
+      {R"({"a": 0, "b": 1, "ab": 2})", true},
+      {R"({"a": 0, "b": 5, "ab": 2, "b": 1})", true},  // the last of a name counts
+      {R"([0, 1])", false},
+      {R"({"a": "0"})", false},
+      {R"({"a": {"b": 1}})", false},
+      {R"({"a": [1]})", false},
+      {R"({"a": 1.5})", false},
+      {R"({"a": 99999999999})", false},
+      {R"({"a": 0, "b": 1)", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    ByteBpe bpe;
+    EXPECT_EQ(bpe.load(c.vocab, merges).empty(), c.loads) << c.vocab;
+    if (c.loads) {
+      EXPECT_EQ(bpe.encode("ab"), std::vector<ByteBpe::TokenId>{2}) << c.vocab;
+      EXPECT_EQ(bpe.id("b"), 1) << c.vocab;
+    } else {
+      EXPECT_EQ(bpe.size(), 0u) << c.vocab;
+    }
+  }
+}
+
 TEST(NeuralModelTest, GivesTheReferenceLogProbabilityOfEveryToken) {
   REQUIRE_MODEL();
   ASSERT_GE(fixture()["sentences"].size(), 10u);

@@ -88,10 +88,52 @@ TEST(SentenceModelCommandLine, SettlesCloseCallsTheThreeGramLoses) {
         quillenbrooke({"solve", "--json", "--sentence-model", folder, c.cipher}).out);
     EXPECT_EQ(json["sentenceModel"], kTestSentenceModel) << json.dump();
     EXPECT_EQ(json["solutions"][0]["text"], c.plain) << json.dump();
+    // Each lead is on the scale that ordered the list, so none is negative,
+    // and the verdict's margin is the closest of them.
+    const nlohmann::json& solutions = json["solutions"];
+    ASSERT_GE(solutions.size(), 2u) << json.dump();
+    double closest = 1e9;
+    for (size_t i = 1; i < solutions.size(); ++i) {
+      const double behind = solutions[i]["behind"].get<double>();
+      EXPECT_GE(behind, 0) << i << json.dump();
+      EXPECT_NEAR(behind, solutions[0]["rank"].get<double>() - solutions[i]["rank"].get<double>(),
+                  0.006)
+          << i << json.dump();
+      closest = std::min(closest, behind);
+    }
+    EXPECT_DOUBLE_EQ(json["confidence"]["margin"].get<double>(), closest) << json.dump();
     const nlohmann::json plain =
         nlohmann::json::parse(quillenbrooke({"solve", "--json", c.cipher}).out);
     EXPECT_FALSE(plain.contains("sentenceModel")) << plain.dump();
   }
+}
+
+// A text without word breaks: the sentence model reads its likeliest
+// decodings with the word breaks the splitter put in, and its rank orders
+// them.
+TEST(SentenceModelCommandLine, ReadsTheDecodingsOfATextWithoutWordBreaks) {
+  const std::string folder = modelFolder();
+  ASSERT_FALSE(folder.empty());
+  const std::string cipher =
+      "RQWGK LRWLR FKJRA PQKSD WJANU LWBGV LRAQK SDANR FVRQH WAHBW FQAKU WKBUW KOJRQ WFKJJ ANFKS "
+      "RRAXW";
+  const nlohmann::json json = nlohmann::json::parse(
+      quillenbrooke({"solve", "--json", "--sentence-model", folder, cipher}).out);
+  EXPECT_EQ(json["sentenceModel"], kTestSentenceModel) << json.dump();
+  EXPECT_EQ(json["wordBreaks"], "none") << json.dump();
+  const nlohmann::json& solutions = json["solutions"];
+  ASSERT_GE(solutions.size(), 2u) << json.dump();
+  EXPECT_EQ(solutions[0]["text"],
+            "THE FASTEST WAY TO CHANGE YOURSELF IS TO HANGOUT WITH PEOPLE WHO ARE ALREADY THE WAY "
+            "YOU WANT TO BE")
+      << json.dump();
+  for (size_t i = 1; i < solutions.size(); ++i) {
+    EXPECT_GE(solutions[i - 1]["rank"].get<double>(), solutions[i]["rank"].get<double>()) << i;
+    EXPECT_GE(solutions[i]["behind"].get<double>(), 0) << i << json.dump();
+  }
+  const nlohmann::json plain =
+      nlohmann::json::parse(quillenbrooke({"solve", "--json", cipher}).out);
+  EXPECT_FALSE(plain.contains("sentenceModel")) << plain.dump();
 }
 
 TEST(SentenceModelCommandLine, ASureCallIsNotAskedAbout) {

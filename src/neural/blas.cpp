@@ -26,7 +26,7 @@ struct Loaded {
 Loaded load() {
   Loaded loaded;
   setenv("OPENBLAS_NUM_THREADS", "1", 1);
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* library = dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
     loaded.error = std::string("cannot load OpenBLAS (") + kLibrary +

@@ -73,6 +73,64 @@ const std::array<std::string, 256>& byteSymbols() {
   return symbols;
 }
 
+// vocab.json's one object of tokens and their numbers, read into `vocab`
+// as the parser meets them; anything else is an error.
+class VocabReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit VocabReader(std::unordered_map<std::string, ByteBpe::TokenId>& vocab) : vocab_(vocab) {
+    vocab_.reserve(1 << 16);
+  }
+
+  std::string error;
+
+  bool start_object(std::size_t) override { return ++depth_ == 1 || fail(kNoNumber); }
+  bool end_object() override { return --depth_ == 0; }
+  bool key(string_t& token) override {
+    key_ = std::move(token);
+    return true;
+  }
+  bool number_integer(number_integer_t id) override { return take(id); }
+  bool number_unsigned(number_unsigned_t id) override {
+    return id <= static_cast<number_unsigned_t>(std::numeric_limits<ByteBpe::TokenId>::max())
+               ? take(static_cast<number_integer_t>(id))
+               : fail(kNoNumber);
+  }
+  bool null() override { return fail(kNoNumber); }
+  bool boolean(bool) override { return fail(kNoNumber); }
+  bool number_float(number_float_t, const string_t&) override { return fail(kNoNumber); }
+  bool string(string_t&) override { return fail(kNoNumber); }
+  bool binary(binary_t&) override { return fail(kNoNumber); }
+  bool start_array(std::size_t) override { return fail(depth_ == 0 ? kNotOne : kNoNumber); }
+  bool end_array() override { return false; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  static constexpr const char* kNotOne = "vocab.json is not a JSON object";
+  static constexpr const char* kNoNumber = "vocab.json holds a token without a number";
+
+  bool take(number_integer_t id) {
+    if (depth_ != 1) return fail(kNoNumber);
+    if (id < std::numeric_limits<ByteBpe::TokenId>::min() ||
+        id > std::numeric_limits<ByteBpe::TokenId>::max()) {
+      return fail(kNoNumber);
+    }
+    // A token named twice keeps its last number, as a JSON object keeps its
+    // last member of a name.
+    vocab_.insert_or_assign(std::move(key_), static_cast<ByteBpe::TokenId>(id));
+    return true;
+  }
+  bool fail(const char* why) {
+    error = why;
+    return false;
+  }
+
+  std::unordered_map<std::string, ByteBpe::TokenId>& vocab_;
+  std::string key_;
+  int depth_ = 0;
+};
+
 }  // namespace
 
 std::vector<std::string_view> gpt2Pieces(std::string_view text) {
@@ -134,12 +192,14 @@ std::string ByteBpe::addMerge(std::string_view left, std::string_view right) {
 std::string ByteBpe::load(std::string_view vocabJson, std::string_view mergesText) {
   vocab_.clear();
   ranks_.clear();
-  const nlohmann::json vocab = nlohmann::json::parse(vocabJson, nullptr, false);
-  if (!vocab.is_object()) return "vocab.json is not a JSON object";
-  for (const auto& [token, id] : vocab.items()) {
-    if (!id.is_number_integer()) return "vocab.json holds a token without a number";
-    vocab_.emplace(token, id.get<TokenId>());
+  // Read as it is parsed, without a document of 50,000 members in between:
+  // that took most of a model's start.
+  VocabReader reader(vocab_);
+  if (!nlohmann::json::sax_parse(vocabJson, &reader) || !reader.error.empty()) {
+    vocab_.clear();
+    return reader.error.empty() ? "vocab.json is not a JSON object" : reader.error;
   }
+  ranks_.reserve(vocab_.size());
   size_t at = 0;
   while (at < mergesText.size()) {
     size_t end = mergesText.find('\n', at);

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "neural/blas.h"
+#include "neural/vector_math.h"
 
 namespace qb {
 
 namespace {
 
-// Rows of output scores found at once: 32 rows of GPT-2's vocabulary take
-// 6.4 MB.
-constexpr size_t kNormRows = 32;
+// Output scores are found for this many tokens of the vocabulary at a
+// time, for all the rows of a call at once: the output layer is read once
+// a call, and the scores stay in the cache.
+constexpr size_t kVocabularyBlock = 2048;
 
 void layerNorm(const float* in, float* out, int rows, int width, const float* weight,
                const float* bias, float epsilon) {
@@ -39,12 +42,6 @@ void affine(const Blas& blas, const float* in, int rows, int inner, const float*
   }
   blas.sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, rows, cols, inner, 1.0f, in, inner, weight,
              cols, 1.0f, out, cols);
-}
-
-// GPT-2's GELU, by the tanh approximation it was trained with.
-float gelu(float x) {
-  constexpr float kRoot2OverPi = 0.7978845608028654f;
-  return 0.5f * x * (1.0f + std::tanh(kRoot2OverPi * (x + 0.044715f * x * x * x)));
 }
 
 }  // namespace
@@ -135,11 +132,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
         blas.sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
                    w, query + offset, 1, 0.0f, weights.data(), 1);
         const float top = *std::max_element(weights.begin(), weights.end());
-        float total = 0;
-        for (float& v : weights) {
-          v = std::exp(v - top);
-          total += v;
-        }
+        const float total = expShiftedSum(weights.data(), weights.size(), top, weights.data());
         blas.sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
                    pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
       }
@@ -148,7 +141,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
     for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
     layerNorm(x.data(), normed.data(), n, w, b.ln2Weight.data(), b.ln2Bias.data(), c.epsilon);
     affine(blas, normed.data(), n, w, b.fcWeight, b.fcBias.data(), 4 * w, hidden.data());
-    for (float& v : hidden) v = gelu(v);
+    geluInPlace(hidden.data(), hidden.size());
     affine(blas, hidden.data(), n, 4 * w, b.fcProjWeight, b.fcProjBias.data(), w, sum.data());
     for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
   }
@@ -163,32 +156,42 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
 }
 
 void TokenTree::normalise(const std::vector<int>& nodes) {
+  if (nodes.empty()) return;
   const Blas& blas = model_.blas();
   const Gpt2Config& c = model_.config();
   const size_t uw = static_cast<size_t>(c.width);
   const size_t vocabulary = static_cast<size_t>(c.vocabulary);
-  std::vector<float> rows;
-  std::vector<float> scores;
-  for (size_t first = 0; first < nodes.size(); first += kNormRows) {
-    const size_t count = std::min(kNormRows, nodes.size() - first);
-    rows.resize(count * uw);
+  const size_t count = nodes.size();
+  std::vector<float> rows(count * uw);
+  for (size_t r = 0; r < count; ++r) {
+    const size_t node = static_cast<size_t>(nodes[r]);
+    std::copy(output_.data() + node * uw, output_.data() + (node + 1) * uw, rows.data() + r * uw);
+  }
+  // One pass over the output layer for every row at once, a block of the
+  // vocabulary at a time: each row keeps the largest score so far and the
+  // sum of exp over its scores less that.
+  std::vector<float> top(count, -std::numeric_limits<float>::infinity());
+  std::vector<double> total(count, 0.0);
+  std::vector<float> scores(count * kVocabularyBlock);
+  for (size_t first = 0; first < vocabulary; first += kVocabularyBlock) {
+    const size_t block = std::min(kVocabularyBlock, vocabulary - first);
+    blas.sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(count),
+               static_cast<int>(block), c.width, 1.0f, rows.data(), c.width,
+               model_.output() + first * uw, c.width, 0.0f, scores.data(), static_cast<int>(block));
     for (size_t r = 0; r < count; ++r) {
-      const size_t node = static_cast<size_t>(nodes[first + r]);
-      std::copy(output_.data() + node * uw, output_.data() + (node + 1) * uw, rows.data() + r * uw);
+      const float* row = scores.data() + r * block;
+      const float blockTop = *std::max_element(row, row + block);
+      if (blockTop > top[r]) {
+        total[r] *= std::exp(static_cast<double>(top[r]) - blockTop);
+        top[r] = blockTop;
+      }
+      total[r] += sumExpShifted(row, block, top[r]);
     }
-    scores.resize(count * vocabulary);
-    blas.sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, static_cast<int>(count), c.vocabulary,
-               c.width, 1.0f, rows.data(), c.width, model_.output(), c.width, 0.0f, scores.data(),
-               c.vocabulary);
-    for (size_t r = 0; r < count; ++r) {
-      const float* row = scores.data() + r * vocabulary;
-      const float top = *std::max_element(row, row + vocabulary);
-      double total = 0;
-      for (size_t v = 0; v < vocabulary; ++v) total += std::exp(static_cast<double>(row[v] - top));
-      Node& node = nodes_[static_cast<size_t>(nodes[first + r])];
-      node.logNorm = top + static_cast<float>(std::log(total));
-      node.logNormKnown = true;
-    }
+  }
+  for (size_t r = 0; r < count; ++r) {
+    Node& node = nodes_[static_cast<size_t>(nodes[r])];
+    node.logNorm = top[r] + static_cast<float>(std::log(total[r]));
+    node.logNormKnown = true;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "nobreaks/letter_run.h"
 #include "nobreaks/nobreak_search.h"
 #include "rank/text_scorer.h"
+#include "solve/sentence_settle.h"
 #include "solver/key.h"
 #include "timing/watch.h"
 
@@ -87,7 +88,7 @@ constexpr size_t kPolishedLetters = 600;
 }  // namespace
 
 SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel& model,
-                               const SolveOptions& options) {
+                               const SolveOptions& options, const SentenceJudge* sentence) {
   const Clock::time_point start = Clock::now();
   Watch watch;
   watch.start();
@@ -146,11 +147,26 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
     }
   }
   std::stable_sort(result.solutions.begin(), result.solutions.end(), likelier);
+  result.cancelled = options.cancel && options.cancel->load();
+  if (sentence && result.solutions.size() >= 2 && !result.cancelled) {
+    // The sentence model reads the likeliest decodings with their word
+    // breaks, and its score is added to the 3-gram's as on a close call.
+    std::vector<RankedDecoding> likeliest;
+    for (Solution& s : result.solutions) {
+      likeliest.push_back({std::move(s.text), std::move(s.key), *s.score});
+    }
+    SentenceSettled settled = settleBySentence(std::move(likeliest), *sentence, options.top);
+    result.solutions.clear();
+    for (size_t i = 0; i < settled.decodings.size(); ++i) {
+      RankedDecoding& d = settled.decodings[i];
+      result.solutions.push_back({std::move(d.text), std::move(d.key), d.score, settled.sums[i]});
+    }
+    result.sentenceModel = sentence->model->name();
+  }
   if (result.solutions.size() > options.top) result.solutions.resize(options.top);
   watch.stop();
   result.millis = watch.getTime();
   result.keys = outcome.climbs;
-  result.cancelled = options.cancel && options.cancel->load();
   result.fewLetters = cipher.size() < kFewLetters;
   result.complete = outcome.converged && !result.cancelled && !result.fewLetters;
   return result;

@@ -31,7 +31,8 @@ inline constexpr size_t kFewLetters = 20;
 // (false: one searching thread, else two). `keys` in the result counts the
 // climbs. REQUIRES: the model outlives the call.
 SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel& model,
-                               const SolveOptions& options);
+                               const SolveOptions& options,
+                               const SentenceJudge* sentence = nullptr);
 
 }  // namespace qb
 

@@ -25,8 +25,10 @@ Status modelLoaded(const LanguageModel& model) {
 // the share: the key climber's likeliest keys for the cryptogram's letters,
 // each decoding the text with its word breaks kept, filled and scored as
 // the ranking scores any decoding.
-SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
-                    const LanguageModel& model, const SolveOptions& options, SolveResult searched) {
+SolveResult climbed(std::string_view cryptogram, const SolveResources& resources,
+                    const SolveOptions& options, SolveResult searched) {
+  const WordTables& tables = *resources.tables;
+  const LanguageModel& model = *resources.model;
   SolveOptions climbing = options;
   if (options.timeLimit) {
     climbing.timeLimit = std::max(std::chrono::milliseconds(1),
@@ -37,7 +39,7 @@ SolveResult climbed(std::string_view cryptogram, const WordTables& tables,
     searched.solutions.clear();
     return searched;
   }
-  const SolveResult climb = solveWithoutBreaks(cryptogram, model, climbing);
+  const SolveResult climb = solveWithoutBreaks(cryptogram, model, climbing, resources.sentence);
   if (climb.solutions.empty()) return searched;
   const std::string upper = upperCase(cryptogram);
   TextScorer scorer(model, upper, &tables.words);
@@ -76,12 +78,12 @@ SolveResult solveEitherForm(std::string_view cryptogram, const SolveOptions& opt
       failed.status = std::move(loaded);
       return failed;
     }
-    return solveWithoutBreaks(cryptogram, *resources.model, options);
+    return solveWithoutBreaks(cryptogram, *resources.model, options, resources.sentence);
   }
   SolveResult result = solve(cryptogram, options, resources);
   if (result.status.ok() && result.solutions.empty() && !result.cancelled &&
       options.order == SolveOrder::kLikely && hasLetters(cryptogram)) {
-    return climbed(cryptogram, *resources.tables, *resources.model, options, std::move(result));
+    return climbed(cryptogram, resources, options, std::move(result));
   }
   return result;
 }

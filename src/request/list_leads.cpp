@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rank/close_calls.h"
+#include "solve/sentence_settle.h"
 
 namespace qb {
 
@@ -15,11 +16,16 @@ ListLeads listLeads(std::string_view cryptogram, const SolveResult& result) {
   }
   leads.ranked = true;
   leads.behind.push_back(std::nullopt);
+  // The sentence model ordered the list by rank; the 3-gram's score alone
+  // may then fall or rise from one decoding to the next.
+  const bool byRank =
+      !result.sentenceModel.empty() &&
+      std::all_of(list.begin(), list.end(), [](const Solution& s) { return s.rank.has_value(); });
   // With no other decoding in the list, the ranking's own runner-up is the
   // closest; with others, it is the second's lead already.
   std::optional<double> closest = result.confidence ? result.confidence->margin : std::nullopt;
   for (size_t i = 1; i < list.size(); ++i) {
-    double lead = *list[0].score - *list[i].score;
+    double lead = byRank ? *list[0].rank - *list[i].rank : *list[0].score - *list[i].score;
     if (i == 1 && result.confidence && result.confidence->margin) {
       lead = std::min(lead, *result.confidence->margin);
     }
@@ -27,7 +33,8 @@ ListLeads listLeads(std::string_view cryptogram, const SolveResult& result) {
     closest = closest ? std::min(*closest, lead) : lead;
   }
   if (result.confidence) {
-    leads.confidence = Confidence{closest, closest && *closest < CloseCallWeights{}.sure};
+    const double sure = byRank ? SentenceWeights{}.sure : CloseCallWeights{}.sure;
+    leads.confidence = Confidence{closest, closest && *closest < sure};
   }
   for (char c : cryptogram) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

@@ -1,9 +1,14 @@
 // How far the first decoding of a ranked list leads each of the others,
 // measured on the list as it is answered, so that what a face says of the
 // first decoding holds for every decoding it shows beside it:
-//   - the lead over a decoding is the first's score over its score (log10);
-//     over the second, the ranking's own margin (the association of the
-//     words included, close_calls.h) when that is smaller;
+//   - where a sentence model ordered the list (sentence_settle.h), the lead
+//     over a decoding is on the scale that ordered it: the first's rank
+//     (both models' log10, summed) over its rank, never below 0, and over
+//     the second the very margin the verdict was drawn from;
+//   - elsewhere the lead over a decoding is the first's score over its
+//     score (log10); over the second, the ranking's own margin (the
+//     association of the words included, close_calls.h) when that is
+//     smaller;
 //   - the confidence compares the first with the closest of all the others,
 //     whichever place it takes in the list (with the ranking's runner-up
 //     where the list holds the first alone);

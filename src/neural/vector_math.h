@@ -1,0 +1,25 @@
+// The elementwise functions of the forward pass over whole rows of floats,
+// written so that the compiler runs several lanes at once: the C library's
+// expf and tanhf take one float a call, which made them a tenth of a
+// close call's time. Within a few units in the last place of float for the
+// inputs a model produces.
+#ifndef QB_NEURAL_VECTOR_MATH_H_
+#define QB_NEURAL_VECTOR_MATH_H_
+
+#include <cstddef>
+
+namespace qb {
+
+// out[i] = exp(in[i] - shift), each at most 1 where shift is no smaller
+// than every in[i]; their sum. Inputs far below the shift give 0.
+float expShiftedSum(const float* in, size_t count, float shift, float* out);
+
+// The same sum, the values left unwritten.
+float sumExpShifted(const float* in, size_t count, float shift);
+
+// GPT-2's GELU in place, by the tanh approximation it was trained with.
+void geluInPlace(float* values, size_t count);
+
+}  // namespace qb
+
+#endif  // QB_NEURAL_VECTOR_MATH_H_
