@@ -98,9 +98,9 @@ TEST(WordNetAssociation, PreparedWhileLookedUpGivesTheSamePairs) {
 // Every lemma of every index is found where it stands, and a key between
 // two lemmas is not: the tables of the files' lines miss none.
 TEST(WordNetFiles, FindsEveryLemmaOfTheIndexesAndNothingElse) {
-  std::string error;
-  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(defaultWordNetDir(), &error);
-  ASSERT_NE(files, nullptr) << error;
+  std::unique_ptr<WordNetFiles> files;
+  const Status opened = WordNetFiles::open(defaultWordNetDir(), &files);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const char* names[] = {"noun", "verb", "adj", "adv"};
   for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
     const auto pos = static_cast<WordNetFiles::Pos>(p);
@@ -169,9 +169,9 @@ TEST(WordNetFiles, FindsKeysAtLineStartsOnly) {
                                  "b n 2 0 2 0 00000000 00000000");
   folder.write("verb.exc", "sang sing\nsung sing");
   folder.write("index.verb", "sing v 1 0 1 0 00000000\n");
-  std::string error;
-  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(folder.path().string(), &error);
-  ASSERT_NE(files, nullptr) << error;
+  std::unique_ptr<WordNetFiles> files;
+  const Status opened = WordNetFiles::open(folder.path().string(), &files);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const struct {
     std::string_view lemma;
     size_t senses;
@@ -205,9 +205,9 @@ TEST(WordNetFiles, ReadsADataLineWholeWhereOneStarts) {
   while (longLine.size() < 1500) longLine += " and so on";
   const std::string last = "00001538 03 n 01 ef 0 000 | the end";
   folder.write("data.noun", first + "\n" + longLine + "\n" + last);
-  std::string error;
-  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(folder.path().string(), &error);
-  ASSERT_NE(files, nullptr) << error;
+  std::unique_ptr<WordNetFiles> files;
+  const Status opened = WordNetFiles::open(folder.path().string(), &files);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const auto lastStart = static_cast<uint32_t>(first.size() + 1 + longLine.size() + 1);
   const struct {
     uint32_t offset;

@@ -333,10 +333,9 @@ std::string defaultWordNetDir() { return "/usr/share/wordnet"; }
 
 AssociationLoad loadWordNet(const std::string& dir) {
   AssociationLoad load;
-  std::string missing;
-  std::unique_ptr<WordNetFiles> files = WordNetFiles::open(dir, &missing);
-  if (!files) {
-    load.error = "cannot read WordNet's " + missing + " (from the Debian package wordnet-base)";
+  std::unique_ptr<WordNetFiles> files;
+  if (const Status s = WordNetFiles::open(dir, &files); !s.ok()) {
+    load.error = "cannot read WordNet's " + s.message() + " (from the Debian package wordnet-base)";
     return load;
   }
   load.association = std::make_unique<WordNetAssociation>(std::move(files));

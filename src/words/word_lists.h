@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "words/word_table.h"
 
 namespace qb {
@@ -38,14 +39,10 @@ WordTables loadWordTables(std::string_view dictionaryText, std::string_view cont
 std::string_view builtinFinalText();
 std::string_view builtinContractionsText();
 
-// The outcome of reading a whole file.
-struct FileRead {
-  enum class Status { kOk, kMissing, kFailed };
-  Status status = Status::kOk;
-  std::string text;   // the bytes, when kOk
-  std::string error;  // the system's reason, when kFailed
-};
-FileRead readWholeFile(const std::string& path);
+// Reads the whole file at `path` into *text. On failure *text is empty and
+// the status says "cannot read PATH: the system's reason"; a file that is
+// not there is NotFound, which start-up loading tells apart.
+[[nodiscard]] Status readWholeFile(const std::string& path, std::string* text);
 
 // Start-up loading: a list file in the folder `dir` (empty for the working
 // directory) is used when it is there, the built-in copy otherwise.
