@@ -198,9 +198,8 @@ bool SolveRun::prepare() {
   // A ranked run needs the model: it loads on a thread of its own while the
   // word lists load here. A failure is told only once a cryptogram needs it.
   if (options_.order == SolveOrder::kLikely) loadModel();
-  std::string error;
-  if (!loadNamedWordTables(command_.wordLists, &tables_, &error)) {
-    problem(error);
+  if (const Status loaded = loadNamedWordTables(command_.wordLists, &tables_); !loaded.ok()) {
+    problem(loaded.message());
     return false;
   }
   return true;

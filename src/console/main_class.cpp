@@ -29,9 +29,8 @@ ConsoleSession makeSession() {
 int MainClass::main(int /*argc*/, char** /*argv*/) {
   std::ios::sync_with_stdio(false);
   WordTables tables;
-  std::string error;
-  if (!loadStartupWordTables("", &tables, &error)) {
-    std::cerr << kProgramPrefix << error << std::endl;
+  if (const Status loaded = loadStartupWordTables("", &tables); !loaded.ok()) {
+    std::cerr << kProgramPrefix << loaded.message() << std::endl;
     return kExitConsoleTrouble;
   }
   words = std::move(tables.words);

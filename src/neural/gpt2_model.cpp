@@ -128,9 +128,7 @@ std::string Gpt2Model::load(const std::string& folder) {
   if (tokenizer_.size() != static_cast<size_t>(c.vocabulary)) {
     return where + "the tokenizer's vocabulary is not the model's";
   }
-  std::string blasError;
-  blas_ = loadBlas(&blasError);
-  return blasError;
+  return loadBlas(&blas_).message();
 }
 
 void Gpt2Model::embed(int token, int position, float* out) const {

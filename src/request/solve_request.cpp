@@ -56,9 +56,8 @@ CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& li
   options.skipFraction = skip / 100;
 
   for (const std::string& pairs : fields.known) {
-    std::string error;
-    if (!addKnownLetters(pairs, &options.known, &error)) {
-      return refused(names.known, ": " + error);
+    if (const Status added = addKnownLetters(pairs, &options.known); !added.ok()) {
+      return refused(names.known, ": " + added.message());
     }
   }
 

@@ -49,9 +49,8 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   const IgnoredSigpipe sigpipe;
   raiseOpenFileLimit();
   WordTables tables;
-  std::string error;
-  if (!loadNamedWordTables(command.wordLists, &tables, &error)) {
-    err << kProgramPrefix << error << '\n';
+  if (const Status loaded = loadNamedWordTables(command.wordLists, &tables); !loaded.ok()) {
+    err << kProgramPrefix << loaded.message() << '\n';
     return kExitTrouble;
   }
   // Every search shares the sentence model, whose scoring is safe from
@@ -59,7 +58,8 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   SentenceModel sentenceModel;
   SentenceJudge sentenceJudge;
   if (!command.noSentenceModel && !command.sentenceModel.empty()) {
-    if (error = loadChosenSentenceModel(command.sentenceModel, &sentenceModel); !error.empty()) {
+    if (const std::string error = loadChosenSentenceModel(command.sentenceModel, &sentenceModel);
+        !error.empty()) {
       err << kProgramPrefix << error << '\n';
       return kExitTrouble;
     }

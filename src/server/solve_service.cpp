@@ -23,25 +23,21 @@ SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearc
       sentence_(sentence),
       slots_(maxSearches) {}
 
-const LanguageModel* SolveService::model(std::string* error) {
+Status SolveService::model(const LanguageModel** model) {
   std::lock_guard lock(modelMutex_);
+  *model = nullptr;
   if (!model_) {
     ModelLoad load = loadModel_();
-    if (!load.model) {
-      *error = load.error;
-      return nullptr;
-    }
+    if (!load.model) return Status::Unavailable(load.error);
     if (loadAssociation_) {
       AssociationLoad association = loadAssociation_();
-      if (!association.error.empty()) {
-        *error = association.error;
-        return nullptr;
-      }
+      if (!association.error.empty()) return Status::Unavailable(association.error);
       association_ = std::move(association.association);
     }
     model_ = std::move(load.model);
   }
-  return model_.get();
+  *model = model_.get();
+  return {};
 }
 
 SolveService::Started SolveService::start(SolveRequest request,
@@ -55,9 +51,10 @@ SolveService::Started SolveService::start(SolveRequest request,
                                       : "the server is busy with other searches; try again soon";
     return started;
   }
-  const LanguageModel* model = this->model(&started.error);
-  if (!model) {
+  const LanguageModel* model = nullptr;
+  if (const Status loaded = this->model(&model); !loaded.ok()) {
     started.status = 500;
+    started.error = loaded.message();
     return started;
   }
   started.job = std::make_unique<SearchJob>(

@@ -69,8 +69,9 @@ class SolveService {
   [[nodiscard]] bool stopping() const { return slots_.stopping(); }
 
  private:
-  // The shared model, loading it if need be; null with *error on failure.
-  const LanguageModel* model(std::string* error);
+  // The shared model, loading it if need be, into *model; on failure says
+  // why, and *model is null.
+  [[nodiscard]] Status model(const LanguageModel** model);
 
   Solver solver_;
   ModelLoader loadModel_;

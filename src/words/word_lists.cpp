@@ -66,7 +66,7 @@ Status readWholeFile(const std::string& path, std::string* text) {
   return {};
 }
 
-bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error) {
+Status loadStartupWordTables(const std::string& dir, WordTables* tables) {
   struct Source {
     std::string_view name;
     std::string_view builtin;
@@ -81,17 +81,14 @@ bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::stri
   for (Source& s : sources) {
     std::string path = dir.empty() ? std::string(s.name) : dir + "/" + std::string(s.name);
     const Status read = readWholeFile(path, &s.text);
-    if (!read.ok() && !read.isNotFound()) {
-      *error = read.message();
-      return false;
-    }
+    if (!read.ok() && !read.isNotFound()) return read;
     s.found = read.ok();
   }
   auto text = [](const Source& s) -> std::string_view {
     return s.found ? std::string_view(s.text) : s.builtin;
   };
   *tables = loadWordTables(text(sources[0]), text(sources[1]));
-  return true;
+  return {};
 }
 
 std::string wordListProblem(std::string_view text, bool contractions) {
@@ -118,26 +115,20 @@ std::string wordListProblem(std::string_view text, bool contractions) {
   return problem;
 }
 
-bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error) {
+Status loadNamedWordTables(const WordListFiles& files, WordTables* tables) {
   std::string texts[2];
   const std::string* paths[2] = {&files.words, &files.contractions};
   for (size_t i = 0; i < 2; ++i) {
     const std::string& path = *paths[i];
     if (path.empty()) continue;
-    if (const Status read = readWholeFile(path, &texts[i]); !read.ok()) {
-      *error = read.message();
-      return false;
-    }
+    if (Status read = readWholeFile(path, &texts[i]); !read.ok()) return read;
     const std::string problem = wordListProblem(texts[i], i == 1);
-    if (!problem.empty()) {
-      *error = path + ": " + problem;
-      return false;
-    }
+    if (!problem.empty()) return Status::InvalidArgument(path + ": " + problem);
   }
   *tables = loadWordTables(
       files.words.empty() ? builtinFinalText() : std::string_view(texts[0]),
       files.contractions.empty() ? builtinContractionsText() : std::string_view(texts[1]));
-  return true;
+  return {};
 }
 
 }  // namespace qb

@@ -46,9 +46,9 @@ std::string_view builtinContractionsText();
 
 // Start-up loading: a list file in the folder `dir` (empty for the working
 // directory) is used when it is there, the built-in copy otherwise.
-// On failure returns false and sets *error to one line naming the file and
-// the reason.
-bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error);
+// On failure says why in one line naming the file, and leaves *tables as
+// it was.
+[[nodiscard]] Status loadStartupWordTables(const std::string& dir, WordTables* tables);
 
 // Lists named by their paths; an empty path takes the built-in list. A
 // named file must be in the built-in list's format, which is checked as it
@@ -60,9 +60,9 @@ struct WordListFiles {
   std::string contractions;
 };
 
-// On failure returns false and sets *error to one line naming the file and,
-// where one is at fault, its line.
-bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error);
+// On failure says why in one line naming the file and, where one is at
+// fault, its line (InvalidArgument), and leaves *tables as it was.
+[[nodiscard]] Status loadNamedWordTables(const WordListFiles& files, WordTables* tables);
 
 // What is wrong with the text of a named list (the dictionary's, or the
 // contractions'), as above: "line 3 is empty"; "" when nothing is.
