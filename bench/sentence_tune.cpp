@@ -105,13 +105,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  const qb::AssociationLoad association = qb::loadWordNet();
-  const qb::ModelLoad model = qb::loadEnglishModel();
-  if (!association.association || !model.model) {
-    std::fprintf(stderr, "%s%s\n", association.error.c_str(), model.error.c_str());
+  std::unique_ptr<qb::Association> association;
+  std::unique_ptr<qb::LanguageModel> model;
+  const qb::Status associationLoaded = qb::loadWordNet(qb::defaultWordNetDir(), &association);
+  const qb::Status modelLoaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+  if (!association || !model) {
+    std::fprintf(stderr, "%s%s\n", associationLoaded.message().c_str(),
+                 modelLoaded.message().c_str());
     return 2;
   }
-  association.association->prepare();
+  association->prepare();
   const qb::WordTables tables =
       qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
   const std::vector<qb::bench::Quotation> quotations = source.read();
@@ -126,9 +129,8 @@ int main(int argc, char** argv) {
       qb::SolveOptions options;
       options.top = kKept;
       options.helperThread = false;
-      options.association = association.association.get();
-      const qb::SolveResult result =
-          qb::solve(quotations[i].cipher, tables, model.model.get(), options);
+      options.association = association.get();
+      const qb::SolveResult result = qb::solve(quotations[i].cipher, tables, model.get(), options);
       Case& c = cases[i];
       c.plain = qb::upperCase(quotations[i].plain);
       if (result.solutions.empty()) continue;

@@ -19,10 +19,11 @@ namespace qb::testing {
 namespace {
 
 const Association& wordNet() {
-  static const AssociationLoad load = loadWordNet();
-  EXPECT_TRUE(load.association) << load.error;  // a test without its data fails
-  if (!load.association) std::abort();
-  return *load.association;
+  static std::unique_ptr<Association> association;
+  static const Status loaded = loadWordNet(defaultWordNetDir(), &association);
+  EXPECT_TRUE(loaded.ok()) << loaded.message();  // a test without its data fails
+  if (!association) std::abort();
+  return *association;
 }
 
 TEST(WordNetAssociation, RelatedWordsAboveUnrelatedOnes) {
@@ -81,17 +82,18 @@ TEST(WordNetAssociation, WordsWithoutMeaningOfTheirOwnAreAssociatedWithNothing) 
 TEST(WordNetAssociation, PreparedWhileLookedUpGivesTheSamePairs) {
   const std::pair<const char*, const char*> pairs[] = {
       {"FAIL", "SUCCEED"}, {"SANG", "SONG"}, {"MICE", "RODENT"}, {"BIRD", "FEATURE"}};
-  const AssociationLoad fresh = loadWordNet();
-  ASSERT_TRUE(fresh.association) << fresh.error;
-  std::thread preparing([&] { fresh.association->prepare(); });
+  std::unique_ptr<Association> fresh;
+  const Status loaded = loadWordNet(defaultWordNetDir(), &fresh);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  std::thread preparing([&] { fresh->prepare(); });
   std::vector<double> found;
-  for (const auto& [a, b] : pairs) found.push_back(fresh.association->pair(a, b));
+  for (const auto& [a, b] : pairs) found.push_back(fresh->pair(a, b));
   preparing.join();
-  fresh.association->prepare();  // once more: nothing to do
+  fresh->prepare();  // once more: nothing to do
   for (size_t i = 0; i < std::size(pairs); ++i) {
     const auto& [a, b] = pairs[i];
     EXPECT_EQ(found[i], wordNet().pair(a, b)) << a << " " << b;
-    EXPECT_EQ(fresh.association->pair(a, b), found[i]) << a << " " << b;
+    EXPECT_EQ(fresh->pair(a, b), found[i]) << a << " " << b;
   }
 }
 
@@ -227,15 +229,17 @@ TEST(WordNetFiles, ReadsADataLineWholeWhereOneStarts) {
 }
 
 TEST(WordNetAssociation, AMissingFolderNamesAFileAndThePackage) {
-  const AssociationLoad load = loadWordNet("/no/such/wordnet");
-  EXPECT_EQ(load.association, nullptr);
-  EXPECT_NE(load.error.find("/no/such/wordnet/"), std::string::npos) << load.error;
-  EXPECT_NE(load.error.find("wordnet-base"), std::string::npos) << load.error;
-  EXPECT_EQ(load.error.find('\n'), std::string::npos);
+  std::unique_ptr<Association> association;
+  const Status load = loadWordNet("/no/such/wordnet", &association);
+  EXPECT_EQ(association, nullptr);
+  EXPECT_TRUE(load.isNotFound());
+  EXPECT_EQ(load.message(),
+            "cannot read WordNet's /no/such/wordnet/index.noun: No such file or directory (from "
+            "the Debian package wordnet-base)");
   // Turned off, nothing is loaded and nothing is wrong.
-  const AssociationLoad off = loadWordNet(WordNetChoice{"/no/such/wordnet", true});
-  EXPECT_EQ(off.association, nullptr);
-  EXPECT_EQ(off.error, "");
+  const Status off = loadWordNet(WordNetChoice{"/no/such/wordnet", true}, &association);
+  EXPECT_EQ(association, nullptr);
+  EXPECT_TRUE(off.ok());
 }
 
 // An association given pair by pair; it counts the questions.

@@ -132,10 +132,9 @@ SolveResult fakeSolve(std::string_view cryptogram, const SolveOptions& options, 
   return result;
 }
 
-ModelLoad fakeModel() {
-  ModelLoad load;
-  load.model = std::make_unique<testing::FakeModel>(std::map<std::string, double>{{"A", -1}});
-  return load;
+Status fakeModel(std::unique_ptr<LanguageModel>* model) {
+  *model = std::make_unique<testing::FakeModel>(std::map<std::string, double>{{"A", -1}});
+  return {};
 }
 
 // The web server over a fake solver, listening on a free port of
@@ -201,10 +200,10 @@ TEST(ServerSearch, ASearchOutOfMemoryIsAnErrorAndTheServerGoesOn) {
 
 TEST(ServerSearch, TheModelLoadsAtTheFirstSolveAndAgainAfterAFailure) {
   int loads = 0;
-  InProcess server([&loads] {
+  InProcess server([&loads](std::unique_ptr<LanguageModel>* model) {
     ++loads;
-    if (loads == 1) return ModelLoad{nullptr, "cannot read the language model /x"};
-    return fakeModel();
+    if (loads == 1) return Status::NotFound("cannot read the language model /x");
+    return fakeModel(model);
   });
   EXPECT_EQ(loads, 0);  // not before it is needed
   const auto failed = server.post("/api/solve", "ABC");

@@ -155,8 +155,9 @@ class SolveRun {
   const FaceEnvironment environment_;
   SolveOptions options_;
   WordTables tables_;
-  ModelLoad model_;
-  AssociationLoad association_;
+  std::unique_ptr<LanguageModel> model_;
+  Status modelStatus_;  // why model_ is null, once tried
+  std::unique_ptr<Association> association_;
   std::string preparingError_;  // why WordNet's tables could not be made, once joined
   SentenceModel sentenceModel_;
   SentenceJudge sentenceJudge_;
@@ -208,18 +209,17 @@ bool SolveRun::prepare() {
 bool SolveRun::loadModel() {
   if (!modelTried_) {
     modelTried_ = true;
-    model_ = startLoadingEnglishModel(command_.model);
-    if (model_.model) {
-      association_ = loadWordNet(command_.wordnet);
-      if (!association_.error.empty()) {
-        model_.model.reset();
-        model_.error = association_.error;
-      } else if (association_.association) {
+    modelStatus_ = startLoadingEnglishModel(command_.model, &model_);
+    if (model_) {
+      modelStatus_ = loadWordNet(command_.wordnet, &association_);
+      if (!modelStatus_.ok()) {
+        model_.reset();
+      } else if (association_) {
         prepareAssociation();
       }
     }
   }
-  return model_.model != nullptr;
+  return model_ != nullptr;
 }
 
 void SolveRun::prepareAssociation() {
@@ -229,7 +229,7 @@ void SolveRun::prepareAssociation() {
   // had for them, the first lookup makes them. Where they cannot be made,
   // the run says why once it ends (a lookup that fails ends it at once).
   try {
-    preparing_ = std::jthread([this, association = association_.association.get()] {
+    preparing_ = std::jthread([this, association = association_.get()] {
       try {
         association->prepare();
       } catch (const std::exception& e) {
@@ -253,7 +253,7 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
     return outcome;
   }
   SolveOptions options = options_;
-  options.association = association_.association.get();
+  options.association = association_.get();
   ProgressPace pace;
   if (environment_.errorIsTerminal) {
     options.progress = [this, number, &pace](const SolveProgress& p) {
@@ -266,7 +266,7 @@ Outcome SolveRun::solveOne(const Item& item, size_t number) {
   }
   const ThreadBudgetHold thread(*options.threads);
   try {
-    outcome.result = solveEitherForm(item.text, tables_, model_.model.get(), options);
+    outcome.result = solveEitherForm(item.text, tables_, model_.get(), options);
   } catch (const std::bad_alloc&) {
     outcome.result = SolveResult{};
     outcome.without = kNotEnoughMemory;
@@ -435,7 +435,7 @@ int SolveRun::run(std::istream& in) {
   }
   if (preparing_.joinable()) preparing_.join();
   if (modelTrouble || !noModel_.empty()) {
-    problem(modelTrouble ? model_.error : noModel_);
+    problem(modelTrouble ? modelStatus_.message() : noModel_);
     return kExitTrouble;
   }
   if (!preparingError_.empty()) problem(preparingError_);

@@ -66,8 +66,14 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
     sentenceJudge.model = &sentenceModel;
   }
   SolveService service(
-      tables, [path = command.model] { return loadEnglishModel(path); }, kMaxSearches,
-      [choice = command.wordnet] { return loadWordNet(choice); },
+      tables,
+      [path = command.model](std::unique_ptr<LanguageModel>* model) {
+        return loadEnglishModel(path, model);
+      },
+      kMaxSearches,
+      [choice = command.wordnet](std::unique_ptr<Association>* association) {
+        return loadWordNet(choice, association);
+      },
       sentenceJudge.model ? &sentenceJudge : nullptr);
   WebServer server(service);
   errno = 0;

@@ -27,14 +27,12 @@ Status SolveService::model(const LanguageModel** model) {
   std::lock_guard lock(modelMutex_);
   *model = nullptr;
   if (!model_) {
-    ModelLoad load = loadModel_();
-    if (!load.model) return Status::Unavailable(load.error);
+    std::unique_ptr<LanguageModel> loaded;
+    if (Status s = loadModel_(&loaded); !s.ok()) return s;
     if (loadAssociation_) {
-      AssociationLoad association = loadAssociation_();
-      if (!association.error.empty()) return Status::Unavailable(association.error);
-      association_ = std::move(association.association);
+      if (Status s = loadAssociation_(&association_); !s.ok()) return s;
     }
-    model_ = std::move(load.model);
+    model_ = std::move(loaded);
   }
   *model = model_.get();
   return {};

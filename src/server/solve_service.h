@@ -32,10 +32,10 @@ namespace qb {
 
 class SolveService {
  public:
-  using ModelLoader = std::function<ModelLoad()>;
+  using ModelLoader = qb::ModelLoader;
   // Loads the association that settles close calls, with the model; a load
-  // with neither an association nor an error ranks without one.
-  using AssociationLoader = std::function<AssociationLoad()>;
+  // that is ok but gives no association ranks without one.
+  using AssociationLoader = std::function<Status(std::unique_ptr<Association>* association)>;
   // Runs one search with the model; may throw std::bad_alloc.
   using Solver = std::function<SolveResult(std::string_view cryptogram, const LanguageModel& model,
                                            const SolveOptions& options)>;
