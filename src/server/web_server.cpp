@@ -305,9 +305,11 @@ void WebServer::Impl::solveStream(const Connection& c, const HttpRequest& reques
 }
 
 void WebServer::Impl::enqueue(const Connection& c, const HttpRequest& request, bool stream) {
-  Checked<SolveRequest> checked = parseSolveRequest(request.body());
-  if (!checked.request) return c->answer(errorAnswer(400, checked.error));
-  const auto s = std::make_shared<Search>(c, std::move(*checked.request), stream);
+  SolveRequest parsed;
+  if (const Status checked = parseSolveRequest(request.body(), &parsed); !checked.ok()) {
+    return c->answer(errorAnswer(400, checked.message()));
+  }
+  const auto s = std::make_shared<Search>(c, std::move(parsed), stream);
   s->ticket = queue.enter([this, weak = std::weak_ptr(s)](SearchQueue::Ticket ticket) {
     const SearchPtr waited = weak.lock();
     if (!waited || !waited->connection->open()) return SearchQueue::GiveWay();
@@ -437,9 +439,10 @@ bool WebServer::Impl::lookForClient(const SearchPtr& s) {
 }
 
 void WebServer::Impl::encrypt(const Connection& c, const HttpRequest& request) {
-  const Checked<EncryptRequest> checked = parseEncryptRequest(request.body());
-  if (!checked.request) return c->answer(errorAnswer(400, checked.error));
-  const EncryptRequest& parsed = *checked.request;
+  EncryptRequest parsed;
+  if (const Status checked = parseEncryptRequest(request.body(), &parsed); !checked.ok()) {
+    return c->answer(errorAnswer(400, checked.message()));
+  }
   const Encryption made = encryptText(parsed.text, parsed.seed);
   c->answer(jsonAnswer(200, encryptJson(parsed.text, made.cryptogram, made.key)));
 }
