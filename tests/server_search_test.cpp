@@ -149,8 +149,9 @@ class InProcess {
             std::move(loadModel), 2),
         server_(service_) {
     std::signal(SIGPIPE, SIG_IGN);
-    port_ = server_.bind("127.0.0.1", 0);
-    if (port_ <= 0) throw std::runtime_error("cannot bind");
+    if (const Status bound = server_.bind("127.0.0.1", 0, &port_); !bound.ok()) {
+      throw std::runtime_error(bound.message());
+    }
     thread_ = std::thread([this] { server_.listen(); });
   }
   ~InProcess() { stop(); }

@@ -38,24 +38,19 @@ Status SolveService::model(const LanguageModel** model) {
   return {};
 }
 
-SolveService::Started SolveService::start(SolveRequest request,
-                                          std::optional<std::chrono::milliseconds> snapshotEvery,
-                                          std::function<void()> ended) {
-  Started started;
+Status SolveService::start(SolveRequest request, std::unique_ptr<SearchJob>* job,
+                           std::optional<std::chrono::milliseconds> snapshotEvery,
+                           std::function<void()> ended) {
+  job->reset();
   std::unique_ptr<SearchSlots::Slot> slot = slots_.acquire();
   if (!slot) {
-    started.status = 503;
-    started.error = slots_.stopping() ? "the server is stopping"
-                                      : "the server is busy with other searches; try again soon";
-    return started;
+    return Status::Unavailable(slots_.stopping()
+                                   ? "the server is stopping"
+                                   : "the server is busy with other searches; try again soon");
   }
   const LanguageModel* model = nullptr;
-  if (const Status loaded = this->model(&model); !loaded.ok()) {
-    started.status = 500;
-    started.error = loaded.message();
-    return started;
-  }
-  started.job = std::make_unique<SearchJob>(
+  if (Status loaded = this->model(&model); !loaded.ok()) return loaded;
+  *job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
       [this, model, association = association_.get()](std::string_view cryptogram,
                                                       const SolveOptions& options) {
@@ -65,7 +60,7 @@ SolveService::Started SolveService::start(SolveRequest request,
         return solver_(cryptogram, *model, settling);
       },
       snapshotEvery, std::move(ended));
-  return started;
+  return {};
 }
 
 }  // namespace qb

@@ -328,22 +328,24 @@ void WebServer::Impl::enqueue(const Connection& c, const HttpRequest& request, b
 
 SearchQueue::GiveWay WebServer::Impl::begin(const SearchPtr& s, SearchQueue::Ticket ticket) {
   const Connection& c = s->connection;
-  SolveService::Started started =
-      service.start(std::move(s->request), s->stream ? std::optional(kStreamTick) : std::nullopt,
-                    // On the searching thread: the end is taken on the network thread.
-                    [this, gate = ends, ticket, weak = std::weak_ptr(s)] {
-                      std::lock_guard lock(gate->mutex);
-                      if (!gate->open) return;
-                      net::post(http.context(), [this, ticket, weak] { ended(ticket, weak); });
-                    });
-  if (!started.job) {
-    HttpResponse refusal = errorAnswer(started.status, started.error);
-    if (started.status == 503) refusal.set(http::field::retry_after, "5");
+  std::unique_ptr<SearchJob> job;
+  const Status started = service.start(
+      std::move(s->request), &job, s->stream ? std::optional(kStreamTick) : std::nullopt,
+      // On the searching thread: the end is taken on the network thread.
+      [this, gate = ends, ticket, weak = std::weak_ptr(s)] {
+        std::lock_guard lock(gate->mutex);
+        if (!gate->open) return;
+        net::post(http.context(), [this, ticket, weak] { ended(ticket, weak); });
+      });
+  if (!started.ok()) {
+    const bool busy = started.isUnavailable();
+    HttpResponse refusal = errorAnswer(busy ? 503 : 500, started.message());
+    if (busy) refusal.set(http::field::retry_after, "5");
     c->answer(std::move(refusal));
     s->ended = true;
     return nullptr;
   }
-  s->job = std::move(started.job);
+  s->job = std::move(job);
   jobs[ticket] = s->job;
   if (s->stream) {
     http::response<http::empty_body> header{http::status::ok, 11};
@@ -454,10 +456,10 @@ WebServer::~WebServer() {
   impl_->ends->open = false;
 }
 
-int WebServer::bind(const std::string& host, int port) {
-  const int bound = impl_->http.bind(host, port);
-  if (bound > 0) impl_->hosts.emplace(host, bound);
-  return bound;
+Status WebServer::bind(const std::string& host, int port, int* bound) {
+  Status s = impl_->http.bind(host, port, bound);
+  if (s.ok()) impl_->hosts.emplace(host, *bound);
+  return s;
 }
 
 void WebServer::stopOnSignals() {
@@ -470,6 +472,8 @@ void WebServer::stopOnSignals() {
 void WebServer::listen() { impl_->http.run(); }
 
 size_t WebServer::failures() const { return impl_->http.failures(); }
+
+std::string WebServer::lastFailure() const { return impl_->http.lastFailure(); }
 
 void WebServer::stop() {
   impl_->service.stopAll();
