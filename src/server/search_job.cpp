@@ -21,27 +21,30 @@ SearchJob::~SearchJob() {
 }
 
 void SearchJob::cancel() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (slot_) slot_->cancel();
 }
 
 void SearchJob::giveWay(std::string reason) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!slot_) return;  // ended already
   reason_ = std::move(reason);
   slot_->cancel();
 }
 
 bool SearchJob::wait(uint64_t seen, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return ended_ || snapshot_.number > seen; });
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(mutex_);
+  while (!ended_ && snapshot_.number <= seen) {
+    if (lock.waitUntil(changed_, until) == std::cv_status::timeout) break;
+  }
   return ended_;
 }
 
 SearchJob::Snapshot SearchJob::snapshot() const {
   Snapshot s;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     s = snapshot_;
   }
   s.sofar.complete = false;
@@ -53,7 +56,10 @@ SearchJob::Snapshot SearchJob::snapshot() const {
 
 void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery) {
   SolveOptions options = request_.options;
-  options.cancel = slot_->cancelFlag();
+  {
+    MutexLock lock(mutex_);
+    options.cancel = slot_->cancelFlag();
+  }
   const int64_t every = snapshotEvery ? snapshotEvery->count() : 0;
   int64_t nextSnapshot = every;
   // On the searching thread, between steps of the search.
@@ -77,7 +83,7 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
         }
       }
       {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         snapshot_.sofar = std::move(sofar);
         ++snapshot_.number;
       }
@@ -95,7 +101,7 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
     error = std::string("the search failed: ") + e.what();
   }
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     slot_.reset();  // the search is over: another may start
     result_ = std::move(result);
     error_ = std::move(error);

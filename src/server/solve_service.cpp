@@ -23,9 +23,10 @@ SolveService::SolveService(Solver solver, ModelLoader loadModel, size_t maxSearc
       sentence_(sentence),
       slots_(maxSearches) {}
 
-Status SolveService::model(const LanguageModel** model) {
-  std::lock_guard lock(modelMutex_);
+Status SolveService::model(const LanguageModel** model, const Association** association) {
+  MutexLock lock(modelMutex_);
   *model = nullptr;
+  *association = nullptr;
   if (!model_) {
     std::unique_ptr<LanguageModel> loaded;
     if (Status s = loadModel_(&loaded); !s.ok()) return s;
@@ -35,6 +36,7 @@ Status SolveService::model(const LanguageModel** model) {
     model_ = std::move(loaded);
   }
   *model = model_.get();
+  *association = association_.get();
   return {};
 }
 
@@ -49,11 +51,11 @@ Status SolveService::start(SolveRequest request, std::unique_ptr<SearchJob>* job
                                    : "the server is busy with other searches; try again soon");
   }
   const LanguageModel* model = nullptr;
-  if (Status loaded = this->model(&model); !loaded.ok()) return loaded;
+  const Association* association = nullptr;
+  if (Status loaded = this->model(&model, &association); !loaded.ok()) return loaded;
   *job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
-      [this, model, association = association_.get()](std::string_view cryptogram,
-                                                      const SolveOptions& options) {
+      [this, model, association](std::string_view cryptogram, const SolveOptions& options) {
         SolveOptions settling = options;
         settling.association = association;
         settling.sentence = sentence_;

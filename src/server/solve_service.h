@@ -14,11 +14,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/mutex.h"
+#include "base/status.h"
+#include "base/thread_annotations.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
 #include "server/requests.h"
@@ -69,17 +71,18 @@ class SolveService {
   [[nodiscard]] bool stopping() const { return slots_.stopping(); }
 
  private:
-  // The shared model, loading it if need be, into *model; on failure says
-  // why, and *model is null.
-  [[nodiscard]] Status model(const LanguageModel** model);
+  // The shared model and association, loading them if need be; on failure
+  // says why, and both are null. Once loaded, neither changes again.
+  [[nodiscard]] Status model(const LanguageModel** model, const Association** association)
+      EXCLUDES(modelMutex_);
 
   Solver solver_;
   ModelLoader loadModel_;
   AssociationLoader loadAssociation_;
   const SentenceJudge* const sentence_;
-  std::mutex modelMutex_;
-  std::unique_ptr<LanguageModel> model_;
-  std::unique_ptr<Association> association_;
+  Mutex modelMutex_;
+  std::unique_ptr<LanguageModel> model_ GUARDED_BY(modelMutex_);
+  std::unique_ptr<Association> association_ GUARDED_BY(modelMutex_);
   SearchSlots slots_;
 };
 
