@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   qb::SentenceModel sentenceModel;
-  if (const std::string error = sentenceModel.load(folder); !error.empty()) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (const qb::Status loaded = sentenceModel.load(folder); !loaded.ok()) {
+    std::fprintf(stderr, "%s\n", loaded.message().c_str());
     return 2;
   }
   std::unique_ptr<qb::Association> association;

@@ -186,9 +186,9 @@ bool SolveRun::prepare() {
   }
   if (!command_.noSentenceModel && !command_.sentenceModel.empty() &&
       options_.order == SolveOrder::kLikely) {
-    if (std::string error = loadChosenSentenceModel(command_.sentenceModel, &sentenceModel_);
-        !error.empty()) {
-      problem(error);
+    if (const Status loaded = loadChosenSentenceModel(command_.sentenceModel, &sentenceModel_);
+        !loaded.ok()) {
+      problem(loaded.message());
       return false;
     }
     sentenceJudge_.model = &sentenceModel_;

@@ -51,9 +51,9 @@ std::string modelNameOfFolder(const std::string& folder) {
   return folder;
 }
 
-std::string SentenceModel::load(const std::string& folder) {
+Status SentenceModel::load(const std::string& folder) {
   auto model = std::make_unique<Gpt2Model>();
-  if (std::string error = model->load(folder); !error.empty()) return error;
+  if (Status loaded = model->load(folder); !loaded.ok()) return loaded;
   model_ = std::move(model);
   name_ = modelNameOfFolder(folder);
   return {};

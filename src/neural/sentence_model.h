@@ -29,8 +29,9 @@ std::string inCasing(std::string_view text, SentenceCasing casing);
 
 class SentenceModel {
  public:
-  // Loads the model in `folder`: a one-line error, or empty.
-  [[nodiscard]] std::string load(const std::string& folder);
+  // Loads the model in `folder`; on failure says why in one line
+  // (Gpt2Model::load).
+  [[nodiscard]] Status load(const std::string& folder);
 
   // The model's name: its hub name where the folder is a snapshot in the
   // hub's cache (models--OWNER--NAME/snapshots/REVISION), else the folder.

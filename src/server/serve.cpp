@@ -55,9 +55,9 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   SentenceModel sentenceModel;
   SentenceJudge sentenceJudge;
   if (!command.noSentenceModel && !command.sentenceModel.empty()) {
-    if (const std::string error = loadChosenSentenceModel(command.sentenceModel, &sentenceModel);
-        !error.empty()) {
-      err << kProgramPrefix << error << '\n';
+    if (const Status loaded = loadChosenSentenceModel(command.sentenceModel, &sentenceModel);
+        !loaded.ok()) {
+      err << kProgramPrefix << loaded.message() << '\n';
       return kExitTrouble;
     }
     sentenceJudge.model = &sentenceModel;

@@ -73,8 +73,8 @@ Status loadStartupWordTables(const std::string& dir, WordTables* tables) {
     bool found = false;
     std::string text;
   };
-  Source sources[] = {{kDictionaryFileName, builtinFinalText()},
-                      {kContractionsFileName, builtinContractionsText()}};
+  Source sources[] = {{kDictionaryFileName, builtinFinalText(), false, {}},
+                      {kContractionsFileName, builtinContractionsText(), false, {}}};
   // Both files are read before either is loaded, so that a bad second file
   // is reported before any work is done. A file that is not there is no
   // failure: the built-in list stands in for it.
