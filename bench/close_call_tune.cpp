@@ -221,19 +221,20 @@ int main(int argc, char** argv) {
     }
   }
   const auto loadStart = std::chrono::steady_clock::now();
-  const qb::AssociationLoad association = qb::loadWordNet();
+  std::unique_ptr<qb::Association> association;
+  const qb::Status loaded = qb::loadWordNet(qb::defaultWordNetDir(), &association);
   const double loadMillis =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
           .count();
-  if (!association.association) {
-    std::fprintf(stderr, "%s\n", association.error.c_str());
+  if (!association) {
+    std::fprintf(stderr, "%s\n", loaded.message().c_str());
     return 2;
   }
   if (pairsMode) {
     for (size_t a = 0; a < pairs.size(); ++a) {
       for (size_t b = a + 1; b < pairs.size(); ++b) {
         std::printf("%-12s %-12s %.4f\n", pairs[a].c_str(), pairs[b].c_str(),
-                    association.association->pair(pairs[a], pairs[b]));
+                    association->pair(pairs[a], pairs[b]));
       }
     }
     return 0;
@@ -242,9 +243,10 @@ int main(int argc, char** argv) {
                                             : qb::bench::readPlainQuotations(plainFile, seed);
   const qb::WordTables tables =
       qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
-  const qb::ModelLoad model = qb::loadEnglishModel();
-  if (!model.model) {
-    std::fprintf(stderr, "%s\n", model.error.c_str());
+  std::unique_ptr<qb::LanguageModel> model;
+  if (const qb::Status modelLoaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+      !modelLoaded.ok()) {
+    std::fprintf(stderr, "%s\n", modelLoaded.message().c_str());
     return 2;
   }
   std::vector<Case> cases;
@@ -254,17 +256,16 @@ int main(int argc, char** argv) {
     qb::SolveOptions options;
     options.top = keep;
     const qb::SolveResult result =
-        qb::solve(q.cipher, options, qb::SolveResources{&tables, model.model.get()});
+        qb::solve(q.cipher, options, qb::SolveResources{&tables, model.get()});
     Case c{qb::upperCase(q.plain), {}};
     const auto start = std::chrono::steady_clock::now();
     for (const qb::Solution& s : result.solutions) {
       const bool close = *s.score >= *result.solutions[0].score - 8;
-      c.candidates.push_back(
-          {s.text, *s.score,
-           close && result.solutions.size() > 1
-               ? (strongest || mean ? strongestLinks(*association.association, s.text, mean)
-                                    : qb::textAssociation(*association.association, s.text))
-               : 0});
+      c.candidates.push_back({s.text, *s.score,
+                              close && result.solutions.size() > 1
+                                  ? (strongest || mean ? strongestLinks(*association, s.text, mean)
+                                                       : qb::textAssociation(*association, s.text))
+                                  : 0});
     }
     associationSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no quotations read\n");
     return 1;
   }
-  const qb::ModelLoad load = qb::loadEnglishModel();
-  if (!load.model) {
-    std::fprintf(stderr, "%s\n", load.error.c_str());
+  std::unique_ptr<qb::LanguageModel> model;
+  if (const qb::Status loaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+      !loaded.ok()) {
+    std::fprintf(stderr, "%s\n", loaded.message().c_str());
     return 1;
   }
   qb::SentenceModel sentenceModel;
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     options.top = 1;
     const auto start = std::chrono::steady_clock::now();
     const qb::SolveResult result = qb::solveWithoutBreaks(
-        cryptogram, *load.model, options, sentenceFolder.empty() ? nullptr : &judge);
+        cryptogram, *model, options, sentenceFolder.empty() ? nullptr : &judge);
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     const std::string first = result.solutions.empty() ? "" : result.solutions[0].text;

@@ -30,8 +30,9 @@ const qb::WordTables& tables() {
 }
 
 const qb::LanguageModel* model() {
-  static const qb::ModelLoad load = qb::loadEnglishModel();
-  return load.model.get();
+  static std::unique_ptr<qb::LanguageModel> model;
+  static const qb::Status loaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+  return model.get();
 }
 
 struct Counter : qb::KeySink {
@@ -82,9 +83,10 @@ double peakMegabytes() {
 
 void BM_LoadEnglishModel(benchmark::State& state) {
   for (auto _ : state) {
-    qb::ModelLoad load = qb::loadEnglishModel();
-    if (!load.model) state.SkipWithError(load.error.c_str());
-    benchmark::DoNotOptimize(load.model.get());
+    std::unique_ptr<qb::LanguageModel> model;
+    const qb::Status loaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+    if (!loaded.ok()) state.SkipWithError(loaded.message().c_str());
+    benchmark::DoNotOptimize(model.get());
   }
 }
 BENCHMARK(BM_LoadEnglishModel)->Unit(benchmark::kMillisecond);
@@ -107,13 +109,14 @@ void BM_WordNetPairs(benchmark::State& state) {
     }
   }
   for (auto _ : state) {
-    const qb::AssociationLoad load = qb::loadWordNet();
-    if (!load.association) {
-      state.SkipWithError(load.error.c_str());
+    std::unique_ptr<qb::Association> association;
+    if (const qb::Status loaded = qb::loadWordNet(qb::defaultWordNetDir(), &association);
+        !loaded.ok()) {
+      state.SkipWithError(loaded.message().c_str());
       break;
     }
     double sum = 0;
-    for (const auto& [a, b] : pairs) sum += load.association->pair(a, b);
+    for (const auto& [a, b] : pairs) sum += association->pair(a, b);
     benchmark::DoNotOptimize(sum);
   }
   state.counters["pairs"] = static_cast<double>(pairs.size());

@@ -94,10 +94,11 @@ int main(int argc, char** argv) {
   const qb::WordTables tables =
       qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
   const auto loadStart = Clock::now();
-  const qb::ModelLoad load = qb::loadEnglishModel(modelPath);
+  std::unique_ptr<qb::LanguageModel> model;
+  const qb::Status loaded = qb::loadEnglishModel(modelPath, &model);
   const double loadSeconds = secondsSince(loadStart);
-  if (!load.model) {
-    std::fprintf(stderr, "%s\n", load.error.c_str());
+  if (!model) {
+    std::fprintf(stderr, "%s\n", loaded.message().c_str());
     return 2;
   }
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     keys += counter.keys;
 
     start = Clock::now();
-    qb::Ranker ranker(*load.model, words->upper, 1, &tables.words);
+    qb::Ranker ranker(*model, words->upper, 1, &tables.words);
     decryption.decrypt(ranker);
     const auto best = ranker.best();
     rankedSeconds += secondsSince(start);

@@ -103,21 +103,24 @@ int main(int argc, char** argv) {
   }
   qb::SentenceModel sentenceModel;
   const auto loadStart = std::chrono::steady_clock::now();
-  const std::string loadError = sentenceModel.load(folder);
+  const qb::Status loaded = sentenceModel.load(folder);
   const double loadMillis =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - loadStart)
           .count();
-  if (const std::string& error = loadError; !error.empty()) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (!loaded.ok()) {
+    std::fprintf(stderr, "%s\n", loaded.message().c_str());
     return 2;
   }
-  const qb::AssociationLoad association = qb::loadWordNet();
-  const qb::ModelLoad model = qb::loadEnglishModel();
-  if (!association.association || !model.model) {
-    std::fprintf(stderr, "%s%s\n", association.error.c_str(), model.error.c_str());
+  std::unique_ptr<qb::Association> association;
+  std::unique_ptr<qb::LanguageModel> model;
+  const qb::Status associationLoaded = qb::loadWordNet(qb::defaultWordNetDir(), &association);
+  const qb::Status modelLoaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+  if (!association || !model) {
+    std::fprintf(stderr, "%s%s\n", associationLoaded.message().c_str(),
+                 modelLoaded.message().c_str());
     return 2;
   }
-  association.association->prepare();
+  association->prepare();
   const qb::WordTables tables =
       qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
   const std::vector<qb::bench::Quotation> quotations = source.read();
@@ -135,7 +138,7 @@ int main(int argc, char** argv) {
       options.helperThread = false;
       const qb::SolveResult result =
           qb::solve(quotations[i].cipher, options,
-                    qb::SolveResources{&tables, model.model.get(), association.association.get()});
+                    qb::SolveResources{&tables, model.get(), association.get()});
       Case& c = cases[i];
       c.plain = qb::upperCase(quotations[i].plain);
       if (result.solutions.empty()) continue;

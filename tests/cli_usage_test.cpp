@@ -245,6 +245,34 @@ TEST(CommandLineUsage, WordListsOfOnesOwn) {
   EXPECT_EQ(there.out, "I NEVER THINK OF THE FUTURE\n");
 }
 
+// What a face cannot load or find, it says in one line and ends with the
+// status for trouble, writing nothing else.
+TEST(CommandLineUsage, EachLoadThatFailsSaysWhyInOneLine) {
+  const TempFolder folder;
+  const std::string dir = folder.path().string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {{"solve", "--model", "/no/such.lm.bin", "QEB"},
+       "cannot read the language model /no/such.lm.bin (from the Debian package "
+       "pocketsphinx-en-us)"},
+      {{"solve", "--model", dir, "QEB"},
+       "cannot read the language model " + dir + " (from the Debian package pocketsphinx-en-us)"},
+      {{"solve", "--wordnet", "/no/such/wordnet", "QEB"},
+       "cannot read WordNet's /no/such/wordnet/index.noun: No such file or directory (from the "
+       "Debian package wordnet-base)"},
+      {{"fetch-model", "org/../x"},
+       "\"org/../x\" is no model name (ORG/NAME, of letters, digits, '-', '_' and '.')"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun run = runCommand(QB_PROGRAM_PATH, c.arguments, dir);
+    EXPECT_EQ(run.exitStatus, kExitTrouble) << c.message;
+    EXPECT_EQ(run.out, "") << c.message;
+    EXPECT_EQ(run.err, std::string(kProgramPrefix) + c.message + "\n");
+  }
+}
+
 // On a terminal, a solve with nothing to read says what it waits for.
 TEST(CommandLineUsage, OnATerminalSolveSaysItReadsStandardInput) {
   const TempFolder folder;

@@ -115,7 +115,9 @@ TEST(FetchModel, FetchesTheDefaultModelFromTheHub) {
   const ProgramRun run = fetchModel({}, {});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   const HubSettings settings = hubSettingsFromEnvironment();
-  const fs::path folder = findCachedModel(settings, kDefaultModelName).folder;
+  fs::path folder;
+  const Status found = findCachedModel(settings, kDefaultModelName, &folder);
+  ASSERT_TRUE(found.ok()) << found.message();
   EXPECT_EQ(run.out, oneLine(folder));
   EXPECT_TRUE(holdsWholeModel(folder));
   std::ifstream config(folder / "config.json");

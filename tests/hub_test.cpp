@@ -203,11 +203,12 @@ TEST(ModelCache, FindsAModelInTheOfficialClientsLayout) {
                         {"config.json", "model.safetensors", "vocab.json"});
   const fs::path snapshot = fs::path("snapshots") / FakeHub::kCommit;
   for (const char* name : {"org/whole", "org/bpe"}) {
-    const ModelFolder found = findCachedModel(settings, name);
-    EXPECT_EQ(found.error, "") << name;
-    EXPECT_EQ(found.folder, repoFolder(cache.path(), name) / snapshot);
-    EXPECT_EQ(contentOf(found.folder / "config.json"), "bytes of config.json");
-    EXPECT_TRUE(findCachedModel(settings, name, FakeHub::kCommit).found());
+    fs::path folder;
+    const Status found = findCachedModel(settings, name, &folder);
+    EXPECT_EQ(found.message(), "") << name;
+    EXPECT_EQ(folder, repoFolder(cache.path(), name) / snapshot);
+    EXPECT_EQ(contentOf(folder / "config.json"), "bytes of config.json");
+    EXPECT_TRUE(findCachedModel(settings, name, &folder, FakeHub::kCommit).ok());
   }
   struct Case {
     const char* name;
@@ -222,10 +223,12 @@ TEST(ModelCache, FindsAModelInTheOfficialClientsLayout) {
       {"org/../x", "main", "is no model name"},
   };
   for (const Case& c : missing) {
-    const ModelFolder found = findCachedModel(settings, c.name, c.revision);
-    EXPECT_FALSE(found.found()) << c.name;
-    EXPECT_NE(found.error.find(c.says), std::string::npos) << found.error;
-    EXPECT_EQ(found.error.find('\n'), std::string::npos);
+    fs::path folder;
+    const Status found = findCachedModel(settings, c.name, &folder, c.revision);
+    EXPECT_FALSE(found.ok()) << c.name;
+    EXPECT_TRUE(folder.empty()) << c.name;
+    EXPECT_NE(found.message().find(c.says), std::string::npos) << found.message();
+    EXPECT_EQ(found.message().find('\n'), std::string::npos);
   }
 }
 
@@ -253,7 +256,22 @@ class FetchFromFakeHub : public ::testing::Test {
     settings_.downloadTimeoutSeconds = 60;
   }
 
-  FetchResult fetch(const std::string& name) { return fetchModel(settings_, name, recorder_); }
+  // A fetch as a test looks at it: what it said, and what it gave.
+  struct Fetched {
+    Status status;
+    FetchedModel model;
+  };
+  Fetched fetch(const std::string& name) {
+    Fetched fetched;
+    fetched.status = fetchModel(settings_, name, recorder_, &fetched.model);
+    return fetched;
+  }
+  // The model's folder in the cache, empty when the cache holds none whole.
+  fs::path cachedFolder(const std::string& name) const {
+    fs::path folder;
+    (void)findCachedModel(settings_, name, &folder);
+    return folder;
+  }
   fs::path repo(const std::string& name) const { return repoFolder(settings_.cacheDir, name); }
   fs::path snapshot(const std::string& name) const {
     return repo(name) / "snapshots" / FakeHub::kCommit;
@@ -267,10 +285,10 @@ class FetchFromFakeHub : public ::testing::Test {
 
 TEST_F(FetchFromFakeHub, LaysTheModelOutAsTheHubsClientDoes) {
   hub_.addModel("org/tiny");
-  const FetchResult result = fetch("org/tiny");
-  ASSERT_TRUE(result.model.found()) << result.model.error;
+  const Fetched result = fetch("org/tiny");
+  ASSERT_TRUE(result.status.ok()) << result.status.message();
   EXPECT_EQ(result.model.folder, snapshot("org/tiny"));
-  EXPECT_EQ(result.notice, "");
+  EXPECT_EQ(result.model.notice, "");
   EXPECT_EQ(contentOf(repo("org/tiny") / "refs" / "main"), FakeHub::kCommit);
   const std::string weights = contentOf(result.model.folder / "model.safetensors");
   EXPECT_EQ(weights.size(), 300000u);
@@ -282,11 +300,11 @@ TEST_F(FetchFromFakeHub, LaysTheModelOutAsTheHubsClientDoes) {
       fs::path("../../blobs") / FakeHub::gitSha1(contentOf(result.model.folder / "config.json")));
   // Files the model lacks are noted as the client notes them.
   EXPECT_TRUE(fs::exists(repo("org/tiny") / ".no_exist" / FakeHub::kCommit / "tokenizer.json"));
-  EXPECT_EQ(findCachedModel(settings_, "org/tiny").folder, result.model.folder);
+  EXPECT_EQ(cachedFolder("org/tiny"), result.model.folder);
   EXPECT_EQ(hub_.downloads().size(), 4u);
 
   // Fetched again, it only asks: every blob is there.
-  const FetchResult again = fetch("org/tiny");
+  const Fetched again = fetch("org/tiny");
   EXPECT_EQ(again.model.folder, result.model.folder);
   EXPECT_EQ(hub_.downloads().size(), 4u);
 }
@@ -300,12 +318,12 @@ TEST_F(FetchFromFakeHub, ResumesABrokenDownloadAndLeavesNoHalfFileMeanwhile) {
   hub_.addRepo(
       "org/broken",
       {{"config.json", {"{}"}}, {"model.safetensors", weights}, {"tokenizer.json", {"{}"}}});
-  const FetchResult broken = fetch("org/broken");
-  EXPECT_FALSE(broken.model.found());
-  EXPECT_NE(broken.model.error.find("org/broken/model.safetensors: "), std::string::npos)
-      << broken.model.error;
+  const Fetched broken = fetch("org/broken");
+  EXPECT_FALSE(broken.status.ok());
+  EXPECT_NE(broken.status.message().find("org/broken/model.safetensors: "), std::string::npos)
+      << broken.status.message();
   // Nothing half fetched where a model is looked for.
-  EXPECT_FALSE(findCachedModel(settings_, "org/broken").found());
+  EXPECT_TRUE(cachedFolder("org/broken").empty());
   EXPECT_FALSE(fs::exists(snapshot("org/broken") / "model.safetensors"));
   EXPECT_FALSE(fs::exists(repo("org/broken") / "refs" / "main"));
   const fs::path incomplete =
@@ -313,8 +331,8 @@ TEST_F(FetchFromFakeHub, ResumesABrokenDownloadAndLeavesNoHalfFileMeanwhile) {
   ASSERT_TRUE(fs::exists(incomplete));
   EXPECT_EQ(fs::file_size(incomplete), 70000u);
 
-  const FetchResult resumed = fetch("org/broken");
-  ASSERT_TRUE(resumed.model.found()) << resumed.model.error;
+  const Fetched resumed = fetch("org/broken");
+  ASSERT_TRUE(resumed.status.ok()) << resumed.status.message();
   EXPECT_EQ(hub_.downloads().back(), "bytes=70000-");
   EXPECT_EQ(recorder_.starts.back(), "model.safetensors 70000/200000");
   EXPECT_EQ(recorder_.last, 200000);
@@ -333,27 +351,31 @@ TEST_F(FetchFromFakeHub, RefusesBytesThatDoNotMatchTheHubsHash) {
                                                   {"tokenizer.json", {"{}"}}};
     files[lfs ? "model.safetensors" : "config.json"] = bad;
     hub_.addRepo(name, files);
-    const FetchResult result = fetch(name);
-    EXPECT_FALSE(result.model.found()) << name;
-    EXPECT_NE(result.model.error.find("does not match the hub's hash " + bad.etag),
+    const Fetched result = fetch(name);
+    EXPECT_FALSE(result.status.ok()) << name;
+    EXPECT_NE(result.status.message().find("does not match the hub's hash " + bad.etag),
               std::string::npos)
-        << result.model.error;
+        << result.status.message();
     EXPECT_FALSE(fs::exists(repo(name) / "blobs" / bad.etag));
     EXPECT_FALSE(fs::exists(repo(name) / "blobs" / (bad.etag + ".incomplete")));
-    EXPECT_FALSE(findCachedModel(settings_, name).found());
+    EXPECT_TRUE(cachedFolder(name).empty());
   }
 }
 
 TEST_F(FetchFromFakeHub, TwoFetchesAtOnceShareTheWork) {
   hub_.addModel("org/tiny");
-  FetchResult results[2];
+  Fetched results[2];
   Recorder recorders[2];
   {
-    std::jthread first([&] { results[0] = fetchModel(settings_, "org/tiny", recorders[0]); });
-    std::jthread second([&] { results[1] = fetchModel(settings_, "org/tiny", recorders[1]); });
+    std::jthread first([&] {
+      results[0].status = fetchModel(settings_, "org/tiny", recorders[0], &results[0].model);
+    });
+    std::jthread second([&] {
+      results[1].status = fetchModel(settings_, "org/tiny", recorders[1], &results[1].model);
+    });
   }
-  for (const FetchResult& result : results) {
-    EXPECT_EQ(result.model.error, "");
+  for (const Fetched& result : results) {
+    EXPECT_EQ(result.status.message(), "");
     EXPECT_EQ(result.model.folder, snapshot("org/tiny"));
   }
   EXPECT_EQ(contentOf(snapshot("org/tiny") / "model.safetensors"), FakeHub::tinyWeights());
@@ -363,31 +385,31 @@ TEST_F(FetchFromFakeHub, TwoFetchesAtOnceShareTheWork) {
 
 TEST_F(FetchFromFakeHub, OfflineAsksNothingAndGivesOnlyWhatTheCacheHolds) {
   hub_.addModel("org/tiny");
-  ASSERT_TRUE(fetch("org/tiny").model.found());
+  ASSERT_TRUE(fetch("org/tiny").status.ok());
   const int asked = hub_.requests();
   settings_.offline = true;
   EXPECT_EQ(fetch("org/tiny").model.folder, snapshot("org/tiny"));
-  const FetchResult absent = fetch("org/other");
-  EXPECT_FALSE(absent.model.found());
-  EXPECT_NE(absent.model.error.find("offline (HF_HUB_OFFLINE)"), std::string::npos);
+  const Fetched absent = fetch("org/other");
+  EXPECT_FALSE(absent.status.ok());
+  EXPECT_NE(absent.status.message().find("offline (HF_HUB_OFFLINE)"), std::string::npos);
   EXPECT_EQ(hub_.requests(), asked);
 }
 
 TEST_F(FetchFromFakeHub, AnUnreachableHubFallsBackOnTheCache) {
   hub_.addModel("org/tiny");
-  ASSERT_TRUE(fetch("org/tiny").model.found());
+  ASSERT_TRUE(fetch("org/tiny").status.ok());
   int closedPort = 0;
   {
     const FakeHub gone;
     closedPort = gone.port();
   }
   settings_.endpoint = "http://127.0.0.1:" + std::to_string(closedPort);
-  const FetchResult cached = fetch("org/tiny");
+  const Fetched cached = fetch("org/tiny");
   EXPECT_EQ(cached.model.folder, snapshot("org/tiny"));
-  EXPECT_NE(cached.notice.find("cannot reach " + settings_.endpoint), std::string::npos);
-  const FetchResult absent = fetch("org/other");
-  EXPECT_FALSE(absent.model.found());
-  EXPECT_NE(absent.model.error.find("cannot reach"), std::string::npos);
+  EXPECT_NE(cached.model.notice.find("cannot reach " + settings_.endpoint), std::string::npos);
+  const Fetched absent = fetch("org/other");
+  EXPECT_FALSE(absent.status.ok());
+  EXPECT_NE(absent.status.message().find("cannot reach"), std::string::npos);
 }
 
 TEST_F(FetchFromFakeHub, SaysWhatTheHubRefused) {
@@ -410,13 +432,13 @@ TEST_F(FetchFromFakeHub, SaysWhatTheHubRefused) {
   };
   for (const Case& c : refused) {
     settings_.token = c.token;
-    const FetchResult result = fetch(c.name);
-    EXPECT_FALSE(result.model.found()) << c.name;
-    EXPECT_NE(result.model.error.find(c.says), std::string::npos) << result.model.error;
-    EXPECT_EQ(result.model.error.find('\n'), std::string::npos);
+    const Fetched result = fetch(c.name);
+    EXPECT_FALSE(result.status.ok()) << c.name;
+    EXPECT_NE(result.status.message().find(c.says), std::string::npos) << result.status.message();
+    EXPECT_EQ(result.status.message().find('\n'), std::string::npos);
   }
   settings_.token = "hf_secret";
-  EXPECT_TRUE(fetch("org/private").model.found());
+  EXPECT_TRUE(fetch("org/private").status.ok());
 }
 
 }  // namespace

@@ -8,9 +8,10 @@ namespace {
 // The pairs as "QE XT", in cipher order, or the error.
 std::string parsed(std::initializer_list<std::string_view> texts) {
   Key::Table known{};
-  std::string error;
   for (std::string_view text : texts) {
-    if (!addKnownLetters(text, &known, &error)) return error.insert(0, "error: ");
+    if (const Status added = addKnownLetters(text, &known); !added.ok()) {
+      return "error: " + added.message();
+    }
   }
   std::string shown;
   for (size_t c = 0; c < known.size(); ++c) {

@@ -190,7 +190,9 @@ TEST(NeuralSafetensorsTest, MapsTheModelsWeightsInPlace) {
 
 TEST(NeuralModelTest, NamesWhatAFolderLacks) {
   Gpt2Model m;
-  EXPECT_NE(m.load(QB_SOURCE_DIR "/tests/fixtures"), "");
+  const Status loaded = m.load(QB_SOURCE_DIR "/tests/fixtures");
+  EXPECT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.message(), "");
   Gpt2Config c;
   EXPECT_EQ(parseGpt2Config(R"({"model_type":"gpt2","n_layer":2,"n_head":2,"n_embd":4,
                                 "n_positions":8,"vocab_size":10,"bos_token_id":9})",

@@ -19,9 +19,10 @@ namespace qb {
 namespace {
 
 const LanguageModel& englishModel() {
-  static const ModelLoad load = loadEnglishModel();
-  if (!load.model) ADD_FAILURE() << load.error;
-  return *load.model;
+  static std::unique_ptr<LanguageModel> model;
+  static const Status loaded = loadEnglishModel(defaultModelPath(), &model);
+  if (!model) ADD_FAILURE() << loaded.message();
+  return *model;
 }
 
 // A text of ours in the public domain (1863), 201 letters.

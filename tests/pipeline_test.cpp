@@ -34,10 +34,8 @@ class Recorder : public SolveSink {
 };
 
 std::unique_ptr<LanguageModel> failingModel() {
-  return loadInBackground([] {
-    ModelLoad load;
-    load.error = "cannot read the language model here";
-    return load;
+  return loadInBackground([](std::unique_ptr<LanguageModel>*) {
+    return Status::NotFound("cannot read the language model here");
   });
 }
 

@@ -19,10 +19,11 @@ namespace qb::testing {
 namespace {
 
 const Association& wordNet() {
-  static const AssociationLoad load = loadWordNet();
-  EXPECT_TRUE(load.association) << load.error;  // a test without its data fails
-  if (!load.association) std::abort();
-  return *load.association;
+  static std::unique_ptr<Association> association;
+  static const Status loaded = loadWordNet(defaultWordNetDir(), &association);
+  EXPECT_TRUE(loaded.ok()) << loaded.message();  // a test without its data fails
+  if (!association) std::abort();
+  return *association;
 }
 
 TEST(WordNetAssociation, RelatedWordsAboveUnrelatedOnes) {
@@ -81,26 +82,27 @@ TEST(WordNetAssociation, WordsWithoutMeaningOfTheirOwnAreAssociatedWithNothing) 
 TEST(WordNetAssociation, PreparedWhileLookedUpGivesTheSamePairs) {
   const std::pair<const char*, const char*> pairs[] = {
       {"FAIL", "SUCCEED"}, {"SANG", "SONG"}, {"MICE", "RODENT"}, {"BIRD", "FEATURE"}};
-  const AssociationLoad fresh = loadWordNet();
-  ASSERT_TRUE(fresh.association) << fresh.error;
-  std::thread preparing([&] { fresh.association->prepare(); });
+  std::unique_ptr<Association> fresh;
+  const Status loaded = loadWordNet(defaultWordNetDir(), &fresh);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
+  std::thread preparing([&] { fresh->prepare(); });
   std::vector<double> found;
-  for (const auto& [a, b] : pairs) found.push_back(fresh.association->pair(a, b));
+  for (const auto& [a, b] : pairs) found.push_back(fresh->pair(a, b));
   preparing.join();
-  fresh.association->prepare();  // once more: nothing to do
+  fresh->prepare();  // once more: nothing to do
   for (size_t i = 0; i < std::size(pairs); ++i) {
     const auto& [a, b] = pairs[i];
     EXPECT_EQ(found[i], wordNet().pair(a, b)) << a << " " << b;
-    EXPECT_EQ(fresh.association->pair(a, b), found[i]) << a << " " << b;
+    EXPECT_EQ(fresh->pair(a, b), found[i]) << a << " " << b;
   }
 }
 
 // Every lemma of every index is found where it stands, and a key between
 // two lemmas is not: the tables of the files' lines miss none.
 TEST(WordNetFiles, FindsEveryLemmaOfTheIndexesAndNothingElse) {
-  std::string error;
-  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(defaultWordNetDir(), &error);
-  ASSERT_NE(files, nullptr) << error;
+  std::unique_ptr<WordNetFiles> files;
+  const Status opened = WordNetFiles::open(defaultWordNetDir(), &files);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const char* names[] = {"noun", "verb", "adj", "adv"};
   for (size_t p = 0; p < WordNetFiles::kPosCount; ++p) {
     const auto pos = static_cast<WordNetFiles::Pos>(p);
@@ -169,9 +171,9 @@ TEST(WordNetFiles, FindsKeysAtLineStartsOnly) {
                                  "b n 2 0 2 0 00000000 00000000");
   folder.write("verb.exc", "sang sing\nsung sing");
   folder.write("index.verb", "sing v 1 0 1 0 00000000\n");
-  std::string error;
-  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(folder.path().string(), &error);
-  ASSERT_NE(files, nullptr) << error;
+  std::unique_ptr<WordNetFiles> files;
+  const Status opened = WordNetFiles::open(folder.path().string(), &files);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const struct {
     std::string_view lemma;
     size_t senses;
@@ -205,9 +207,9 @@ TEST(WordNetFiles, ReadsADataLineWholeWhereOneStarts) {
   while (longLine.size() < 1500) longLine += " and so on";
   const std::string last = "00001538 03 n 01 ef 0 000 | the end";
   folder.write("data.noun", first + "\n" + longLine + "\n" + last);
-  std::string error;
-  const std::unique_ptr<WordNetFiles> files = WordNetFiles::open(folder.path().string(), &error);
-  ASSERT_NE(files, nullptr) << error;
+  std::unique_ptr<WordNetFiles> files;
+  const Status opened = WordNetFiles::open(folder.path().string(), &files);
+  ASSERT_TRUE(opened.ok()) << opened.message();
   const auto lastStart = static_cast<uint32_t>(first.size() + 1 + longLine.size() + 1);
   const struct {
     uint32_t offset;
@@ -227,15 +229,17 @@ TEST(WordNetFiles, ReadsADataLineWholeWhereOneStarts) {
 }
 
 TEST(WordNetAssociation, AMissingFolderNamesAFileAndThePackage) {
-  const AssociationLoad load = loadWordNet("/no/such/wordnet");
-  EXPECT_EQ(load.association, nullptr);
-  EXPECT_NE(load.error.find("/no/such/wordnet/"), std::string::npos) << load.error;
-  EXPECT_NE(load.error.find("wordnet-base"), std::string::npos) << load.error;
-  EXPECT_EQ(load.error.find('\n'), std::string::npos);
+  std::unique_ptr<Association> association;
+  const Status load = loadWordNet("/no/such/wordnet", &association);
+  EXPECT_EQ(association, nullptr);
+  EXPECT_TRUE(load.isNotFound());
+  EXPECT_EQ(load.message(),
+            "cannot read WordNet's /no/such/wordnet/index.noun: No such file or directory (from "
+            "the Debian package wordnet-base)");
   // Turned off, nothing is loaded and nothing is wrong.
-  const AssociationLoad off = loadWordNet(WordNetChoice{"/no/such/wordnet", true});
-  EXPECT_EQ(off.association, nullptr);
-  EXPECT_EQ(off.error, "");
+  const Status off = loadWordNet(WordNetChoice{"/no/such/wordnet", true}, &association);
+  EXPECT_EQ(association, nullptr);
+  EXPECT_TRUE(off.ok());
 }
 
 // An association given pair by pair; it counts the questions.

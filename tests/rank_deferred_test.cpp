@@ -38,15 +38,12 @@ const std::vector<std::string> kPlains = {"IT", "AT", "NO", "ON", "TO", "NO"};
 // A model that loads only once the test lets it, or fails to.
 struct HeldLoad {
   std::promise<bool> release;  // true: the model loads; false: it fails
-  std::unique_ptr<LanguageModel> model = loadInBackground([future = release.get_future().share()] {
-    ModelLoad load;
-    if (future.get()) {
-      load.model = std::make_unique<FakeModel>(kWords);
-    } else {
-      load.error = "cannot read the language model here";
-    }
-    return load;
-  });
+  std::unique_ptr<LanguageModel> model = loadInBackground(
+      [future = release.get_future().share()](std::unique_ptr<LanguageModel>* loaded) {
+        if (!future.get()) return Status::NotFound("cannot read the language model here");
+        *loaded = std::make_unique<FakeModel>(kWords);
+        return Status();
+      });
 };
 
 void takeAll(KeySink& sink) {

@@ -27,7 +27,7 @@ TEST(FileBytes, HoldTheWholeFileForAsLongAsTheyLive) {
     const std::string bytes = someBytes(size);
     folder.write("f", bytes);
     OpenFile file;
-    ASSERT_TRUE(file.open((folder.path() / "f").string(), UINT32_MAX));
+    ASSERT_TRUE(file.open((folder.path() / "f").string(), UINT32_MAX).ok());
     FileBytes held(file);
     ASSERT_EQ(held.view(), bytes) << size;
     // Moved, they stay where they are.
@@ -45,10 +45,39 @@ TEST(FileBytes, AFileCutShortSinceItWasOpenedGivesWhatIsLeft) {
   folder.write("f", bytes);
   const std::filesystem::path path = folder.path() / "f";
   OpenFile file;
-  ASSERT_TRUE(file.open(path.string(), UINT32_MAX));
+  ASSERT_TRUE(file.open(path.string(), UINT32_MAX).ok());
   std::filesystem::resize_file(path, 5000);
   const FileBytes held(file);
   EXPECT_EQ(held.view(), bytes.substr(0, 5000));
+}
+
+// Each file that cannot be held says why in one line naming it, and leaves
+// nothing open.
+TEST(OpenFile, SaysWhyAFileCannotBeOpened) {
+  TempFolder folder;
+  folder.write("empty", "");
+  folder.write("big", "12345");
+  std::filesystem::create_directories(folder.path() / "folder");
+  const std::string at = folder.path().string() + "/";
+  const struct {
+    std::string name;
+    Status::Code code;
+    std::string message;
+  } cases[] = {
+      {"missing", Status::Code::kNotFound, "missing: No such file or directory"},
+      {"folder", Status::Code::kCorruption, "folder: not a regular file"},
+      {"empty", Status::Code::kCorruption, "empty: empty"},
+      {"big", Status::Code::kCorruption, "big: larger than 4 bytes"},
+  };
+  for (const auto& c : cases) {
+    OpenFile file;
+    const Status s = file.open(at + c.name, 4);
+    EXPECT_EQ(s.code(), c.code) << c.name;
+    EXPECT_EQ(s.message(), at + c.message);
+    EXPECT_EQ(file.descriptor(), -1) << c.name;
+  }
+  OpenFile file;
+  EXPECT_TRUE(file.open(at + "big", 5).ok());
 }
 
 }  // namespace

@@ -30,10 +30,11 @@ std::vector<std::string> texts(const std::vector<RankedDecoding>& ranked) {
 }
 
 const LanguageModel& englishModel() {
-  static const ModelLoad load = loadEnglishModel();
+  static std::unique_ptr<LanguageModel> model;
+  static const Status loaded = loadEnglishModel(defaultModelPath(), &model);
   // The test fails on the exception, and goes no further.
-  if (!load.model) throw std::runtime_error(load.error);
-  return *load.model;
+  if (!model) throw std::runtime_error(loaded.message());
+  return *model;
 }
 
 // Every key of a search, or nothing once there are more than `limit`.
@@ -275,10 +276,11 @@ TEST(EnglishModel, NamesTheFileAndItsPackageWhenItCannotBeRead) {
   }
   for (const std::string& path :
        {std::string("/nonexistent/en-us.lm.bin"), ::testing::TempDir(), notAModel}) {
-    const ModelLoad load = loadEnglishModel(path);
-    EXPECT_EQ(load.model, nullptr) << path;
-    EXPECT_EQ(load.error, "cannot read the language model " + path +
-                              " (from the Debian package pocketsphinx-en-us)");
+    std::unique_ptr<LanguageModel> model;
+    const Status load = loadEnglishModel(path, &model);
+    EXPECT_EQ(model, nullptr) << path;
+    EXPECT_EQ(load.message(), "cannot read the language model " + path +
+                                  " (from the Debian package pocketsphinx-en-us)");
   }
   std::remove(notAModel.c_str());
 }

@@ -98,8 +98,9 @@ TEST(TextScorer, ScoresAWordTheDictionaryListsAsAWord) {
 }
 
 TEST(TextScorer, FillsUnderTheEnglishModel) {
-  const ModelLoad load = loadEnglishModel();
-  ASSERT_NE(load.model, nullptr) << load.error;
+  std::unique_ptr<LanguageModel> model;
+  const Status loaded = loadEnglishModel(defaultModelPath(), &model);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
   struct Case {
     const char* cipher;
     const char* partial;
@@ -109,7 +110,7 @@ TEST(TextScorer, FillsUnderTheEnglishModel) {
       {"QBXAQZKJHQZ", "A**HANISTAN", "AFGHANISTAN"},
   };
   for (const Case& c : cases) {
-    TextScorer scorer(*load.model, c.cipher);
+    TextScorer scorer(*model, c.cipher);
     const TextScorer::Filled filled = scorer.fill(keyFor(c.cipher, c.partial));
     EXPECT_EQ(solutionText(c.cipher, filled.key), c.filled);
   }

@@ -141,12 +141,14 @@ TEST_F(LetterTrie, ScoresEveryThreeGramAsSphinxbaseDoes) {
 // A model in another format is still read by sphinxbase: the text and the
 // trie made from it give the same English model.
 TEST_F(LetterTrie, TheEnglishModelScoresAlikeThroughEitherReader) {
-  const ModelLoad fromText = loadEnglishModel(arpaPath());
-  const ModelLoad fromTrie = loadEnglishModel(triePath());
-  ASSERT_NE(fromText.model, nullptr) << fromText.error;
-  ASSERT_NE(fromTrie.model, nullptr) << fromTrie.error;
-  const LanguageModel& text = *fromText.model;
-  const LanguageModel& trie = *fromTrie.model;
+  std::unique_ptr<LanguageModel> fromText;
+  std::unique_ptr<LanguageModel> fromTrie;
+  const Status textLoaded = loadEnglishModel(arpaPath(), &fromText);
+  const Status trieLoaded = loadEnglishModel(triePath(), &fromTrie);
+  ASSERT_TRUE(textLoaded.ok()) << textLoaded.message();
+  ASSERT_TRUE(trieLoaded.ok()) << trieLoaded.message();
+  const LanguageModel& text = *fromText;
+  const LanguageModel& trie = *fromTrie;
   std::vector<LanguageModel::WordId> ids = {LanguageModel::kNoWord, text.sentenceStart()};
   for (char c = 'A'; c <= 'Z'; ++c) {
     const LanguageModel::WordId id = text.wordId(std::string(1, c));
@@ -294,8 +296,9 @@ TEST(EnglishTrie, FindsTheWordsOfALetterPatternAsAScanOfEveryWord) {
   const std::string path = defaultModelPath();
   const std::unique_ptr<TrieFile> trie = TrieFile::open(path);
   ASSERT_NE(trie, nullptr) << path;
-  const ModelLoad load = loadEnglishModel(path);
-  ASSERT_NE(load.model, nullptr) << load.error;
+  std::unique_ptr<LanguageModel> model;
+  const Status loaded = loadEnglishModel(path, &model);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
   auto pattern = [](std::string_view word) {
     std::string form;
     for (char c : word) form += static_cast<char>('a' + word.find(c));
@@ -315,10 +318,10 @@ TEST(EnglishTrie, FindsTheWordsOfALetterPatternAsAScanOfEveryWord) {
       }
       if (letters && pattern(word) == pattern(part)) expected.push_back(word);
     }
-    EXPECT_EQ(wordsLike(*load.model, part), expected) << part;
+    EXPECT_EQ(wordsLike(*model, part), expected) << part;
   }
-  EXPECT_EQ(wordsLike(*load.model, "LETTER").size(), wordsLike(*load.model, "BOTTOM").size());
-  const std::vector<std::string> five = wordsLike(*load.model, "HOUSE");
+  EXPECT_EQ(wordsLike(*model, "LETTER").size(), wordsLike(*model, "BOTTOM").size());
+  const std::vector<std::string> five = wordsLike(*model, "HOUSE");
   EXPECT_NE(std::find(five.begin(), five.end(), "HOUSE"), five.end());
 }
 
@@ -328,10 +331,12 @@ TEST(EnglishTrie, ADamagedWordModelIsToldAsOneThatCannotBeRead) {
   ASSERT_GT(bytes.size(), 1000U);
   folder.write("cut.lm.bin", std::string_view(bytes).substr(0, bytes.size() / 2));
   const std::string path = (folder.path() / "cut.lm.bin").string();
-  const ModelLoad load = loadEnglishModel(path);
-  EXPECT_EQ(load.model, nullptr);
-  EXPECT_EQ(load.error, "cannot read the language model " + path +
-                            " (from the Debian package pocketsphinx-en-us)");
+  std::unique_ptr<LanguageModel> model;
+  const Status load = loadEnglishModel(path, &model);
+  EXPECT_EQ(model, nullptr);
+  EXPECT_TRUE(load.isCorruption());
+  EXPECT_EQ(load.message(), "cannot read the language model " + path +
+                                " (from the Debian package pocketsphinx-en-us)");
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ std::vector<std::string> argumentsFor(const Case& c) {
 }
 
 // The command line's translation: its grammar, then its check.
-CheckedOptions fromArguments(const Case& c) {
+Status fromArguments(const Case& c, SolveOptions* options) {
   std::vector<std::string> arguments = argumentsFor(c);
   arguments.insert(arguments.begin(), "quillenbrooke");
   std::vector<char*> argv;
@@ -77,34 +77,33 @@ CheckedOptions fromArguments(const Case& c) {
   const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
   if (line.command != CommandLine::Command::kSolve) {
     EXPECT_EQ(line.exitStatus, kExitTrouble) << c.field << " " << c.value;
-    return {std::nullopt, err.str()};
+    return Status::InvalidArgument(err.str());
   }
-  return checkSolveCommand(line.solve);
+  return checkSolveCommand(line.solve, options);
 }
 
 // The server's translation of a body.
-Checked<SolveRequest> fromBody(const Case& c) {
+Status fromBody(const Case& c, SolveRequest* request) {
   const std::string value = c.quoted ? nlohmann::json(c.value).dump() : c.value;
-  return parseSolveRequest(R"({"cryptogram": "ABC DEF", ")" + std::string(c.field) +
-                           "\": " + value + "}");
+  return parseSolveRequest(
+      R"({"cryptogram": "ABC DEF", ")" + std::string(c.field) + "\": " + value + "}", request);
 }
 
 TEST(RequestFaces, TakeAndRefuseTheSameValues) {
   size_t taken = 0;
   for (const Case& c : kCases) {
     const std::string shown = std::string(c.field) + " " + c.value;
-    const CheckedOptions cli = fromArguments(c);
-    const Checked<SolveRequest> server = fromBody(c);
-    EXPECT_EQ(cli.options.has_value(),
-              c.outcome == Outcome::kTaken || c.outcome == Outcome::kRefusedByServer)
-        << shown << ": " << cli.error;
-    EXPECT_EQ(server.request.has_value(), c.outcome == Outcome::kTaken)
-        << shown << ": " << server.error;
-    if (!cli.options || !server.request) continue;
+    SolveOptions a;
+    SolveRequest request;
+    const Status cli = fromArguments(c, &a);
+    const Status server = fromBody(c, &request);
+    EXPECT_EQ(cli.ok(), c.outcome == Outcome::kTaken || c.outcome == Outcome::kRefusedByServer)
+        << shown << ": " << cli.message();
+    EXPECT_EQ(server.ok(), c.outcome == Outcome::kTaken) << shown << ": " << server.message();
+    if (!cli.ok() || !server.ok()) continue;
     ++taken;
     // Taken by both: the same meaning.
-    const SolveOptions& a = *cli.options;
-    const SolveOptions& b = server.request->options;
+    const SolveOptions& b = request.options;
     const std::string field = c.field;
     if (field == "top") {
       EXPECT_EQ(a.top, b.top) << shown;
@@ -124,12 +123,14 @@ TEST(RequestFaces, TakeAndRefuseTheSameValues) {
 // A time limit too short to see is still a limit: the shortest there is.
 TEST(RequestFaces, ATinyTimeLimitIsOneMillisecond) {
   const Case tiny{"timeLimit", "0.0001", false, Outcome::kTaken};
-  const CheckedOptions cli = fromArguments(tiny);
-  ASSERT_TRUE(cli.options) << cli.error;
-  EXPECT_EQ(cli.options->timeLimit, std::chrono::milliseconds(1));
-  const Checked<SolveRequest> server = fromBody(tiny);
-  ASSERT_TRUE(server.request) << server.error;
-  EXPECT_EQ(server.request->options.timeLimit, std::chrono::milliseconds(1));
+  SolveOptions options;
+  const Status cli = fromArguments(tiny, &options);
+  ASSERT_TRUE(cli.ok()) << cli.message();
+  EXPECT_EQ(options.timeLimit, std::chrono::milliseconds(1));
+  SolveRequest request;
+  const Status server = fromBody(tiny, &request);
+  ASSERT_TRUE(server.ok()) << server.message();
+  EXPECT_EQ(request.options.timeLimit, std::chrono::milliseconds(1));
 }
 
 // Both faces word a refusal the same way, each naming the field as its
@@ -138,16 +139,18 @@ TEST(RequestFaces, RefusalsSayTheSame) {
   for (const Case& c : kCases) {
     if (c.outcome != Outcome::kRefused || c.quoted) continue;
     const std::string shown = std::string(c.field) + " " + c.value;
-    const CheckedOptions cli = fromArguments(c);
-    const Checked<SolveRequest> server = fromBody(c);
-    ASSERT_FALSE(cli.options) << shown;
-    ASSERT_FALSE(server.request) << shown;
+    SolveOptions options;
+    SolveRequest request;
+    const Status cli = fromArguments(c, &options);
+    const Status server = fromBody(c, &request);
+    ASSERT_FALSE(cli.ok()) << shown;
+    ASSERT_FALSE(server.ok()) << shown;
     const std::string option = optionFor(c.field);
     const std::string name = nlohmann::json(c.field).dump();
-    ASSERT_TRUE(cli.error.starts_with(option)) << cli.error;
-    ASSERT_TRUE(server.error.starts_with(name)) << server.error;
-    const std::string cliProblem = cli.error.substr(option.size());
-    const std::string serverProblem = server.error.substr(name.size());
+    ASSERT_TRUE(cli.message().starts_with(option)) << cli.message();
+    ASSERT_TRUE(server.message().starts_with(name)) << server.message();
+    const std::string cliProblem = cli.message().substr(option.size());
+    const std::string serverProblem = server.message().substr(name.size());
     if (std::string(c.field) == "skip" || std::string(c.field) == "known") {
       EXPECT_EQ(cliProblem, serverProblem) << shown;
     } else {

@@ -44,7 +44,7 @@ const Gpt2Model* testSentenceModel(std::string* error) {
                       hubCache().string() + "; fetch it with `quillenbrooke fetch-model " +
                       kTestSentenceModel + "` or huggingface_hub's snapshot_download";
     } else {
-      result.second = result.first->load(folder);
+      result.second = result.first->load(folder).message();
     }
     if (!result.second.empty()) result.first.reset();
     return result;

@@ -9,48 +9,58 @@ namespace qb {
 namespace {
 
 TEST(SolveRequest, DefaultsAndGivenValues) {
-  const Checked<SolveRequest> defaults = parseSolveRequest(R"({"cryptogram": "ABC DEF"})");
-  ASSERT_TRUE(defaults.request) << defaults.error;
-  EXPECT_EQ(defaults.request->cryptogram, "ABC DEF");
-  EXPECT_EQ(defaults.request->options.top, 5u);
-  EXPECT_DOUBLE_EQ(defaults.request->options.skipFraction, 0.1);
-  EXPECT_EQ(defaults.request->options.timeLimit, std::chrono::seconds(30));
-  EXPECT_EQ(keyText(defaults.request->options.known), std::string(26, '*'));
-  EXPECT_EQ(defaults.request->options.wordBreaks, WordBreaks::kAuto);
+  SolveRequest defaults;
+  const Status defaultsChecked = parseSolveRequest(R"({"cryptogram": "ABC DEF"})", &defaults);
+  ASSERT_TRUE(defaultsChecked.ok()) << defaultsChecked.message();
+  EXPECT_EQ(defaults.cryptogram, "ABC DEF");
+  EXPECT_EQ(defaults.options.top, 5u);
+  EXPECT_DOUBLE_EQ(defaults.options.skipFraction, 0.1);
+  EXPECT_EQ(defaults.options.timeLimit, std::chrono::seconds(30));
+  EXPECT_EQ(keyText(defaults.options.known), std::string(26, '*'));
+  EXPECT_EQ(defaults.options.wordBreaks, WordBreaks::kAuto);
 
-  const Checked<SolveRequest> given = parseSolveRequest(
-      R"({"cryptogram": "ABC", "top": 100, "skip": 25.5, "known": "q=e, X=T", "timeLimit": 0.25})");
-  ASSERT_TRUE(given.request) << given.error;
-  const SolveOptions& o = given.request->options;
+  SolveRequest given;
+  const Status givenChecked = parseSolveRequest(
+      R"({"cryptogram": "ABC", "top": 100, "skip": 25.5, "known": "q=e, X=T", "timeLimit": 0.25})",
+      &given);
+  ASSERT_TRUE(givenChecked.ok()) << givenChecked.message();
+  const SolveOptions& o = given.options;
   EXPECT_EQ(o.top, 100u);
   EXPECT_DOUBLE_EQ(o.skipFraction, 0.255);
   EXPECT_EQ(o.timeLimit, std::chrono::milliseconds(250));
   EXPECT_EQ(o.known['Q' - 'A'], 'E');
   EXPECT_EQ(o.known['X' - 'A'], 'T');
   for (const WordBreaks w : {WordBreaks::kAuto, WordBreaks::kKept, WordBreaks::kNone}) {
-    const Checked<SolveRequest> reading = parseSolveRequest(
-        R"({"cryptogram": "ABC", "wordBreaks": ")" + std::string(wordBreaksName(w)) + "\"}");
-    ASSERT_TRUE(reading.request) << reading.error;
-    EXPECT_EQ(reading.request->options.wordBreaks, w);
+    SolveRequest reading;
+    const Status readingChecked = parseSolveRequest(
+        R"({"cryptogram": "ABC", "wordBreaks": ")" + std::string(wordBreaksName(w)) + "\"}",
+        &reading);
+    ASSERT_TRUE(readingChecked.ok()) << readingChecked.message();
+    EXPECT_EQ(reading.options.wordBreaks, w);
   }
 
   // null stands for a field left out.
-  const Checked<SolveRequest> nulls = parseSolveRequest(
-      R"({"cryptogram": "ABC", "top": null, "skip": null, "known": null, "timeLimit": null})");
-  ASSERT_TRUE(nulls.request) << nulls.error;
-  EXPECT_EQ(nulls.request->options.top, 5u);
+  SolveRequest nulls;
+  const Status nullsChecked = parseSolveRequest(
+      R"({"cryptogram": "ABC", "top": null, "skip": null, "known": null, "timeLimit": null})",
+      &nulls);
+  ASSERT_TRUE(nullsChecked.ok()) << nullsChecked.message();
+  EXPECT_EQ(nulls.options.top, 5u);
 }
 
 TEST(SolveRequest, LimitsAreInclusive) {
   for (const char* body : {R"({"cryptogram": "A", "top": 1, "skip": 0, "timeLimit": 120})",
                            R"({"cryptogram": "A", "skip": 100})"}) {
-    EXPECT_TRUE(parseSolveRequest(body).request) << body << parseSolveRequest(body).error;
+    SolveRequest request;
+    const Status checked = parseSolveRequest(body, &request);
+    EXPECT_TRUE(checked.ok()) << body << checked.message();
   }
   for (const char* body :
        {R"({"cryptogram": "A", "top": 101})", R"({"cryptogram": "A", "skip": -0.5})",
         R"({"cryptogram": "A", "timeLimit": 120.001})", R"({"cryptogram": "A", "timeLimit": -1})",
         R"({"cryptogram": "A", "top": 18446744073709551616})"}) {
-    EXPECT_FALSE(parseSolveRequest(body).request) << body;
+    SolveRequest request;
+    EXPECT_FALSE(parseSolveRequest(body, &request).ok()) << body;
   }
 }
 
@@ -59,10 +69,12 @@ TEST(SolveRequest, TheLengthLimitCountsCharacters) {
   std::string accented;
   for (int i = 0; i < 4000; ++i) accented += "\xc3\xa9";  // é
   EXPECT_EQ(characterCount(accented), 4000u);
-  EXPECT_TRUE(parseSolveRequest(R"({"cryptogram": ")" + accented + "\"}").request);
-  const Checked<SolveRequest> over = parseSolveRequest(R"({"cryptogram": ")" + accented + "x\"}");
-  ASSERT_FALSE(over.request);
-  EXPECT_EQ(over.error, "the cryptogram has 4001 characters; at most 4000 are taken");
+  SolveRequest within;
+  EXPECT_TRUE(parseSolveRequest(R"({"cryptogram": ")" + accented + "\"}", &within).ok());
+  SolveRequest over;
+  const Status overChecked = parseSolveRequest(R"({"cryptogram": ")" + accented + "x\"}", &over);
+  ASSERT_FALSE(overChecked.ok());
+  EXPECT_EQ(overChecked.message(), "the cryptogram has 4001 characters; at most 4000 are taken");
   EXPECT_EQ(characterCount("\xf0\x9f\x94\x91 key"), 5u);  // one emoji, a blank, three letters
 }
 
@@ -93,25 +105,29 @@ TEST(SolveRequest, MessagesNameTheProblem) {
       {R"([1e400])", "malformed JSON: number overflow"},
   };
   for (const auto& c : cases) {
-    const Checked<SolveRequest> checked = parseSolveRequest(c.body);
-    EXPECT_FALSE(checked.request) << c.body;
-    EXPECT_TRUE(checked.error.starts_with(c.error)) << c.body << "\n" << checked.error;
+    SolveRequest checked;
+    const Status refused = parseSolveRequest(c.body, &checked);
+    EXPECT_TRUE(refused.isInvalidArgument()) << c.body;
+    EXPECT_TRUE(refused.message().starts_with(c.error)) << c.body << "\n" << refused.message();
   }
 }
 
 TEST(EncryptRequest, TextAndSeed) {
-  const Checked<EncryptRequest> seeded =
-      parseEncryptRequest(R"({"text": "Hello", "seed": 18446744073709551615})");
-  ASSERT_TRUE(seeded.request) << seeded.error;
-  EXPECT_EQ(seeded.request->text, "Hello");
-  EXPECT_EQ(seeded.request->seed, UINT64_MAX);
-  const Checked<EncryptRequest> unseeded =
-      parseEncryptRequest(R"({"text": "Hello", "seed": null})");
-  ASSERT_TRUE(unseeded.request) << unseeded.error;
-  EXPECT_FALSE(unseeded.request->seed);
+  EncryptRequest seeded;
+  const Status seededChecked =
+      parseEncryptRequest(R"({"text": "Hello", "seed": 18446744073709551615})", &seeded);
+  ASSERT_TRUE(seededChecked.ok()) << seededChecked.message();
+  EXPECT_EQ(seeded.text, "Hello");
+  EXPECT_EQ(seeded.seed, UINT64_MAX);
+  EncryptRequest unseeded;
+  const Status unseededChecked =
+      parseEncryptRequest(R"({"text": "Hello", "seed": null})", &unseeded);
+  ASSERT_TRUE(unseededChecked.ok()) << unseededChecked.message();
+  EXPECT_FALSE(unseeded.seed);
   for (const char* body : {R"({"text": ""})", R"({"text": "a", "seed": 1.5})",
                            R"({"text": "a", "seed": "7"})", R"({"text": "a", "key": "x"})"}) {
-    EXPECT_FALSE(parseEncryptRequest(body).request) << body;
+    EncryptRequest request;
+    EXPECT_FALSE(parseEncryptRequest(body, &request).ok()) << body;
   }
 }
 

@@ -173,8 +173,9 @@ class InProcess {
                  }),
         server_(service_) {
     std::signal(SIGPIPE, SIG_IGN);
-    port_ = server_.bind("127.0.0.1", 0);
-    if (port_ <= 0) throw std::runtime_error("cannot bind");
+    if (const Status bound = server_.bind("127.0.0.1", 0, &port_); !bound.ok()) {
+      throw std::runtime_error(bound.message());
+    }
     thread_ = std::thread([this] { server_.listen(); });
   }
   ~InProcess() { stop(); }
@@ -233,7 +234,7 @@ TEST(ServerSearch, TheModelLoadsAtTheFirstSolveAndAgainAfterAFailure) {
   int loads = 0;
   InProcess server([&loads](std::unique_ptr<LanguageModel>* model) {
     ++loads;
-    if (loads == 1) return Status::Unavailable("cannot read the language model /x");
+    if (loads == 1) return Status::NotFound("cannot read the language model /x");
     return fakeModel(model);
   });
   EXPECT_EQ(loads, 0);  // not before it is needed

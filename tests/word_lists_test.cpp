@@ -223,8 +223,8 @@ class StartupLoading : public ::testing::Test {
 
 TEST_F(StartupLoading, UsesTheBuiltInListsWhenTheFolderHasNone) {
   WordTables tables;
-  std::string error;
-  ASSERT_TRUE(loadStartupWordTables(dir_.string(), &tables, &error)) << error;
+  const Status loaded = loadStartupWordTables(dir_.string(), &tables);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
   EXPECT_EQ(tables.words.list(3)->entries(), testing::shippedTables().words.list(3)->entries());
   EXPECT_EQ(tables.contractionWords.list(4)->size(), 17u);
 }
@@ -232,8 +232,8 @@ TEST_F(StartupLoading, UsesTheBuiltInListsWhenTheFolderHasNone) {
 TEST_F(StartupLoading, PrefersTheFolderOwnLists) {
   write("final.txt", "QQQ\r\nZZ\r\n");
   WordTables tables;
-  std::string error;
-  ASSERT_TRUE(loadStartupWordTables(dir_.string(), &tables, &error)) << error;
+  const Status loaded = loadStartupWordTables(dir_.string(), &tables);
+  ASSERT_TRUE(loaded.ok()) << loaded.message();
   EXPECT_EQ(slot(tables.words, 3), (std::vector<std::string>{"QQQ"}));
   EXPECT_EQ(tables.words.list(5), nullptr);
   // The contractions still come from the built-in list.
@@ -243,8 +243,9 @@ TEST_F(StartupLoading, PrefersTheFolderOwnLists) {
 TEST_F(StartupLoading, ReportsAListThatCannotBeRead) {
   std::filesystem::create_directories(dir_ / "contractions.txt");
   WordTables tables;
-  std::string error;
-  ASSERT_FALSE(loadStartupWordTables(dir_.string(), &tables, &error));
+  const Status loaded = loadStartupWordTables(dir_.string(), &tables);
+  ASSERT_FALSE(loaded.ok());
+  const std::string& error = loaded.message();
   EXPECT_NE(error.find("contractions.txt"), std::string::npos) << error;
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);

@@ -1,5 +1,6 @@
 #include "cli/encrypt_command.h"
 
+#include "faces/exit_status.h"
 #include "request/encryption.h"
 #include "request/solve_json.h"
 #include "words/line_reader.h"
@@ -37,17 +38,17 @@ int runEncrypt(const EncryptCommand& command, std::istream& in, std::ostream& ou
   Printer printer(command, out);
   if (!command.texts.empty()) {
     for (const std::string& text : command.texts) printer.encrypt(text);
-    return 0;
+    return kExitFound;
   }
-  int status = 0;
+  int status = kExitFound;
   LineReader reader(in.rdbuf());
   std::string line;
   size_t number = 0;
   for (LineStatus s; (s = reader.read(&line)) != LineStatus::kEnd;) {
     ++number;
     if (s == LineStatus::kTooLong) {
-      err << "quillenbrooke: line " << number << ": " << lineTooLongReason() << '\n';
-      status = 1;
+      err << kProgramPrefix << "line " << number << ": " << lineTooLongReason() << '\n';
+      status = kExitNone;
       continue;
     }
     printer.encrypt(line);

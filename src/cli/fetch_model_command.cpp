@@ -82,14 +82,14 @@ int runFetchModel(const FetchModelCommand& command, const HubSettings& settings,
   Silent silent;
   FetchProgress& progress =
       errorIsTerminal && settings.progressBars ? static_cast<FetchProgress&>(bar) : silent;
-  const FetchResult result = fetchModel(settings, command.name, progress);
-  if (!result.model.found()) {
-    err << kProgramPrefix << result.model.error << '\n';
+  FetchedModel fetched;
+  if (const Status s = fetchModel(settings, command.name, progress, &fetched); !s.ok()) {
+    err << kProgramPrefix << s.message() << '\n';
     return kExitTrouble;
   }
-  if (!result.notice.empty()) err << kProgramPrefix << result.notice << '\n';
-  out << result.model.folder.string() << '\n';
-  return 0;
+  if (!fetched.notice.empty()) err << kProgramPrefix << fetched.notice << '\n';
+  out << fetched.folder.string() << '\n';
+  return kExitFound;
 }
 
 }  // namespace qb

@@ -210,12 +210,10 @@ class SolveRun {
 };
 
 bool SolveRun::prepare() {
-  CheckedOptions checked = checkSolveCommand(command_);
-  if (!checked.options) {
-    problem(usageError(checked.error, "solve"));
+  if (const Status checked = checkSolveCommand(command_, &options_); !checked.ok()) {
+    problem(usageError(checked.message(), "solve"));
     return false;
   }
-  options_ = std::move(*checked.options);
   const bool ranked = options_.order == SolveOrder::kLikely;
   EngineOptions engine;
   engine.wordLists = command_.wordLists;
@@ -449,18 +447,17 @@ constexpr SolveFieldNames kOptionNames{"--top",   "--order",      "--skip",
 
 }  // namespace
 
-CheckedOptions checkSolveCommand(const SolveCommand& command) {
+Status checkSolveCommand(const SolveCommand& command, SolveOptions* options) {
   if (!command.cryptograms.empty() && !command.file.empty()) {
-    return {std::nullopt, "give the cryptograms as arguments or with --file, not both"};
+    return Status::InvalidArgument("give the cryptograms as arguments or with --file, not both");
   }
-  CheckedOptions checked = checkSolveFields(command.fields, kCommandLineLimits, kOptionNames);
-  if (checked.options && checked.options->order == SolveOrder::kSearch) {
-    if (checked.options->wordBreaks == WordBreaks::kNone) {
-      return {std::nullopt,
-              "--order search reads the word breaks as written; it cannot take --word-breaks "
-              "none"};
+  Status checked = checkSolveFields(command.fields, kCommandLineLimits, kOptionNames, options);
+  if (checked.ok() && options->order == SolveOrder::kSearch) {
+    if (options->wordBreaks == WordBreaks::kNone) {
+      return Status::InvalidArgument(
+          "--order search reads the word breaks as written; it cannot take --word-breaks none");
     }
-    checked.options->wordBreaks = WordBreaks::kKept;
+    options->wordBreaks = WordBreaks::kKept;
   }
   return checked;
 }

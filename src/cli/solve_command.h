@@ -57,10 +57,11 @@ struct FaceEnvironment {
   int inputDescriptor = -1;
 };
 
-// The options to solve with, or why the command is refused: one line, as
-// the command line prints it after "quillenbrooke: ". The search's order
-// reads the word breaks as written, as the console does.
-[[nodiscard]] CheckedOptions checkSolveCommand(const SolveCommand& command);
+// The options to solve with, into *options, or why the command is refused
+// (InvalidArgument): one line, as the command line prints it after its
+// program-name prefix. The search's order reads the word breaks as
+// written, as the console does.
+[[nodiscard]] Status checkSolveCommand(const SolveCommand& command, SolveOptions* options);
 
 // Reads standard input from `in` when neither cryptograms nor a file are
 // given. Up to command.jobs cryptograms are solved at once, on threads of

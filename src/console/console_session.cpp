@@ -6,6 +6,7 @@
 #include "console/number_text.h"
 #include "console/report_printer.h"
 #include "console/screens.h"
+#include "faces/exit_status.h"
 #include "pipeline/solve.h"
 #include "pipeline/solve_pipeline.h"
 #include "pipeline/solve_resources.h"
@@ -76,7 +77,7 @@ int ConsoleSession::run() {
   for (int i = 0; i < 9; ++i) out_ << '\n';
   out_ << "Press any key to procede to the main menu.";
   // The whole line typed at this pause is discarded, whatever it says.
-  if (!readLine()) return 0;
+  if (!readLine()) return kExitConsoleDone;
   backToMenu();
   showLine("Enter your selection: ");
 
@@ -99,7 +100,7 @@ int ConsoleSession::run() {
 
   for (;;) {
     std::optional<Answer> selection = readLine();
-    if (!selection) return 0;
+    if (!selection) return kExitConsoleDone;
     const Command* command = find(*selection);
     while (command == nullptr && (selection->tooLong || !isExit(selection->text))) {
       backToMenu();
@@ -112,11 +113,11 @@ int ConsoleSession::run() {
       }
       showLine("\nEnter your selection: ");
       selection = readLine();
-      if (!selection) return 0;
+      if (!selection) return kExitConsoleDone;
       command = find(*selection);
     }
-    if (command == nullptr) return 0;  // exit
-    if (!(this->*command->action)()) return 0;
+    if (command == nullptr) return kExitConsoleDone;  // exit
+    if (!(this->*command->action)()) return kExitConsoleDone;
     showLine("Enter your selection: ");
   }
 }

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -10,25 +11,6 @@
 #include "request/sentence_model_choice.h"
 
 namespace qb {
-
-namespace {
-
-// The loaders below tell their failures in shapes of their own; the engine
-// gives each back as a Status.
-
-Status modelLoadStatus(ModelLoad load, std::unique_ptr<LanguageModel>* model) {
-  if (!load.model) return Status::Unavailable(std::move(load.error));
-  *model = std::move(load.model);
-  return {};
-}
-
-Status associationLoadStatus(AssociationLoad load, std::unique_ptr<Association>* association) {
-  if (!load.error.empty()) return Status::Unavailable(std::move(load.error));
-  *association = std::move(load.association);
-  return {};
-}
-
-}  // namespace
 
 Engine::Engine(const EngineOptions& options) : options_(options) {
   if (options_.threads > 0) threads_ = std::make_unique<ThreadBudget>(options_.threads);
@@ -65,21 +47,18 @@ Status Engine::loadSentenceModel() {
   if (choice.off) return {};
   auto model = std::make_unique<SentenceModel>();
   if (!choice.nameOrFolder.empty()) {
-    if (std::string error = loadChosenSentenceModel(choice.nameOrFolder, model.get());
-        !error.empty()) {
-      return Status::InvalidArgument(std::move(error));
-    }
+    if (Status s = loadChosenSentenceModel(choice.nameOrFolder, model.get()); !s.ok()) return s;
   } else {
     // Not named: the default model where the cache holds it, else none, as
     // though it had been turned off. The cache holds only whole models; it
     // is read at the first close call, so that a sure call costs what it
     // costs without it.
-    const ModelFolder cached = findCachedModel(hubSettingsFromEnvironment(), kDefaultModelName);
-    if (!cached.found()) {
+    std::filesystem::path cached;
+    if (!findCachedModel(hubSettingsFromEnvironment(), kDefaultModelName, &cached).ok()) {
       sentenceModelMissing_ = true;
       return {};
     }
-    model->loadWhenUsed(cached.folder.string());
+    model->loadWhenUsed(cached.string());
   }
   sentenceModel_ = std::move(model);
   sentenceJudge_.model = sentenceModel_.get();
@@ -87,7 +66,6 @@ Status Engine::loadSentenceModel() {
 }
 
 Status Engine::loadWordTables() {
-  std::string error;
   if (options_.dictionaryText || options_.contractionsText) {
     const std::string_view words =
         options_.dictionaryText ? std::string_view(*options_.dictionaryText) : builtinFinalText();
@@ -97,25 +75,15 @@ Status Engine::loadWordTables() {
     tables_ = qb::loadWordTables(words, contractions);
     return {};
   }
-  if (options_.startupWordLists) {
-    if (!loadStartupWordTables("", &tables_, &error)) return Status::IoError(std::move(error));
-    return {};
-  }
-  if (!loadNamedWordTables(options_.wordLists, &tables_, &error)) {
-    return Status::InvalidArgument(std::move(error));
-  }
-  return {};
+  if (options_.startupWordLists) return loadStartupWordTables("", &tables_);
+  return loadNamedWordTables(options_.wordLists, &tables_);
 }
 
 void Engine::startModel() {
   if (options_.loadModel) {
-    model_ = loadInBackground([load = options_.loadModel] {
-      ModelLoad loaded;
-      if (Status s = load(&loaded.model); !s.ok()) loaded = {nullptr, s.message()};
-      return loaded;
-    });
+    model_ = loadInBackground(options_.loadModel);
   } else {
-    modelFailure_ = modelLoadStatus(startLoadingEnglishModel(options_.modelPath), &model_);
+    modelFailure_ = startLoadingEnglishModel(options_.modelPath, &model_);
   }
   if (!modelFailure_.ok()) return;
   if (Status s = openAssociation(); !s.ok()) {
@@ -131,7 +99,7 @@ Status Engine::loadModelNow() {
   std::unique_ptr<LanguageModel> model;
   if (options_.loadModel) {
     if (Status s = options_.loadModel(&model); !s.ok()) return s;
-  } else if (Status s = modelLoadStatus(loadEnglishModel(options_.modelPath), &model); !s.ok()) {
+  } else if (Status s = loadEnglishModel(options_.modelPath, &model); !s.ok()) {
     return s;
   }
   if (Status s = openAssociation(); !s.ok()) return s;
@@ -142,7 +110,7 @@ Status Engine::loadModelNow() {
 Status Engine::openAssociation() {
   association_.reset();
   if (options_.loadAssociation) return options_.loadAssociation(&association_);
-  return associationLoadStatus(loadWordNet(options_.wordnet), &association_);
+  return loadWordNet(options_.wordnet, &association_);
 }
 
 void Engine::prepareAssociation() {

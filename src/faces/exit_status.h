@@ -16,7 +16,9 @@ inline constexpr int kExitNone = 1;   // some cryptogram got none
 // cannot be loaded, a server that cannot start.
 inline constexpr int kExitTrouble = 2;
 inline constexpr int kExitInterrupted = 130;  // Ctrl-C: 128 + SIGINT
-// The console's own: it ends with 1 when it cannot start.
+// The console's own: it ends with 0 when the user leaves it (or its input
+// ends), 1 when it cannot start.
+inline constexpr int kExitConsoleDone = 0;
 inline constexpr int kExitConsoleTrouble = 1;
 
 // Starts every line written to standard error.

@@ -152,10 +152,10 @@ FileAnswer HubConnection::askAboutFile(const std::string& url) {
   }
 }
 
-DownloadResult HubConnection::downloadFrom(const std::string& url, std::FILE* file, int64_t offset,
-                                           const DownloadProgress& progress) {
+Status HubConnection::downloadFrom(const std::string& url, std::FILE* file, int64_t offset,
+                                   const DownloadProgress& progress) {
   if (!prepare(url, settings_.downloadTimeoutSeconds, false)) {
-    return {false, startFailure()};
+    return Status::IoError(startFailure());
   }
   CURL* c = static_cast<CURL*>(curl_);
   Sink sink{file, offset, c};
@@ -171,9 +171,9 @@ DownloadResult HubConnection::downloadFrom(const std::string& url, std::FILE* fi
   curl::setoptProgress(c, CURLOPT_XFERINFOFUNCTION, &Reporter::report);
   curl::setoptPointer(c, CURLOPT_XFERINFODATA, &reporter);
   const CURLcode code = curl::easyPerform(c);
-  if (std::fflush(file) != 0 || sink.failedWrite) return {false, "cannot write the file"};
-  if (code != CURLE_OK) return {false, failure(code)};
-  return {true, ""};
+  if (std::fflush(file) != 0 || sink.failedWrite) return Status::IoError("cannot write the file");
+  if (code != CURLE_OK) return Status::IoError(failure(code));
+  return {};
 }
 
 }  // namespace qb

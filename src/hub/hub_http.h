@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "base/status.h"
 #include "hub/hub_answer.h"
 #include "hub/hub_settings.h"
 
@@ -17,11 +18,6 @@ namespace qb {
 
 // Bytes so far and bytes in all of the file (-1 when unknown).
 using DownloadProgress = std::function<void(int64_t done, int64_t total)>;
-
-struct DownloadResult {
-  bool ok = false;
-  std::string error;
-};
 
 class HubConnection {
  public:
@@ -40,8 +36,9 @@ class HubConnection {
   // Appends the bytes of `url` from `offset` on to `file` (positioned at
   // `offset`), following redirects. When the server sends the whole file
   // instead of the rest, the file is started again from its beginning.
-  [[nodiscard]] DownloadResult downloadFrom(const std::string& url, std::FILE* file, int64_t offset,
-                                            const DownloadProgress& progress);
+  // On failure says why in one line (IoError).
+  [[nodiscard]] Status downloadFrom(const std::string& url, std::FILE* file, int64_t offset,
+                                    const DownloadProgress& progress);
 
  private:
   // The handle set up for a request to `url`, with what every request

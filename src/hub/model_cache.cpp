@@ -71,9 +71,12 @@ bool holdsWholeModel(const std::filesystem::path& snapshot) {
   return isFile(snapshot / "config.json") && isFile(snapshot / "model.safetensors") && tokenizer;
 }
 
-ModelFolder findCachedModel(const HubSettings& settings, std::string_view name,
-                            std::string_view revision) {
-  if (std::string problem = modelNameProblem(name); !problem.empty()) return {{}, problem};
+Status findCachedModel(const HubSettings& settings, std::string_view name,
+                       std::filesystem::path* folder, std::string_view revision) {
+  folder->clear();
+  if (std::string problem = modelNameProblem(name); !problem.empty()) {
+    return Status::InvalidArgument(problem);
+  }
   const std::filesystem::path repo = repoFolder(settings.cacheDir, name);
   const std::string fetch = " (quillenbrooke fetch-model " + std::string(name) + " fetches it)";
   std::string commit(revision);
@@ -81,15 +84,16 @@ ModelFolder findCachedModel(const HubSettings& settings, std::string_view name,
     commit = readRef(repo / "refs" / revision);
   }
   if (!isCommitId(commit)) {
-    return {{}, std::string(name) + " is not in the cache " + settings.cacheDir.string() + fetch};
+    return Status::NotFound(std::string(name) + " is not in the cache " +
+                            settings.cacheDir.string() + fetch);
   }
   const std::filesystem::path snapshot = repo / "snapshots" / commit;
   if (!holdsWholeModel(snapshot)) {
-    return {{},
-            "the cache " + settings.cacheDir.string() + " holds only part of " + std::string(name) +
-                fetch};
+    return Status::NotFound("the cache " + settings.cacheDir.string() + " holds only part of " +
+                            std::string(name) + fetch);
   }
-  return {snapshot, ""};
+  *folder = snapshot;
+  return {};
 }
 
 }  // namespace qb

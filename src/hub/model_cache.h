@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "hub/hub_settings.h"
 
 namespace qb {
@@ -38,14 +39,6 @@ inline constexpr ModelFile kModelFiles[] = {
     {"generation_config.json", false},
 };
 
-// A model's folder, or why there is none: one line, as the command line
-// prints it after "quillenbrooke: ".
-struct ModelFolder {
-  std::filesystem::path folder;
-  std::string error;
-  [[nodiscard]] bool found() const { return error.empty(); }
-};
-
 // Why `name` is no model name the hub takes ("" when it is one): ORG/NAME
 // or a bare NAME, of letters, digits, '-', '_' and '.', at most 96 long,
 // without "--" or "..", as the hub's client checks them.
@@ -62,9 +55,12 @@ struct ModelFolder {
 
 // The folder of model `name` at `revision` (a branch or tag the cache has a
 // ref for, or a commit), as fetched before by this program or by the hub's
-// client; never asks the hub.
-[[nodiscard]] ModelFolder findCachedModel(const HubSettings& settings, std::string_view name,
-                                          std::string_view revision = "main");
+// client; never asks the hub. Sets *folder to it; on failure says why in
+// one line (InvalidArgument for a name the hub does not take, NotFound for a
+// model the cache does not hold whole), and *folder is empty.
+[[nodiscard]] Status findCachedModel(const HubSettings& settings, std::string_view name,
+                                     std::filesystem::path* folder,
+                                     std::string_view revision = "main");
 
 }  // namespace qb
 

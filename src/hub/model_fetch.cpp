@@ -76,25 +76,25 @@ class Fetch {
         progress_(progress),
         connection_(settings) {}
 
-  FetchResult run() {
+  Status run(FetchedModel* fetched) {
     for (const ModelFile& file : kModelFiles) {
       const std::string problem = fetchFile(file);
-      if (unreachable_) return fromCache(problem);
-      if (!problem.empty()) return {{{}, problem}, ""};
+      if (unreachable_) return fromCache(problem, fetched);
+      if (!problem.empty()) return Status::IoError(problem);
     }
     std::error_code error;
     fs::create_directories(repo_ / "refs", error);
     if (error || !writeWhole(repo_ / "refs" / "main", commit_)) {
-      return {{{}, "cannot write in the cache " + settings_.cacheDir.string()}, ""};
+      return Status::IoError("cannot write in the cache " + settings_.cacheDir.string());
     }
     const fs::path snapshot = repo_ / "snapshots" / commit_;
     if (!holdsWholeModel(snapshot)) {
-      return {{{},
-               name_ + " has no tokenizer on the hub (vocab.json and merges.txt, or "
-                       "tokenizer.json)"},
-              ""};
+      return Status::Corruption(name_ +
+                                " has no tokenizer on the hub (vocab.json and merges.txt, or "
+                                "tokenizer.json)");
     }
-    return {{snapshot, ""}, ""};
+    fetched->folder = snapshot;
+    return {};
   }
 
  private:
@@ -104,10 +104,12 @@ class Fetch {
 
   // The hub could not be reached at all: the cache's copy, if whole, as
   // the hub's client falls back on it.
-  FetchResult fromCache(const std::string& problem) const {
-    ModelFolder cached = findCachedModel(settings_, name_);
-    if (!cached.found()) return {{{}, problem}, ""};
-    return {cached, problem + "; the copy in the cache is used"};
+  Status fromCache(const std::string& problem, FetchedModel* fetched) const {
+    if (!findCachedModel(settings_, name_, &fetched->folder).ok()) {
+      return Status::Unavailable(problem);
+    }
+    fetched->notice = problem + "; the copy in the cache is used";
+    return {};
   }
 
   // "" when the file is in place or the model has none such and needs none.
@@ -168,11 +170,11 @@ class Fetch {
     }
     if (answer.size < 0 || have < answer.size) {
       progress_.started(name, have, answer.size);
-      const DownloadResult download = connection_.downloadFrom(
+      const Status download = connection_.downloadFrom(
           url(name), out.get(), have,
           [this](int64_t done, int64_t total) { progress_.advanced(done, total); });
       progress_.finished(name);
-      if (!download.ok) return download.error;
+      if (!download.ok()) return download.message();
     }
     const int64_t got = static_cast<int64_t>(fs::file_size(incomplete, error));
     if (answer.size >= 0 && got != answer.size) {
@@ -222,15 +224,20 @@ class Fetch {
 
 }  // namespace
 
-FetchResult fetchModel(const HubSettings& settings, std::string_view name,
-                       FetchProgress& progress) {
-  if (std::string problem = modelNameProblem(name); !problem.empty()) return {{{}, problem}, ""};
-  if (settings.offline) {
-    ModelFolder cached = findCachedModel(settings, name);
-    if (!cached.found()) cached.error = "offline (HF_HUB_OFFLINE), and " + cached.error;
-    return {cached, ""};
+Status fetchModel(const HubSettings& settings, std::string_view name, FetchProgress& progress,
+                  FetchedModel* fetched) {
+  *fetched = {};
+  if (std::string problem = modelNameProblem(name); !problem.empty()) {
+    return Status::InvalidArgument(problem);
   }
-  return Fetch(settings, name, progress).run();
+  if (settings.offline) {
+    const Status cached = findCachedModel(settings, name, &fetched->folder);
+    return cached.ok() ? cached
+                       : Status::NotFound("offline (HF_HUB_OFFLINE), and " + cached.message());
+  }
+  Status s = Fetch(settings, name, progress).run(fetched);
+  if (!s.ok()) *fetched = {};
+  return s;
 }
 
 }  // namespace qb

@@ -25,8 +25,8 @@ class FetchProgress {
   virtual void finished(std::string_view file) = 0;
 };
 
-struct FetchResult {
-  ModelFolder model;
+struct FetchedModel {
+  std::filesystem::path folder;  // the snapshot that holds it
   // Said to the user beside a folder found: that the hub could not be
   // reached and the cache's copy is given instead.
   std::string notice;
@@ -37,8 +37,9 @@ struct FetchResult {
 // cannot be reached at all, gives the cache's copy if it has a whole one.
 // On failure, nothing half fetched is linked from a snapshot; a broken
 // download stays in its .incomplete file for the next fetch to resume.
-[[nodiscard]] FetchResult fetchModel(const HubSettings& settings, std::string_view name,
-                                     FetchProgress& progress);
+// Sets *fetched; on failure says why in one line, and *fetched is empty.
+[[nodiscard]] Status fetchModel(const HubSettings& settings, std::string_view name,
+                                FetchProgress& progress, FetchedModel* fetched);
 
 }  // namespace qb
 

@@ -50,10 +50,10 @@ Loaded load() {
 
 }  // namespace
 
-const Blas* loadBlas(std::string* error) {
+Status loadBlas(const Blas** blas) {
   static const Loaded loaded = load();
-  if (!loaded.ok && error) *error = loaded.error;
-  return loaded.ok ? &loaded.blas : nullptr;
+  *blas = loaded.ok ? &loaded.blas : nullptr;
+  return loaded.ok ? Status() : Status::Unavailable(loaded.error);
 }
 
 }  // namespace qb

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "base/status.h"
+
 namespace qb {
 
 struct Blas {
@@ -19,10 +21,10 @@ struct Blas {
   decltype(&cblas_sdot) sdot;
 };
 
-// OpenBLAS's products, loaded once; null, with a one-line error in
-// `error`, when the library cannot be loaded. Safe to call from several
-// threads at once.
-const Blas* loadBlas(std::string* error);
+// OpenBLAS's products, loaded once, into *blas; null, with Unavailable
+// saying why in one line, when the library cannot be loaded. Safe to call
+// from several threads at once.
+[[nodiscard]] Status loadBlas(const Blas** blas);
 
 }  // namespace qb
 

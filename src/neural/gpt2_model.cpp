@@ -59,13 +59,13 @@ std::string parseGpt2Config(std::string_view json, Gpt2Config& config) {
   return {};
 }
 
-std::string Gpt2Model::load(const std::string& folder) {
+Status Gpt2Model::load(const std::string& folder) {
   folder_ = folder;
   const std::string where = folder + "/";
   const std::optional<std::string> configText = readText(where + "config.json");
-  if (!configText) return "cannot read " + where + "config.json";
+  if (!configText) return Status::NotFound("cannot read " + where + "config.json");
   if (std::string error = parseGpt2Config(*configText, config_); !error.empty()) {
-    return where + error;
+    return Status::Corruption(where + error);
   }
   const std::optional<std::string> vocab = readText(where + "vocab.json");
   const std::optional<std::string> merges = readText(where + "merges.txt");
@@ -77,8 +77,10 @@ std::string Gpt2Model::load(const std::string& folder) {
   } else {
     error = "neither vocab.json and merges.txt nor tokenizer.json can be read";
   }
-  if (!error.empty()) return where + error;
-  if (std::string e = weights_.open(where + "model.safetensors"); !e.empty()) return e;
+  if (!error.empty()) return Status::Corruption(where + error);
+  if (std::string e = weights_.open(where + "model.safetensors"); !e.empty()) {
+    return Status::Corruption(e);
+  }
 
   const Gpt2Config& c = config_;
   const int64_t w = c.width;
@@ -117,7 +119,8 @@ std::string Gpt2Model::load(const std::string& folder) {
          matrix(p + "mlp.c_proj.weight", {4 * w, w}), vector(p + "mlp.c_proj.bias", w)});
   }
   if (!missing.empty()) {
-    return where + "model.safetensors lacks " + missing + " as fp32 of GPT-2's shape";
+    return Status::Corruption(where + "model.safetensors lacks " + missing +
+                              " as fp32 of GPT-2's shape");
   }
   // An output layer of its own where the file keeps one; else the
   // embeddings, as GPT-2 ties them.
@@ -126,11 +129,9 @@ std::string Gpt2Model::load(const std::string& folder) {
                 ? head->inPlace()
                 : reinterpret_cast<const float*>(wte_);
   if (tokenizer_.size() != static_cast<size_t>(c.vocabulary)) {
-    return where + "the tokenizer's vocabulary is not the model's";
+    return Status::Corruption(where + "the tokenizer's vocabulary is not the model's");
   }
-  std::string blasError;
-  blas_ = loadBlas(&blasError);
-  return blasError;
+  return loadBlas(&blas_);
 }
 
 void Gpt2Model::embed(int token, int position, float* out) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "neural/blas.h"
 #include "neural/byte_bpe.h"
 #include "neural/safetensors.h"
@@ -54,9 +55,10 @@ class Gpt2Model {
     std::vector<float> fcProjBias;
   };
 
-  // Loads the model in `folder`. A one-line error naming what is missing
-  // or wrong, or empty.
-  [[nodiscard]] std::string load(const std::string& folder);
+  // Loads the model in `folder`. On failure says in one line what is
+  // missing (NotFound) or wrong (Corruption), or that OpenBLAS cannot be
+  // had (Unavailable).
+  [[nodiscard]] Status load(const std::string& folder);
 
   [[nodiscard]] const Gpt2Config& config() const { return config_; }
   [[nodiscard]] const ByteBpe& tokenizer() const { return tokenizer_; }

@@ -1,8 +1,8 @@
 #include "neural/sentence_model.h"
 
+#include <cassert>
 #include <cmath>
 #include <filesystem>
-#include <stdexcept>
 
 #include "neural/token_tree.h"
 #include "words/characters.h"
@@ -52,9 +52,9 @@ std::string modelNameOfFolder(const std::string& folder) {
   return folder;
 }
 
-std::string SentenceModel::load(const std::string& folder) {
+Status SentenceModel::load(const std::string& folder) {
   auto model = std::make_unique<Gpt2Model>();
-  if (std::string error = model->load(folder); !error.empty()) return error;
+  if (Status loaded = model->load(folder); !loaded.ok()) return loaded;
   model_ = std::move(model);
   name_ = modelNameOfFolder(folder);
   return {};
@@ -65,15 +65,23 @@ void SentenceModel::loadWhenUsed(const std::string& folder) {
   name_ = modelNameOfFolder(folder);
 }
 
-const Gpt2Model& SentenceModel::loaded() const {
+Status SentenceModel::ready() const {
   if (!laterFolder_.empty()) {
     std::call_once(later_, [this] {
       auto model = std::make_unique<Gpt2Model>();
-      laterError_ = model->load(laterFolder_);
-      if (laterError_.empty()) model_ = std::move(model);
+      laterStatus_ = model->load(laterFolder_);
+      if (laterStatus_.ok()) model_ = std::move(model);
     });
+    return laterStatus_;
   }
-  if (!model_) throw std::runtime_error(laterError_);
+  if (!model_) return Status::Unavailable("no sentence model was loaded");
+  return {};
+}
+
+const Gpt2Model& SentenceModel::loaded() const {
+  const Status s = ready();
+  assert(s.ok());
+  (void)s;
   return *model_;
 }
 

@@ -30,13 +30,17 @@ std::string inCasing(std::string_view text, SentenceCasing casing);
 
 class SentenceModel {
  public:
-  // Loads the model in `folder`: a one-line error, or empty.
-  [[nodiscard]] std::string load(const std::string& folder);
+  // Loads the model in `folder`; on failure says why in one line
+  // (Gpt2Model::load).
+  [[nodiscard]] Status load(const std::string& folder);
   // Takes the model in `folder` to be loaded at its first scoring rather
   // than now (safe from several threads at once): a model found in the
-  // hub's cache costs nothing to a run that meets no close call. A load
-  // that fails then throws std::runtime_error with the one-line error.
+  // hub's cache costs nothing to a run that meets no close call; ready()
+  // loads it.
   void loadWhenUsed(const std::string& folder);
+  // Whether the model can score: loads one put off by loadWhenUsed(), once,
+  // and says why it cannot be had. REQUIRES before gpt2() and log10Probs().
+  [[nodiscard]] Status ready() const;
 
   // The model's name: its hub name where the folder is a snapshot in the
   // hub's cache (models--OWNER--NAME/snapshots/REVISION), else the folder.
@@ -49,15 +53,15 @@ class SentenceModel {
                                                SentenceCasing casing) const;
 
  private:
-  // The model, loaded first where loadWhenUsed() put it off.
+  // The model; REQUIRES: ready() is ok.
   const Gpt2Model& loaded() const;
 
   std::string name_;
-  // Loaded by load(), or once by loaded() from laterFolder_.
+  // Loaded by load(), or once by ready() from laterFolder_.
   mutable std::unique_ptr<Gpt2Model> model_;
   std::string laterFolder_;
   mutable std::once_flag later_;
-  mutable std::string laterError_;
+  mutable Status laterStatus_;
 };
 
 // The name a folder of the hub's cache stands for, as above.

@@ -149,6 +149,11 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
   std::stable_sort(result.solutions.begin(), result.solutions.end(), likelier);
   result.cancelled = options.cancel && options.cancel->load();
   if (sentence && result.solutions.size() >= 2 && !result.cancelled) {
+    if (Status ready = sentence->model->ready(); !ready.ok()) {
+      result.solutions.clear();
+      result.status = std::move(ready);
+      return result;
+    }
     // The sentence model reads the likeliest decodings with their word
     // breaks, and its score is added to the 3-gram's as on a close call.
     std::vector<RankedDecoding> likeliest;

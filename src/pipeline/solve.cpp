@@ -209,6 +209,12 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
                                        resources.association, options.top);
     std::vector<double> sums;  // what ordered the decodings, where the sentence model did
     if (resources.sentence && settled.close) {
+      // A sentence model put off until a close call needed it, and that
+      // cannot be had now, fails the solve as a model that failed to load.
+      if (Status ready = resources.sentence->model->ready(); !ready.ok()) {
+        result.status = std::move(ready);
+        return result;
+      }
       sums = settleBySentence(*ranker, *resources.sentence, options.top, settled);
       result.sentenceModel = resources.sentence->model->name();
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace qb {
 
 class Association {
@@ -36,17 +38,13 @@ class Association {
 // tabled when prepared or at the first lookup, and a word's senses,
 // relations and glosses are looked up the first time the word is asked
 // about.
-struct AssociationLoad {
-  std::unique_ptr<Association> association;  // null on failure
-  std::string error;                         // one line, on failure
-};
 
 // Where the Debian package wordnet-base puts WordNet's files.
 std::string defaultWordNetDir();
 
-// Opens WordNet's files in `dir`. On failure `error` names the folder and
-// the Debian package that provides it.
-AssociationLoad loadWordNet(const std::string& dir = defaultWordNetDir());
+// Opens WordNet's files in `dir` into *association. On failure it is null
+// and the status names the file and the Debian package that provides it.
+[[nodiscard]] Status loadWordNet(const std::string& dir, std::unique_ptr<Association>* association);
 
 // Where a face takes WordNet from: a folder, or nowhere, when the ranking
 // does without it.
@@ -55,8 +53,9 @@ struct WordNetChoice {
   bool off = false;
 };
 
-// Loads the choice: no association and no error when it is off.
-AssociationLoad loadWordNet(const WordNetChoice& choice);
+// Loads the choice: no association, and ok, when it is off.
+[[nodiscard]] Status loadWordNet(const WordNetChoice& choice,
+                                 std::unique_ptr<Association>* association);
 
 }  // namespace qb
 

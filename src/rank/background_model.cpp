@@ -15,7 +15,7 @@ constexpr const char* kNoRoom = "there is not enough memory for the language mod
 
 class BackgroundModel : public LanguageModel {
  public:
-  explicit BackgroundModel(std::function<ModelLoad()> load)
+  explicit BackgroundModel(ModelLoader load)
       : loading_(std::async(std::launch::async, [this, load = std::move(load)] {
                    try {
                      // The names list, which a ranking reads too, is read
@@ -24,10 +24,11 @@ class BackgroundModel : public LanguageModel {
                        // Its index by name too: every ranking looks names up.
                        (void)builtinNames().weight("");
                      });
-                     load_ = load();
+                     status_ = load(&model_);
                      names.get();
                    } catch (const std::bad_alloc&) {
-                     load_ = {nullptr, kNoRoom};
+                     model_.reset();
+                     status_ = Status::Unavailable(kNoRoom);
                    }
                    done_.store(true, std::memory_order_release);
                  }).share()) {}
@@ -52,7 +53,7 @@ class BackgroundModel : public LanguageModel {
   bool loading() const override { return !done_.load(std::memory_order_acquire); }
   std::string waitForLoad() const override {
     wait();
-    return load_.model ? std::string() : load_.error;
+    return model_ ? std::string() : status_.message();
   }
 
  private:
@@ -61,12 +62,13 @@ class BackgroundModel : public LanguageModel {
   }
   const LanguageModel& get() const {
     wait();
-    if (!load_.model) throw ModelUnavailable(load_.error);
-    return *load_.model;
+    if (!model_) throw ModelUnavailable(status_.message());
+    return *model_;
   }
 
   // Written by the loading thread before done_ is raised, only read after.
-  ModelLoad load_;
+  std::unique_ptr<LanguageModel> model_;
+  Status status_;
   std::atomic<bool> done_{false};
   std::shared_future<void> loading_;  // it starts the thread
   // The names' table by length, which only the search of an attribution's
@@ -82,7 +84,7 @@ class BackgroundModel : public LanguageModel {
 
 }  // namespace
 
-std::unique_ptr<LanguageModel> loadInBackground(std::function<ModelLoad()> load) {
+std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load) {
   return std::make_unique<BackgroundModel>(std::move(load));
 }
 

@@ -208,14 +208,11 @@ bool canOpen(const std::string& path) {
 
 }  // namespace
 
-ModelLoad loadEnglishModel(const std::string& path) {
+Status loadEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>* model) {
   silenceSphinx();
-  ModelLoad load;
+  model->reset();
   // sphinxbase would take a missing file for a format it does not know.
-  if (!canOpen(path)) {
-    load.error = cannotRead(path);
-    return load;
-  }
+  if (!canOpen(path)) return Status::NotFound(cannotRead(path));
   // A 3-gram trie, the format of CMU's models, is read in place; any other
   // format is left to sphinxbase.
   std::unique_ptr<WordModel> words;
@@ -226,27 +223,19 @@ ModelLoad loadEnglishModel(const std::string& path) {
   } else if (ModelPtr model = readModel(path)) {
     words = std::make_unique<SphinxWords>(std::move(model));
   }
-  if (!words) {
-    load.error = cannotRead(path);
-    return load;
-  }
+  if (!words) return Status::Corruption(cannotRead(path));
   std::unique_ptr<TrieFile> letters = TrieFile::fromBytes(builtinLetterTrie());
-  if (!letters) {
-    load.error = "cannot read the letter model compiled into the program";
-    return load;
-  }
-  load.model = std::make_unique<EnglishModel>(std::move(words), std::move(letters));
-  return load;
+  if (!letters) return Status::Corruption("cannot read the letter model compiled into the program");
+  *model = std::make_unique<EnglishModel>(std::move(words), std::move(letters));
+  return {};
 }
 
-ModelLoad startLoadingEnglishModel(const std::string& path) {
-  ModelLoad load;
-  if (!canOpen(path)) {
-    load.error = cannotRead(path);
-  } else {
-    load.model = loadInBackground([path] { return loadEnglishModel(path); });
-  }
-  return load;
+Status startLoadingEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>* model) {
+  model->reset();
+  if (!canOpen(path)) return Status::NotFound(cannotRead(path));
+  *model = loadInBackground(
+      [path](std::unique_ptr<LanguageModel>* loaded) { return loadEnglishModel(path, loaded); });
+  return {};
 }
 
 }  // namespace qb

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace qb {
 
 class LanguageModel {
@@ -76,28 +78,29 @@ class ModelUnavailable : public std::runtime_error {
 // and the letter model built by tools/make_letter_model.py, which is
 // compiled into the program. Loading reads about 27 MB, so only ranking
 // loads it, and only when it first needs it.
-struct ModelLoad {
-  std::unique_ptr<LanguageModel> model;  // null on failure
-  std::string error;                     // one line, on failure
-};
 
 // Where the Debian package pocketsphinx-en-us puts the word model.
 std::string defaultModelPath();
 
-// Loads the word model from `path`. On failure `error` names the file and
-// the Debian package that provides it.
-ModelLoad loadEnglishModel(const std::string& path = defaultModelPath());
+// Loads the word model from `path` into *model. On failure *model is null
+// and the status names the file and the Debian package that provides it.
+[[nodiscard]] Status loadEnglishModel(const std::string& path,
+                                      std::unique_ptr<LanguageModel>* model);
+
+// Loads a model into *model, or says why it could not.
+using ModelLoader = std::function<Status(std::unique_ptr<LanguageModel>* model)>;
 
 // A model that `load` loads on a thread of its own, returned at once, so
 // that a solve can search while it loads (the load takes a few tenths of a
 // second, mostly in the kernel). Its calls wait for the load, and throw
-// ModelUnavailable when it failed. REQUIRES: load gives a model, or an
-// error saying why not.
-std::unique_ptr<LanguageModel> loadInBackground(std::function<ModelLoad()> load);
+// ModelUnavailable when it failed. REQUIRES: load gives a model, or a
+// status saying why not.
+std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load);
 
 // The English model as loadEnglishModel() gives it, loaded in the
 // background; a file that cannot be opened is told at once, as there.
-ModelLoad startLoadingEnglishModel(const std::string& path = defaultModelPath());
+[[nodiscard]] Status startLoadingEnglishModel(const std::string& path,
+                                              std::unique_ptr<LanguageModel>* model);
 
 }  // namespace qb
 

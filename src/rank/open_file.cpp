@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace qb {
@@ -23,19 +24,32 @@ OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   return *this;
 }
 
-bool OpenFile::open(const std::string& path, uint64_t maxSize) {
+Status OpenFile::open(const std::string& path, uint64_t maxSize) {
   close();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    const int error = errno;
+    const std::string message = path + ": " + std::strerror(error);
+    return error == ENOENT ? Status::NotFound(message) : Status::IoError(message);
+  }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-      static_cast<uint64_t>(st.st_size) > maxSize) {
+  Status refused;
+  if (fstat(fd, &st) != 0) {
+    refused = Status::IoError(path + ": " + std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = Status::Corruption(path + ": not a regular file");
+  } else if (st.st_size <= 0) {
+    refused = Status::Corruption(path + ": empty");
+  } else if (static_cast<uint64_t>(st.st_size) > maxSize) {
+    refused = Status::Corruption(path + ": larger than " + std::to_string(maxSize) + " bytes");
+  }
+  if (!refused.ok()) {
     ::close(fd);
-    return false;
+    return refused;
   }
   fd_ = fd;
   size_ = static_cast<uint64_t>(st.st_size);
-  return true;
+  return {};
 }
 
 size_t OpenFile::readAt(uint64_t offset, size_t bytes, char* out) const {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/status.h"
+
 namespace qb {
 
 class OpenFile {
@@ -19,10 +21,11 @@ class OpenFile {
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
 
-  // Opens the regular file at `path`, closing what was open. False, with
-  // nothing open, when it cannot be opened, is empty, or is larger than
-  // `maxSize` bytes.
-  bool open(const std::string& path, uint64_t maxSize);
+  // Opens the regular file at `path`, closing what was open. On failure
+  // nothing is open and the status says why, naming the path: NotFound
+  // when it is not there, IoError when the system refused, Corruption when
+  // it is not a regular file, is empty, or is larger than `maxSize` bytes.
+  [[nodiscard]] Status open(const std::string& path, uint64_t maxSize);
 
   [[nodiscard]] int descriptor() const { return fd_; }
   // Its size when opened.

@@ -70,7 +70,7 @@ bool TrieFile::isTrie3(const std::string& path) {
 std::unique_ptr<TrieFile> TrieFile::open(const std::string& path) {
   OpenFile file;
   // Records are found by 32-bit bit offsets, so the file is far smaller.
-  if (!file.open(path, UINT32_MAX)) return nullptr;
+  if (!file.open(path, UINT32_MAX).ok()) return nullptr;
   std::unique_ptr<TrieFile> trie(new TrieFile);
   trie->file_ = FileBytes(file);
   // Shorter when the file was cut short since it was opened: its parts

@@ -331,20 +331,21 @@ class WordNetAssociation : public Association {
 
 std::string defaultWordNetDir() { return "/usr/share/wordnet"; }
 
-AssociationLoad loadWordNet(const std::string& dir) {
-  AssociationLoad load;
-  std::string missing;
-  std::unique_ptr<WordNetFiles> files = WordNetFiles::open(dir, &missing);
-  if (!files) {
-    load.error = "cannot read WordNet's " + missing + " (from the Debian package wordnet-base)";
-    return load;
+Status loadWordNet(const std::string& dir, std::unique_ptr<Association>* association) {
+  association->reset();
+  std::unique_ptr<WordNetFiles> files;
+  if (const Status s = WordNetFiles::open(dir, &files); !s.ok()) {
+    const std::string message =
+        "cannot read WordNet's " + s.message() + " (from the Debian package wordnet-base)";
+    return s.isNotFound() ? Status::NotFound(message) : Status::IoError(message);
   }
-  load.association = std::make_unique<WordNetAssociation>(std::move(files));
-  return load;
+  *association = std::make_unique<WordNetAssociation>(std::move(files));
+  return {};
 }
 
-AssociationLoad loadWordNet(const WordNetChoice& choice) {
-  return choice.off ? AssociationLoad{} : loadWordNet(choice.dir);
+Status loadWordNet(const WordNetChoice& choice, std::unique_ptr<Association>* association) {
+  association->reset();
+  return choice.off ? Status() : loadWordNet(choice.dir, association);
 }
 
 }  // namespace qb

@@ -54,7 +54,8 @@ std::string_view WordNetFields::next() {
   return field;
 }
 
-std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::string* error) {
+Status WordNetFiles::open(const std::string& dir, std::unique_ptr<WordNetFiles>* opened) {
+  opened->reset();
   std::unique_ptr<WordNetFiles> files(new WordNetFiles);
   // Lines are found by 32-bit offsets; WordNet's largest file is 15 MB.
   constexpr uint64_t kMaxSize = UINT32_MAX;
@@ -63,13 +64,11 @@ std::unique_ptr<WordNetFiles> WordNetFiles::open(const std::string& dir, std::st
     for (auto [file, slot] : {std::pair{"index." + name, &files->index_[p].file},
                               std::pair{"data." + name, &files->data_[p]},
                               std::pair{name + ".exc", &files->exceptions_[p].file}}) {
-      if (!slot->open(dir + "/" + file, kMaxSize)) {
-        *error = dir + "/" + file;
-        return nullptr;
-      }
+      if (Status s = slot->open(dir + "/" + file, kMaxSize); !s.ok()) return s;
     }
   }
-  return files;
+  *opened = std::move(files);
+  return {};
 }
 
 namespace {

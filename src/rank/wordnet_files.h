@@ -53,9 +53,10 @@ class WordNetFiles {
   enum Pos : uint8_t { kNoun, kVerb, kAdjective, kAdverb };
   static constexpr size_t kPosCount = 4;
 
-  // Opens the files of `dir`; null, with *error naming the file that cannot
-  // be read, on failure.
-  static std::unique_ptr<WordNetFiles> open(const std::string& dir, std::string* error);
+  // Opens the files of `dir` into *files. On failure *files is null and the
+  // status names the file that cannot be read and why ("DIR/index.noun: No
+  // such file or directory").
+  [[nodiscard]] static Status open(const std::string& dir, std::unique_ptr<WordNetFiles>* files);
   WordNetFiles(const WordNetFiles&) = delete;
   WordNetFiles& operator=(const WordNetFiles&) = delete;
 

@@ -22,8 +22,8 @@ char letterOf(std::string_view s) {
 
 }  // namespace
 
-bool addKnownLetters(std::string_view text, Key::Table* known, std::string* error) {
-  if (trimmed(text).empty()) return true;
+Status addKnownLetters(std::string_view text, Key::Table* known) {
+  if (trimmed(text).empty()) return {};
   size_t start = 0;
   for (;;) {
     const size_t comma = text.find(',', start);
@@ -35,24 +35,23 @@ bool addKnownLetters(std::string_view text, Key::Table* known, std::string* erro
     const char plain =
         equals == std::string_view::npos ? 0 : letterOf(trimmed(pair.substr(equals + 1)));
     if (cipher == 0 || plain == 0) {
-      *error = "malformed pair \"" + std::string(pair) + "\": expected CIPHER=PLAIN, such as Q=E";
-      return false;
+      return Status::InvalidArgument("malformed pair \"" + std::string(pair) +
+                                     "\": expected CIPHER=PLAIN, such as Q=E");
     }
     char& entry = (*known)[static_cast<size_t>(cipher - 'A')];
     if (isDecided(entry) && entry != plain) {
-      *error = std::string("the cipher letter ") + cipher + " is given as both " + entry + " and " +
-               plain;
-      return false;
+      return Status::InvalidArgument(std::string("the cipher letter ") + cipher +
+                                     " is given as both " + entry + " and " + plain);
     }
     for (size_t other = 0; other < known->size(); ++other) {
       if ((*known)[other] == plain && static_cast<char>('A' + other) != cipher) {
-        *error = std::string("the plain letter ") + plain + " is given to both " +
-                 static_cast<char>('A' + other) + " and " + cipher;
-        return false;
+        return Status::InvalidArgument(std::string("the plain letter ") + plain +
+                                       " is given to both " + static_cast<char>('A' + other) +
+                                       " and " + cipher);
       }
     }
     entry = plain;
-    if (comma == std::string_view::npos) return true;
+    if (comma == std::string_view::npos) return {};
     start = comma + 1;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "solver/key.h"
 
 namespace qb {
@@ -14,9 +15,9 @@ namespace qb {
 // (see isBlank) around a pair are ignored, and an empty text adds nothing.
 // On a malformed pair, or a pair that contradicts one already there (a
 // cipher letter given two plain letters, or a plain letter given to two
-// cipher letters), returns false with *error saying which; *known is then
+// cipher letters), returns InvalidArgument saying which; *known is then
 // unspecified.
-bool addKnownLetters(std::string_view text, Key::Table* known, std::string* error);
+[[nodiscard]] Status addKnownLetters(std::string_view text, Key::Table* known);
 
 }  // namespace qb
 

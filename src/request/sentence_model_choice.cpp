@@ -7,12 +7,15 @@
 
 namespace qb {
 
-std::string loadChosenSentenceModel(const std::string& nameOrFolder, SentenceModel* model) {
+Status loadChosenSentenceModel(const std::string& nameOrFolder, SentenceModel* model) {
   std::string folder = nameOrFolder;
   if (std::error_code ignored; !std::filesystem::is_directory(folder, ignored)) {
-    const ModelFolder cached = findCachedModel(hubSettingsFromEnvironment(), folder);
-    if (!cached.found()) return cached.error;
-    folder = cached.folder.string();
+    std::filesystem::path cached;
+    if (Status found = findCachedModel(hubSettingsFromEnvironment(), folder, &cached);
+        !found.ok()) {
+      return found;
+    }
+    folder = cached.string();
   }
   return model->load(folder);
 }

@@ -7,15 +7,15 @@
 
 #include <string>
 
+#include "base/status.h"
 #include "neural/sentence_model.h"
 
 namespace qb {
 
 // Loads the model that `nameOrFolder` names into `model`: a folder where
-// one is there by that path, else the cached model of that name. Returns
-// a one-line error (as printed after "quillenbrooke: "), or "".
-[[nodiscard]] std::string loadChosenSentenceModel(const std::string& nameOrFolder,
-                                                  SentenceModel* model);
+// one is there by that path, else the cached model of that name. On
+// failure says why in one line, as a face prints it after its prefix.
+[[nodiscard]] Status loadChosenSentenceModel(const std::string& nameOrFolder, SentenceModel* model);
 
 }  // namespace qb
 

@@ -19,10 +19,8 @@ std::string shown(double v) {
   return s;
 }
 
-CheckedOptions refused(std::string_view name, const std::string& problem) {
-  CheckedOptions checked;
-  checked.error = std::string(name) + problem;
-  return checked;
+Status refused(std::string_view name, const std::string& problem) {
+  return Status::InvalidArgument(std::string(name) + problem);
 }
 
 // A limit past this (thirty years) is no limit in practice; held to it, the
@@ -31,8 +29,8 @@ constexpr double kLongestSeconds = 1e9;
 
 }  // namespace
 
-CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
-                                const SolveFieldNames& names) {
+Status checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
+                        const SolveFieldNames& names, SolveOptions* checked) {
   SolveOptions options;
   const double top = fields.top.value_or(static_cast<double>(limits.defaultTop));
   if (!(top >= 1 && top <= static_cast<double>(limits.maxTop) && top == std::floor(top))) {
@@ -56,9 +54,8 @@ CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& li
   options.skipFraction = skip / 100;
 
   for (const std::string& pairs : fields.known) {
-    std::string error;
-    if (!addKnownLetters(pairs, &options.known, &error)) {
-      return refused(names.known, ": " + error);
+    if (const Status added = addKnownLetters(pairs, &options.known); !added.ok()) {
+      return refused(names.known, ": " + added.message());
     }
   }
 
@@ -75,9 +72,8 @@ CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& li
     options.timeLimit = std::chrono::milliseconds(
         std::max<int64_t>(1, std::llround(std::min(*seconds, kLongestSeconds) * 1000)));
   }
-  CheckedOptions checked;
-  checked.options = std::move(options);
-  return checked;
+  *checked = std::move(options);
+  return {};
 }
 
 size_t characterCount(std::string_view utf8) {

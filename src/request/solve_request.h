@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "pipeline/solve_pipeline.h"
 
 namespace qb {
@@ -47,19 +48,15 @@ struct SolveFieldNames {
   std::string_view top, order, skip, known, timeLimit, wordBreaks;
 };
 
-// Options that passed the check, or what is wrong, in one line that names
-// the field: "--top must be a whole number from 1 to 10000", "\"known\": the
-// cipher letter Q is given as both E and T".
-struct CheckedOptions {
-  // top, order, skipFraction, known, timeLimit, wordBreaks
-  std::optional<SolveOptions> options;
-  std::string error;  // set when options is empty
-};
-
+// Checks the fields and sets *options to what they give (top, order,
+// skipFraction, known, timeLimit, wordBreaks; the rest as SolveOptions has
+// them). On failure returns InvalidArgument in one line that names the
+// field: "--top must be a whole number from 1 to 10000", "\"known\": the
+// cipher letter Q is given as both E and T"; *options is then unspecified.
 // A time limit becomes whole milliseconds, rounded, and at least one: a
 // limit too short to see is still a limit, never none.
-[[nodiscard]] CheckedOptions checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
-                                              const SolveFieldNames& names);
+[[nodiscard]] Status checkSolveFields(const SolveFields& fields, const SolveLimits& limits,
+                                      const SolveFieldNames& names, SolveOptions* options);
 
 // What is wrong with a cryptogram or a sentence to encipher (`what` names
 // it): "the cryptogram is empty" when it has no word, or too many characters

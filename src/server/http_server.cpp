@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
-#include <cerrno>
 
 namespace qb {
 
@@ -28,18 +27,28 @@ bool outOfDescriptors(const boost::system::error_code& error) {
 HttpServer::HttpServer(HttpHandlers handlers) : handlers_(std::move(handlers)) {
   handlers_.failed = [this, counted = std::move(handlers_.failed)](std::string_view what) {
     ++failures_;
+    {
+      MutexLock lock(lastFailureMutex_);
+      lastFailure_ = what;
+    }
     if (counted) counted(what);
   };
 }
 
-int HttpServer::bind(const std::string& host, int port) {
+std::string HttpServer::lastFailure() const {
+  MutexLock lock(lastFailureMutex_);
+  return lastFailure_;
+}
+
+Status HttpServer::bind(const std::string& host, int port, int* bound) {
+  *bound = -1;
+  const std::string where = "cannot listen on " + host + " port " + std::to_string(port);
   boost::system::error_code error;
   tcp::resolver resolver(io_);
   const auto found = resolver.resolve(
       host, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, error);
   if (error || found.empty()) {
-    errno = 0;
-    return -1;
+    return Status::NotFound(error ? where + ": " + error.message() : where);
   }
   const tcp::endpoint endpoint = found.begin()->endpoint();
   // SO_REUSEADDR lets the server start again at once after a stop; the port
@@ -49,13 +58,10 @@ int HttpServer::bind(const std::string& host, int port) {
   }
   if (!error) acceptor_.bind(endpoint, error);
   if (!error) acceptor_.listen(SOMAXCONN, error);
-  if (error) {
-    errno = error.category() == boost::system::system_category() ? error.value() : 0;
-    return -1;
-  }
-  const int bound = acceptor_.local_endpoint(error).port();
+  if (error) return Status::IoError(where + ": " + error.message());
+  *bound = acceptor_.local_endpoint(error).port();
   accept();
-  return bound;
+  return {};
 }
 
 void HttpServer::run() {

@@ -23,6 +23,9 @@
 #include <memory>
 #include <string>
 
+#include "base/mutex.h"
+#include "base/status.h"
+#include "base/thread_annotations.h"
 #include "server/http_connection.h"
 
 namespace qb {
@@ -33,9 +36,10 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds the address; port 0 takes a free port. Returns the port bound, or
-  // -1 with errno set when the system refused (0 when the name is unknown).
-  int bind(const std::string& host, int port);
+  // Binds the address, and sets *bound to the port bound; port 0 takes a
+  // free port. On failure returns IoError (NotFound for a name that is
+  // unknown) with the line to print: "cannot listen on HOST port PORT: why".
+  [[nodiscard]] Status bind(const std::string& host, int port, int* bound);
 
   // Serves on the calling thread until stop(). REQUIRES: bound.
   void run();
@@ -43,8 +47,10 @@ class HttpServer {
   // The network thread's context: what is posted to it runs there.
   [[nodiscard]] boost::asio::io_context& context() { return io_; }
 
-  // Errors that ended a connection (or escaped one) so far.
+  // Errors that ended a connection (or escaped one) so far, and what the
+  // last of them was ("" before any).
   [[nodiscard]] size_t failures() const { return failures_; }
+  [[nodiscard]] std::string lastFailure() const EXCLUDES(lastFailureMutex_);
 
   // Stops taking connections and closes every one: those waiting on their
   // client at once, the others once their answers are written, and all that
@@ -65,6 +71,8 @@ class HttpServer {
   bool stopping_ = false;
   HttpHandlers handlers_;
   std::atomic<size_t> failures_{0};
+  mutable Mutex lastFailureMutex_;
+  std::string lastFailure_ GUARDED_BY(lastFailureMutex_);
   std::list<std::shared_ptr<HttpConnection>> open_;  // oldest first
 };
 

@@ -91,8 +91,8 @@ std::string untagged(const json::exception& e) {
   return what;
 }
 
-// The body as a JSON object, or why it is not one.
-std::optional<json> parseObject(std::string_view body, std::string* error) {
+// The body as a JSON object, into *object, or why it is not one.
+Status parseObject(std::string_view body, json* object) {
   json value;
   // The field being read, to name it when its value cannot be held (a
   // number past the range of a double, say).
@@ -103,18 +103,14 @@ std::optional<json> parseObject(std::string_view body, std::string* error) {
       return true;
     });
   } catch (const json::parse_error& e) {
-    *error = "malformed JSON: " + untagged(e);
-    return std::nullopt;
+    return Status::InvalidArgument("malformed JSON: " + untagged(e));
   } catch (const json::exception& e) {
-    *error =
-        (field.empty() ? std::string("malformed JSON") : "\"" + field + "\"") + ": " + untagged(e);
-    return std::nullopt;
+    return Status::InvalidArgument(
+        (field.empty() ? std::string("malformed JSON") : "\"" + field + "\"") + ": " + untagged(e));
   }
-  if (!value.is_object()) {
-    *error = "the body must be a JSON object";
-    return std::nullopt;
-  }
-  return value;
+  if (!value.is_object()) return Status::InvalidArgument("the body must be a JSON object");
+  *object = std::move(value);
+  return {};
 }
 
 // Checks a cryptogram or sentence: not empty, not too long.
@@ -129,11 +125,10 @@ constexpr SolveFieldNames kFieldNames{"\"top\"",   "\"order\"",     "\"skip\"",
 
 }  // namespace
 
-Checked<SolveRequest> parseSolveRequest(std::string_view body) {
-  Checked<SolveRequest> checked;
-  const std::optional<json> object = parseObject(body, &checked.error);
-  if (!object) return checked;
-  Fields fields(*object, {"cryptogram", "top", "skip", "known", "timeLimit", "wordBreaks"});
+Status parseSolveRequest(std::string_view body, SolveRequest* checked) {
+  json object;
+  if (Status parsed = parseObject(body, &object); !parsed.ok()) return parsed;
+  Fields fields(object, {"cryptogram", "top", "skip", "known", "timeLimit", "wordBreaks"});
   SolveRequest request;
   fields.text("cryptogram", true, &request.cryptogram);
   checkText(request.cryptogram, "cryptogram", fields);
@@ -146,36 +141,27 @@ Checked<SolveRequest> parseSolveRequest(std::string_view body) {
   fields.number("timeLimit", &solve.timeLimitSeconds);
   fields.text("wordBreaks", false, &solve.wordBreaks);
   fields.noOthers();
-  if (!fields.ok()) {
-    checked.error = fields.error();
-    return checked;
+  if (!fields.ok()) return Status::InvalidArgument(fields.error());
+  if (Status options = checkSolveFields(solve, kWebLimits, kFieldNames, &request.options);
+      !options.ok()) {
+    return options;
   }
-  CheckedOptions options = checkSolveFields(solve, kWebLimits, kFieldNames);
-  if (!options.options) {
-    checked.error = std::move(options.error);
-    return checked;
-  }
-  request.options = std::move(*options.options);
-  checked.request = std::move(request);
-  return checked;
+  *checked = std::move(request);
+  return {};
 }
 
-Checked<EncryptRequest> parseEncryptRequest(std::string_view body) {
-  Checked<EncryptRequest> checked;
-  const std::optional<json> object = parseObject(body, &checked.error);
-  if (!object) return checked;
-  Fields fields(*object, {"text", "seed"});
+Status parseEncryptRequest(std::string_view body, EncryptRequest* checked) {
+  json object;
+  if (Status parsed = parseObject(body, &object); !parsed.ok()) return parsed;
+  Fields fields(object, {"text", "seed"});
   EncryptRequest request;
   fields.text("text", true, &request.text);
   checkText(request.text, "text", fields);
   fields.whole("seed", 0, UINT64_MAX, &request.seed);
   fields.noOthers();
-  if (!fields.ok()) {
-    checked.error = fields.error();
-    return checked;
-  }
-  checked.request = std::move(request);
-  return checked;
+  if (!fields.ok()) return Status::InvalidArgument(fields.error());
+  *checked = std::move(request);
+  return {};
 }
 
 }  // namespace qb

@@ -32,15 +32,11 @@ struct EncryptRequest {
   std::optional<uint64_t> seed;  // the same seed gives the same key
 };
 
-// A checked request, or why it was refused.
-template <typename T>
-struct Checked {
-  std::optional<T> request;
-  std::string error;  // set when request is empty
-};
-
-[[nodiscard]] Checked<SolveRequest> parseSolveRequest(std::string_view body);
-[[nodiscard]] Checked<EncryptRequest> parseEncryptRequest(std::string_view body);
+// Parses and checks a body into *request. On failure returns
+// InvalidArgument with the one line the API answers (400), and *request
+// is unspecified.
+[[nodiscard]] Status parseSolveRequest(std::string_view body, SolveRequest* request);
+[[nodiscard]] Status parseEncryptRequest(std::string_view body, EncryptRequest* request);
 
 }  // namespace qb
 

@@ -21,27 +21,30 @@ SearchJob::~SearchJob() {
 }
 
 void SearchJob::cancel() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (slot_) slot_->cancel();
 }
 
 void SearchJob::giveWay(std::string reason) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!slot_) return;  // ended already
   reason_ = std::move(reason);
   slot_->cancel();
 }
 
 bool SearchJob::wait(uint64_t seen, std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, timeout, [&] { return ended_ || snapshot_.number > seen; });
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  MutexLock lock(mutex_);
+  while (!ended_ && snapshot_.number <= seen) {
+    if (lock.waitUntil(changed_, until) == std::cv_status::timeout) break;
+  }
   return ended_;
 }
 
 SearchJob::Snapshot SearchJob::snapshot() const {
   Snapshot s;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     s = snapshot_;
   }
   s.sofar.complete = false;
@@ -53,7 +56,10 @@ SearchJob::Snapshot SearchJob::snapshot() const {
 
 void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery) {
   SolveRequest request = request_;
-  request.options.cancel = slot_->cancelFlag();
+  {
+    MutexLock lock(mutex_);
+    request.options.cancel = slot_->cancelFlag();
+  }
 
   // On the searching thread, between steps of the search.
   class Sink : public SolveSink {
@@ -80,7 +86,7 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
         }
       }
       {
-        std::lock_guard lock(job_.mutex_);
+        MutexLock lock(job_.mutex_);
         job_.snapshot_.sofar = std::move(sofar);
         ++job_.snapshot_.number;
       }
@@ -112,7 +118,7 @@ void SearchJob::run(SolveFunction solve, std::optional<std::chrono::milliseconds
     error = std::string("the search failed: ") + e.what();
   }
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     slot_.reset();  // the search is over: another may start
     result_ = std::move(result);
     error_ = std::move(error);

@@ -15,12 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "base/mutex.h"
+#include "base/thread_annotations.h"
 #include "pipeline/solve.h"
 #include "pipeline/solve_pipeline.h"
 #include "server/requests.h"
@@ -51,40 +52,42 @@ class SearchJob {
   SearchJob(const SearchJob&) = delete;
   SearchJob& operator=(const SearchJob&) = delete;
 
-  void cancel();
+  void cancel() EXCLUDES(mutex_);
   // Stops the search early for others: its result, the likeliest so far,
   // is incomplete for `reason`.
-  void giveWay(std::string reason);
+  void giveWay(std::string reason) EXCLUDES(mutex_);
 
   // Waits until the search has ended or a snapshot newer than `seen` is
   // there, but no longer than `timeout`. Returns whether the search has
   // ended.
-  bool wait(uint64_t seen, std::chrono::milliseconds timeout);
-  [[nodiscard]] Snapshot snapshot() const;
+  bool wait(uint64_t seen, std::chrono::milliseconds timeout) EXCLUDES(mutex_);
+  [[nodiscard]] Snapshot snapshot() const EXCLUDES(mutex_);
 
   [[nodiscard]] const std::string& cryptogram() const { return request_.cryptogram; }
   // Once the search has ended: its result, or why it failed (then the
-  // result is empty).
-  [[nodiscard]] const SolveResult& result() const { return result_; }
-  [[nodiscard]] const std::string& error() const { return error_; }
+  // result is empty). Read without the lock: once the end is known
+  // (wait(), `ended`), nothing writes them again.
+  [[nodiscard]] const SolveResult& result() const NO_THREAD_SAFETY_ANALYSIS { return result_; }
+  [[nodiscard]] const std::string& error() const NO_THREAD_SAFETY_ANALYSIS { return error_; }
   // Once the search has ended: why it is incomplete when it gave way, else
   // empty.
-  [[nodiscard]] const std::string& reason() const { return reason_; }
+  [[nodiscard]] const std::string& reason() const NO_THREAD_SAFETY_ANALYSIS { return reason_; }
 
  private:
-  void run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery);
+  void run(SolveFunction solve, std::optional<std::chrono::milliseconds> snapshotEvery)
+      EXCLUDES(mutex_);
 
   const SolveRequest request_;
   const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<SearchSlots::Slot> slot_;  // until the search ends
+  std::unique_ptr<SearchSlots::Slot> slot_ GUARDED_BY(mutex_);  // until the search ends
   const std::function<void()> onEnded_;
-  Snapshot snapshot_;
-  bool ended_ = false;
-  SolveResult result_;
-  std::string error_;
-  std::string reason_;
+  Snapshot snapshot_ GUARDED_BY(mutex_);
+  bool ended_ GUARDED_BY(mutex_) = false;
+  SolveResult result_ GUARDED_BY(mutex_);
+  std::string error_ GUARDED_BY(mutex_);
+  std::string reason_ GUARDED_BY(mutex_);
   std::thread thread_;  // last: it starts once the rest is ready
 };
 

@@ -3,8 +3,6 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "engine/engine.h"
@@ -61,11 +59,9 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   }
   SolveService service(*engine, kMaxSearches);
   WebServer server(service);
-  errno = 0;
-  const int port = server.bind(command.host, command.port);
-  if (port < 0) {
-    err << kProgramPrefix << "cannot listen on " << command.host << " port " << command.port
-        << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+  int port = 0;
+  if (const Status bound = server.bind(command.host, command.port, &port); !bound.ok()) {
+    err << kProgramPrefix << bound.message() << '\n';
     return kExitTrouble;
   }
   server.stopOnSignals();
@@ -73,7 +69,7 @@ int runServe(const ServeCommand& command, std::ostream& out, std::ostream& err) 
   server.listen();
   if (const size_t failures = server.failures(); failures > 0) {
     err << kProgramPrefix << failures << (failures == 1 ? " connection" : " connections")
-        << " ended on an internal error\n";
+        << " ended on an internal error; the last: " << server.lastFailure() << '\n';
   }
   return kExitFound;
 }

@@ -13,30 +13,28 @@ SolveService::SolveService(Engine& engine, size_t maxSearches, Solver solver)
   }
 }
 
-SolveService::Started SolveService::start(SolveRequest request,
-                                          std::optional<std::chrono::milliseconds> snapshotEvery,
-                                          std::function<void()> ended) {
-  Started started;
+Status SolveService::start(SolveRequest request, std::unique_ptr<SearchJob>* job,
+                           std::optional<std::chrono::milliseconds> snapshotEvery,
+                           std::function<void()> ended) {
+  job->reset();
   std::unique_ptr<SearchSlots::Slot> slot = slots_.acquire();
   if (!slot) {
-    started.status = 503;
-    started.error = slots_.stopping() ? "the server is stopping"
-                                      : "the server is busy with other searches; try again soon";
-    return started;
+    return Status::Unavailable(slots_.stopping()
+                                   ? "the server is stopping"
+                                   : "the server is busy with other searches; try again soon");
   }
   SolveResources resources;
-  if (const Status s = engine_.lend(true, &resources); !s.ok()) {
-    started.status = 500;
-    started.error = s.message();
-    return started;
+  if (Status lent = engine_.lend(true, &resources); !lent.ok()) {
+    // A model that cannot be had is the server's trouble, not a busy server.
+    return lent.isUnavailable() ? Status::IoError(lent.message()) : lent;
   }
-  started.job = std::make_unique<SearchJob>(
+  *job = std::make_unique<SearchJob>(
       std::move(request), std::move(slot),
       [this, resources](const SolveRequest& request, SolveSink& sink) {
         solver_(request, resources, sink);
       },
       snapshotEvery, std::move(ended));
-  return started;
+  return {};
 }
 
 }  // namespace qb

@@ -16,11 +16,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "engine/engine.h"
 #include "pipeline/solve.h"
 #include "rank/language_model.h"
@@ -44,17 +44,15 @@ class SolveService {
   SolveService(const SolveService&) = delete;
   SolveService& operator=(const SolveService&) = delete;
 
-  struct Started {
-    std::unique_ptr<SearchJob> job;  // null on failure
-    int status = 200;                // 503: no free slot; 500: no model
-    std::string error;
-  };
-  // Starts a search for a checked request; with snapshotEvery, it keeps a
-  // snapshot that often; `ended` is called once it has ended (see
-  // SearchJob).
-  [[nodiscard]] Started start(SolveRequest request,
-                              std::optional<std::chrono::milliseconds> snapshotEvery = std::nullopt,
-                              std::function<void()> ended = {});
+  // Starts a search for a checked request into *job; with snapshotEvery,
+  // it keeps a snapshot that often; `ended` is called once it has ended
+  // (see SearchJob). On failure *job is null and the status says why:
+  // Unavailable when no slot is free or the server is stopping (the API's
+  // 503), the loader's own when the model or the association cannot be
+  // loaded (500).
+  [[nodiscard]] Status start(SolveRequest request, std::unique_ptr<SearchJob>* job,
+                             std::optional<std::chrono::milliseconds> snapshotEvery = std::nullopt,
+                             std::function<void()> ended = {});
 
   [[nodiscard]] size_t maxSearches() const { return slots_.limit(); }
 

@@ -305,9 +305,11 @@ void WebServer::Impl::solveStream(const Connection& c, const HttpRequest& reques
 }
 
 void WebServer::Impl::enqueue(const Connection& c, const HttpRequest& request, bool stream) {
-  Checked<SolveRequest> checked = parseSolveRequest(request.body());
-  if (!checked.request) return c->answer(errorAnswer(400, checked.error));
-  const auto s = std::make_shared<Search>(c, std::move(*checked.request), stream);
+  SolveRequest parsed;
+  if (const Status checked = parseSolveRequest(request.body(), &parsed); !checked.ok()) {
+    return c->answer(errorAnswer(400, checked.message()));
+  }
+  const auto s = std::make_shared<Search>(c, std::move(parsed), stream);
   s->ticket = queue.enter([this, weak = std::weak_ptr(s)](SearchQueue::Ticket ticket) {
     const SearchPtr waited = weak.lock();
     if (!waited || !waited->connection->open()) return SearchQueue::GiveWay();
@@ -326,22 +328,24 @@ void WebServer::Impl::enqueue(const Connection& c, const HttpRequest& request, b
 
 SearchQueue::GiveWay WebServer::Impl::begin(const SearchPtr& s, SearchQueue::Ticket ticket) {
   const Connection& c = s->connection;
-  SolveService::Started started =
-      service.start(std::move(s->request), s->stream ? std::optional(kStreamTick) : std::nullopt,
-                    // On the searching thread: the end is taken on the network thread.
-                    [this, gate = ends, ticket, weak = std::weak_ptr(s)] {
-                      std::lock_guard lock(gate->mutex);
-                      if (!gate->open) return;
-                      net::post(http.context(), [this, ticket, weak] { ended(ticket, weak); });
-                    });
-  if (!started.job) {
-    HttpResponse refusal = errorAnswer(started.status, started.error);
-    if (started.status == 503) refusal.set(http::field::retry_after, "5");
+  std::unique_ptr<SearchJob> job;
+  const Status started = service.start(
+      std::move(s->request), &job, s->stream ? std::optional(kStreamTick) : std::nullopt,
+      // On the searching thread: the end is taken on the network thread.
+      [this, gate = ends, ticket, weak = std::weak_ptr(s)] {
+        std::lock_guard lock(gate->mutex);
+        if (!gate->open) return;
+        net::post(http.context(), [this, ticket, weak] { ended(ticket, weak); });
+      });
+  if (!started.ok()) {
+    const bool busy = started.isUnavailable();
+    HttpResponse refusal = errorAnswer(busy ? 503 : 500, started.message());
+    if (busy) refusal.set(http::field::retry_after, "5");
     c->answer(std::move(refusal));
     s->ended = true;
     return nullptr;
   }
-  s->job = std::move(started.job);
+  s->job = std::move(job);
   jobs[ticket] = s->job;
   if (s->stream) {
     http::response<http::empty_body> header{http::status::ok, 11};
@@ -437,9 +441,10 @@ bool WebServer::Impl::lookForClient(const SearchPtr& s) {
 }
 
 void WebServer::Impl::encrypt(const Connection& c, const HttpRequest& request) {
-  const Checked<EncryptRequest> checked = parseEncryptRequest(request.body());
-  if (!checked.request) return c->answer(errorAnswer(400, checked.error));
-  const EncryptRequest& parsed = *checked.request;
+  EncryptRequest parsed;
+  if (const Status checked = parseEncryptRequest(request.body(), &parsed); !checked.ok()) {
+    return c->answer(errorAnswer(400, checked.message()));
+  }
   const Encryption made = encryptText(parsed.text, parsed.seed);
   c->answer(jsonAnswer(200, encryptJson(parsed.text, made.cryptogram, made.key)));
 }
@@ -451,10 +456,10 @@ WebServer::~WebServer() {
   impl_->ends->open = false;
 }
 
-int WebServer::bind(const std::string& host, int port) {
-  const int bound = impl_->http.bind(host, port);
-  if (bound > 0) impl_->hosts.emplace(host, bound);
-  return bound;
+Status WebServer::bind(const std::string& host, int port, int* bound) {
+  Status s = impl_->http.bind(host, port, bound);
+  if (s.ok()) impl_->hosts.emplace(host, *bound);
+  return s;
 }
 
 void WebServer::stopOnSignals() {
@@ -467,6 +472,8 @@ void WebServer::stopOnSignals() {
 void WebServer::listen() { impl_->http.run(); }
 
 size_t WebServer::failures() const { return impl_->http.failures(); }
+
+std::string WebServer::lastFailure() const { return impl_->http.lastFailure(); }
 
 void WebServer::stop() {
   impl_->service.stopAll();

@@ -43,9 +43,9 @@ class WebServer {
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
 
-  // Binds the address; port 0 takes a free port. Returns the port bound, or
-  // -1 with errno set by the failing call.
-  int bind(const std::string& host, int port);
+  // Binds the address, and sets *bound to the port bound; port 0 takes a
+  // free port. On failure says why in the line to print (HttpServer::bind).
+  [[nodiscard]] Status bind(const std::string& host, int port, int* bound);
 
   // Stops the server at SIGINT or SIGTERM, taken on its own thread while
   // it listens. REQUIRES: before listen().
@@ -54,8 +54,10 @@ class WebServer {
   // Serves until stop(). REQUIRES: bound.
   void listen();
 
-  // Errors that ended a connection so far (each ended only its own).
+  // Errors that ended a connection so far (each ended only its own), and
+  // what the last of them was.
   [[nodiscard]] size_t failures() const;
+  [[nodiscard]] std::string lastFailure() const;
 
   // Cancels every search, stops taking connections, and lets listen()
   // return once the requests in hand are answered. Safe from any thread and

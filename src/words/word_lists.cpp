@@ -47,53 +47,48 @@ WordTables loadWordTables(std::string_view dictionaryText, std::string_view cont
   return tables;
 }
 
-FileRead readWholeFile(const std::string& path) {
-  FileRead result;
+Status readWholeFile(const std::string& path, std::string* text) {
+  text->clear();
   errno = 0;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) {
-    if (errno == ENOENT) {
-      result.status = FileRead::Status::kMissing;
-    } else {
-      result.status = FileRead::Status::kFailed;
-      result.error = std::strerror(errno);
-    }
-    return result;
+    const int error = errno;
+    const std::string message = "cannot read " + path + ": " + std::strerror(error);
+    return error == ENOENT ? Status::NotFound(message) : Status::IoError(message);
   }
   char chunk[1 << 16];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) result.text.append(chunk, got);
+  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text->append(chunk, got);
   if (std::ferror(file.get())) {
-    result.status = FileRead::Status::kFailed;
-    result.error = std::strerror(errno);
-    result.text.clear();
+    text->clear();
+    return Status::IoError("cannot read " + path + ": " + std::strerror(errno));
   }
-  return result;
+  return {};
 }
 
-bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error) {
+Status loadStartupWordTables(const std::string& dir, WordTables* tables) {
   struct Source {
     std::string_view name;
     std::string_view builtin;
-    FileRead read;
+    bool found = false;
+    std::string text;
   };
-  Source sources[] = {{kDictionaryFileName, builtinFinalText(), {}},
-                      {kContractionsFileName, builtinContractionsText(), {}}};
+  Source sources[] = {{kDictionaryFileName, builtinFinalText(), false, {}},
+                      {kContractionsFileName, builtinContractionsText(), false, {}}};
   // Both files are read before either is loaded, so that a bad second file
-  // is reported before any work is done.
+  // is reported before any work is done. A file that is not there is no
+  // failure: the built-in list stands in for it.
   for (Source& s : sources) {
     std::string path = dir.empty() ? std::string(s.name) : dir + "/" + std::string(s.name);
-    s.read = readWholeFile(path);
-    if (s.read.status == FileRead::Status::kFailed) {
-      *error = "cannot read " + path + ": " + s.read.error;
-      return false;
-    }
+    const Status read = readWholeFile(path, &s.text);
+    if (!read.ok() && !read.isNotFound()) return read;
+    s.found = read.ok();
   }
   auto text = [](const Source& s) -> std::string_view {
-    return s.read.status == FileRead::Status::kOk ? std::string_view(s.read.text) : s.builtin;
+    return s.found ? std::string_view(s.text) : s.builtin;
   };
   *tables = loadWordTables(text(sources[0]), text(sources[1]));
-  return true;
+  return {};
 }
 
 std::string wordListProblem(std::string_view text, bool contractions) {
@@ -120,29 +115,20 @@ std::string wordListProblem(std::string_view text, bool contractions) {
   return problem;
 }
 
-bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error) {
+Status loadNamedWordTables(const WordListFiles& files, WordTables* tables) {
   std::string texts[2];
   const std::string* paths[2] = {&files.words, &files.contractions};
   for (size_t i = 0; i < 2; ++i) {
     const std::string& path = *paths[i];
     if (path.empty()) continue;
-    FileRead read = readWholeFile(path);
-    if (read.status != FileRead::Status::kOk) {
-      *error = "cannot read " + path + ": " +
-               (read.status == FileRead::Status::kMissing ? std::strerror(ENOENT) : read.error);
-      return false;
-    }
-    const std::string problem = wordListProblem(read.text, i == 1);
-    if (!problem.empty()) {
-      *error = path + ": " + problem;
-      return false;
-    }
-    texts[i] = std::move(read.text);
+    if (Status read = readWholeFile(path, &texts[i]); !read.ok()) return read;
+    const std::string problem = wordListProblem(texts[i], i == 1);
+    if (!problem.empty()) return Status::InvalidArgument(path + ": " + problem);
   }
   *tables = loadWordTables(
       files.words.empty() ? builtinFinalText() : std::string_view(texts[0]),
       files.contractions.empty() ? builtinContractionsText() : std::string_view(texts[1]));
-  return true;
+  return {};
 }
 
 }  // namespace qb

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "words/word_table.h"
 
 namespace qb {
@@ -38,20 +39,16 @@ WordTables loadWordTables(std::string_view dictionaryText, std::string_view cont
 std::string_view builtinFinalText();
 std::string_view builtinContractionsText();
 
-// The outcome of reading a whole file.
-struct FileRead {
-  enum class Status { kOk, kMissing, kFailed };
-  Status status = Status::kOk;
-  std::string text;   // the bytes, when kOk
-  std::string error;  // the system's reason, when kFailed
-};
-FileRead readWholeFile(const std::string& path);
+// Reads the whole file at `path` into *text. On failure *text is empty and
+// the status says "cannot read PATH: the system's reason"; a file that is
+// not there is NotFound, which start-up loading tells apart.
+[[nodiscard]] Status readWholeFile(const std::string& path, std::string* text);
 
 // Start-up loading: a list file in the folder `dir` (empty for the working
 // directory) is used when it is there, the built-in copy otherwise.
-// On failure returns false and sets *error to one line naming the file and
-// the reason.
-bool loadStartupWordTables(const std::string& dir, WordTables* tables, std::string* error);
+// On failure says why in one line naming the file, and leaves *tables as
+// it was.
+[[nodiscard]] Status loadStartupWordTables(const std::string& dir, WordTables* tables);
 
 // Lists named by their paths; an empty path takes the built-in list. A
 // named file must be in the built-in list's format, which is checked as it
@@ -63,9 +60,9 @@ struct WordListFiles {
   std::string contractions;
 };
 
-// On failure returns false and sets *error to one line naming the file and,
-// where one is at fault, its line.
-bool loadNamedWordTables(const WordListFiles& files, WordTables* tables, std::string* error);
+// On failure says why in one line naming the file and, where one is at
+// fault, its line (InvalidArgument), and leaves *tables as it was.
+[[nodiscard]] Status loadNamedWordTables(const WordListFiles& files, WordTables* tables);
 
 // What is wrong with the text of a named list (the dictionary's, or the
 // contractions'), as above: "line 3 is empty"; "" when nothing is.

@@ -26,9 +26,10 @@ size_t letterCount(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4097) return 0;
-  static const qb::ModelLoad load = qb::loadEnglishModel();
-  if (!load.model) {
-    std::cerr << load.error << "\n";
+  static std::unique_ptr<qb::LanguageModel> model;
+  static const qb::Status loaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
+  if (!model) {
+    std::cerr << loaded.message() << "\n";
     std::abort();
   }
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeLimit = std::chrono::milliseconds(50);
   options.helperThread = (data[0] & 0x80) != 0;
   if (data[0] & 0x40) options.known['Q' - 'A'] = 'E';
-  const qb::SolveResult result = qb::solveWithoutBreaks(text, *load.model, options);
+  const qb::SolveResult result = qb::solveWithoutBreaks(text, *model, options);
   if (result.solutions.size() > options.top) std::abort();
   for (const qb::Solution& s : result.solutions) {
     if (letterCount(s.text) != letterCount(text) || s.key.size() != 26) {

@@ -3,16 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "server/requests.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  const qb::Checked<qb::SolveRequest> solve = qb::parseSolveRequest(body);
-  if (solve.request.has_value() == !solve.error.empty()) std::abort();
-  if (solve.request) {
-    const qb::SolveOptions& o = solve.request->options;
+  qb::SolveRequest solve;
+  const qb::Status solveChecked = qb::parseSolveRequest(body, &solve);
+  // A refusal says why in one line.
+  if (solveChecked.ok() == !solveChecked.message().empty()) std::abort();
+  if (solveChecked.message().find('\n') != std::string::npos) std::abort();
+  if (solveChecked.ok()) {
+    const qb::SolveOptions& o = solve.options;
     if (o.top < 1 || o.top > qb::kWebLimits.maxTop) std::abort();
     if (!(o.skipFraction >= 0 && o.skipFraction <= 1)) std::abort();
     if (!o.timeLimit || o.timeLimit->count() < 1 || o.timeLimit->count() > 120'000) std::abort();
@@ -24,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (plains & bit) std::abort();
       plains |= bit;
     }
-    if (qb::textProblem(solve.request->cryptogram, "cryptogram", qb::kMaxTextCharacters) != "") {
+    if (qb::textProblem(solve.cryptogram, "cryptogram", qb::kMaxTextCharacters) != "") {
       std::abort();
     }
   }
-  const qb::Checked<qb::EncryptRequest> encrypt = qb::parseEncryptRequest(body);
-  if (encrypt.request.has_value() == !encrypt.error.empty()) std::abort();
+  qb::EncryptRequest encrypt;
+  const qb::Status encryptChecked = qb::parseEncryptRequest(body, &encrypt);
+  if (encryptChecked.ok() == !encryptChecked.message().empty()) std::abort();
   return 0;
 }

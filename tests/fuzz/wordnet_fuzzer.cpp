@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out << parts[p];
     }
   }
-  const qb::AssociationLoad load = qb::loadWordNet(folder());
-  if (!load.association) return 0;
+  std::unique_ptr<qb::Association> association;
+  if (!qb::loadWordNet(folder(), &association).ok()) return 0;
   // Words: the first fields of the index's lines, upper-cased, and a few
   // of the program's own.
   std::vector<std::string> words = {"THE", "FAIL", "SINGS", "A'B", ""};
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const std::string& a : words) {
     for (const std::string& b : words) {
-      const double ab = load.association->pair(a, b);
-      if (!(ab >= 0 && ab <= 1 + 1e-9) || ab != load.association->pair(b, a)) std::abort();
+      const double ab = association->pair(a, b);
+      if (!(ab >= 0 && ab <= 1 + 1e-9) || ab != association->pair(b, a)) std::abort();
     }
   }
   return 0;
