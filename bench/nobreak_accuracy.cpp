@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   qb::SentenceModel sentenceModel;
   qb::SentenceJudge judge{&sentenceModel, {}};
   if (!sentenceFolder.empty()) {
-    if (const std::string error = sentenceModel.load(sentenceFolder); !error.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    if (const qb::Status loaded = sentenceModel.load(sentenceFolder); !loaded.ok()) {
+      std::fprintf(stderr, "%s\n", loaded.message().c_str());
       return 1;
     }
   }
