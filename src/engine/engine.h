@@ -2,10 +2,10 @@
 // tables, the English model, WordNet's association, the sentence model, the
 // names list, the tables of the reading without word breaks and the threads
 // that solves share out. The names list and the reading without word breaks
-// are made at their first use: a solve that reads neither (the console's)
-// never pays for them. A face opens one engine from its
-// options (engine/engine_options.h), keeps it for its whole run, and asks
-// it for what each solve needs (pipeline/solve_resources.h).
+// are made at their first use (engine/text_tables.h): a solve that reads
+// neither (the console's) never pays for them. A face opens one engine from
+// its options (engine/engine_options.h), keeps it for its whole run, and
+// asks it for what each solve needs (pipeline/solve_resources.h).
 //
 //   std::unique_ptr<Engine> engine;
 //   Status s = Engine::open(options, &engine);
@@ -58,9 +58,9 @@ class Engine {
 
   // Fills `resources` for one solve: the tables, the names list and the
   // reading without word breaks (each made when first read) and the
-  // threads, and, when
-  // `ranked`, the English model (loaded first when options.modelLoading is
-  // kAtFirstSolve), the association and the sentence judge. Fails when the
+  // threads, and, when `ranked`, the English model (loaded first when
+  // options.modelLoading is kAtFirstSolve), the association and the
+  // sentence judge. Fails when the
   // model cannot be had; `resources` is then left as it was.
   Status lend(bool ranked, SolveResources* resources);
 

@@ -18,9 +18,9 @@
 
 namespace qb {
 
-// The words compiled into the program (words1.txt), in the form above. An
-// engine joins them by the names list (names.txt) with its names
-// kNamePenalty less likely than their weights (engine/engine.h).
+// The words compiled into the program (words1.txt), in the form below. An
+// engine joins them by the names list (names.txt), its names kNamePenalty
+// less likely than their weights (engine/text_tables.h).
 std::string_view builtinWords1Text();
 
 class WordSegmenter {

@@ -64,7 +64,8 @@ class NameList {
 inline constexpr double kNamePenalty = 0.5;
 
 // The lists compiled into the program (names.txt, initials.txt), in the
-// forms above. An engine reads them at their first use (engine/engine.h).
+// forms above. An engine reads them at their first use
+// (engine/text_tables.h).
 std::string_view builtinNamesText();
 std::string_view builtinInitialsText();
 
