@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "engine/text_tables.h"
 #include "pipeline/solve.h"
 #include "rank/association.h"
 #include "rank/close_calls.h"
@@ -249,14 +250,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", modelLoaded.message().c_str());
     return 2;
   }
+  const qb::TextTables textTables;
+  qb::SolveResources resources;
+  resources.tables = &tables;
+  resources.model = model.get();
+  textTables.lendTo(&resources);
   std::vector<Case> cases;
   double associationSeconds = 0;
   const std::string memoryBefore = residentMemory();
   for (const auto& q : quotations) {
     qb::SolveOptions options;
     options.top = keep;
-    const qb::SolveResult result =
-        qb::solve(q.cipher, options, qb::SolveResources{&tables, model.get()});
+    const qb::SolveResult result = qb::solve(q.cipher, options, resources);
     Case c{qb::upperCase(q.plain), {}};
     const auto start = std::chrono::steady_clock::now();
     for (const qb::Solution& s : result.solutions) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "engine/text_tables.h"
 #include "neural/sentence_model.h"
 #include "nobreaks/nobreak_solve.h"
 #include "rank/language_model.h"
@@ -120,6 +121,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  const qb::TextTables textTables;
+  qb::SolveResources resources;
+  resources.model = model.get();
+  resources.sentence = sentenceFolder.empty() ? nullptr : &judge;
+  textTables.lendTo(&resources);
   Tally over60, over100;
   std::vector<double> seconds;
   size_t seen = 0;
@@ -130,8 +136,7 @@ int main(int argc, char** argv) {
     qb::SolveOptions options;
     options.top = 1;
     const auto start = std::chrono::steady_clock::now();
-    const qb::SolveResult result = qb::solveWithoutBreaks(
-        cryptogram, *model, options, sentenceFolder.empty() ? nullptr : &judge);
+    const qb::SolveResult result = qb::solveWithoutBreaks(cryptogram, options, resources);
     seconds.push_back(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     const std::string first = result.solutions.empty() ? "" : result.solutions[0].text;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "engine/text_tables.h"
 #include "pipeline/solve.h"
 #include "rank/association.h"
 #include "rank/language_model.h"
@@ -33,6 +34,19 @@ const qb::LanguageModel* model() {
   static std::unique_ptr<qb::LanguageModel> model;
   static const qb::Status loaded = qb::loadEnglishModel(qb::defaultModelPath(), &model);
   return model.get();
+}
+
+const qb::TextTables& textTables() {
+  static const qb::TextTables t;
+  return t;
+}
+
+qb::SolveResources resources() {
+  qb::SolveResources r;
+  r.tables = &tables();
+  r.model = model();
+  textTables().lendTo(&r);
+  return r;
 }
 
 struct Counter : qb::KeySink {
@@ -144,7 +158,7 @@ void rankAll(benchmark::State& state, const std::vector<Prepared>& cryptograms) 
   size_t right = 0, runs = 0;
   for (auto _ : state) {
     for (const Prepared& p : cryptograms) {
-      qb::Ranker ranker(*model(), p.words->upper, 1, &tables().words);
+      qb::Ranker ranker(*model(), textTables().names().get(), p.words->upper, 1, &tables().words);
       p.decryption->decrypt(ranker);
       const auto best = ranker.best();
       keys += ranker.keys();
@@ -176,8 +190,7 @@ void solveAll(benchmark::State& state, qb::SolveOrder order) {
   size_t right = 0, runs = 0;
   for (auto _ : state) {
     for (const Prepared& p : corpus()) {
-      const qb::SolveResult result =
-          qb::solve(p.cipher, options, qb::SolveResources{&tables(), model()});
+      const qb::SolveResult result = qb::solve(p.cipher, options, resources());
       keys += result.keys;
       right += !result.solutions.empty() && result.solutions.front().text == p.plain;
       ++runs;

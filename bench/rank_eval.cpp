@@ -25,6 +25,7 @@
 #include "solver/decryption.h"
 #include "solver/encipher.h"
 #include "words/cipher_words.h"
+#include "words/name_list.h"
 #include "words/word_lists.h"
 
 namespace {
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   }
   const qb::WordTables tables =
       qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
+  const qb::NameList names(qb::builtinNamesText(), qb::builtinInitialsText());
   const auto loadStart = Clock::now();
   std::unique_ptr<qb::LanguageModel> model;
   const qb::Status loaded = qb::loadEnglishModel(modelPath, &model);
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
     keys += counter.keys;
 
     start = Clock::now();
-    qb::Ranker ranker(*model, words->upper, 1, &tables.words);
+    qb::Ranker ranker(*model, names, words->upper, 1, &tables.words);
     decryption.decrypt(ranker);
     const auto best = ranker.best();
     rankedSeconds += secondsSince(start);

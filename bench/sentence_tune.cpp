@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "engine/text_tables.h"
 #include "neural/sentence_model.h"
 #include "pipeline/solve.h"
 #include "rank/association.h"
@@ -124,6 +125,12 @@ int main(int argc, char** argv) {
   const qb::WordTables tables =
       qb::loadWordTables(qb::builtinFinalText(), qb::builtinContractionsText());
   const std::vector<qb::bench::Quotation> quotations = source.read();
+  const qb::TextTables textTables;
+  qb::SolveResources resources;
+  resources.tables = &tables;
+  resources.model = model.get();
+  resources.association = association.get();
+  textTables.lendTo(&resources);
 
   std::vector<Case> cases(quotations.size());
   std::vector<double> closeMillis;  // the sentence model's time per close call
@@ -136,9 +143,7 @@ int main(int argc, char** argv) {
       qb::SolveOptions options;
       options.top = kKept;
       options.helperThread = false;
-      const qb::SolveResult result =
-          qb::solve(quotations[i].cipher, options,
-                    qb::SolveResources{&tables, model.get(), association.get()});
+      const qb::SolveResult result = qb::solve(quotations[i].cipher, options, resources);
       Case& c = cases[i];
       c.plain = qb::upperCase(quotations[i].plain);
       if (result.solutions.empty()) continue;

@@ -114,6 +114,38 @@ TEST(Engine, AModelThatFailsIsToldAndTriedAgainOnlyAtTheFirstSolve) {
   EXPECT_EQ(background.loads->load(), 1);
 }
 
+// The names list is the engine's own: given as a text, a name only that
+// list holds decodes the attribution, and the lists compiled in do not.
+TEST(Engine, ReadsAnAttributionByTheNamesListItWasOpenedWith) {
+  const std::string cipher = "DV TL. - ALIYOZC";  // WE GO. - ZORBLAX
+  for (const bool given : {true, false}) {
+    SCOPED_TRACE(given);
+    EngineOptions options;
+    options.dictionaryText = "WE\nGO\nMOTH\n";
+    options.contractionsText = "";
+    if (given) {
+      options.namesText = "ZORBLAX -3\n";
+      options.initialsText = "";
+    }
+    options.modelLoading = ModelLoading::kAtFirstSolve;
+    options.loadModel = [](std::unique_ptr<LanguageModel>* model) {
+      *model = std::make_unique<FakeModel>(std::map<std::string, double>{{"WE", -1}, {"GO", -1}});
+      return Status();
+    };
+    options.loadAssociation = [](std::unique_ptr<Association>*) { return Status(); };
+    std::unique_ptr<Engine> engine;
+    ASSERT_TRUE(Engine::open(options, &engine).ok());
+    EXPECT_EQ(engine->names().get().weight("ZORBLAX").has_value(), given);
+    const SolveResult result = solveThrough(*engine, cipher, true);
+    if (given) {
+      ASSERT_FALSE(result.solutions.empty());
+      EXPECT_EQ(result.solutions[0].text, "WE GO. - ZORBLAX");
+    } else {
+      for (const Solution& s : result.solutions) EXPECT_NE(s.text, "WE GO. - ZORBLAX");
+    }
+  }
+}
+
 TEST(Engine, FailuresOfItsOwnLoadsAreStatusesOfOneLine) {
   const testing::TempFolder folder;
   const std::string missing = (folder.path() / "no-such-list.txt").string();

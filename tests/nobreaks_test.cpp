@@ -25,6 +25,11 @@ const LanguageModel& englishModel() {
   return *model;
 }
 
+// The shipped lists lent as an engine lends them, with the English model.
+SolveResources englishResources() {
+  return testing::shippedResources(testing::shippedTables(), &englishModel());
+}
+
 // A text of ours in the public domain (1863), 201 letters.
 constexpr std::string_view kAddress =
     "FOUR SCORE AND SEVEN YEARS AGO OUR FATHERS BROUGHT FORTH ON THIS CONTINENT A NEW NATION "
@@ -96,7 +101,8 @@ TEST(WordBreaksTest, NamesItsChoices) {
 TEST(WordSegmenterTest, SplitsARunIntoWords) {
   const std::string plain = "THESECRETOFGETTINGAHEADISGETTINGSTARTED";
   const std::vector<uint8_t> codes = letterCodes(plain);
-  const std::vector<size_t> parts = WordSegmenter::builtin().split(codes.data(), codes.size());
+  const std::vector<size_t> parts =
+      testing::shippedTextTables().segmenter().get().split(codes.data(), codes.size());
   EXPECT_EQ(withBreaks(plain, parts, nullptr), "THE SECRET OF GETTING AHEAD IS GETTING STARTED");
 }
 
@@ -111,7 +117,7 @@ TEST(WordSegmenterTest, KeepsUnlistedLettersTogether) {
 TEST(LetterQuadgramsTest, EnglishOutscoresItsEncipherment) {
   const std::vector<uint8_t> plain = letterCodes(kAddress);
   const std::vector<uint8_t> cipher = letterCodes(inFives(kAddress));
-  const LetterQuadgrams& model = LetterQuadgrams::builtin();
+  const LetterQuadgrams& model = testing::shippedTextTables().quadgrams().get();
   EXPECT_GT(model.score(plain.data(), plain.size()), model.score(cipher.data(), cipher.size()));
   EXPECT_EQ(model.score(plain.data(), 0), 0);
   EXPECT_LT(model.score(plain.data(), 1), 0);
@@ -128,7 +134,7 @@ TEST(LetterRunTest, PutsBreaksBackKeepingCaseAndMarks) {
 TEST(NoBreakSolveTest, SolvesAQuotationInGroupsOfFive) {
   SolveOptions options;
   options.top = 2;
-  const SolveResult result = solveWithoutBreaks(inFives(kAddress), englishModel(), options);
+  const SolveResult result = solveWithoutBreaks(inFives(kAddress), options, englishResources());
   ASSERT_FALSE(result.solutions.empty());
   EXPECT_EQ(result.solutions[0].text, kAddress);
   EXPECT_TRUE(result.solutions[0].score.has_value());
@@ -145,7 +151,7 @@ TEST(NoBreakSolveTest, KeepsKnownLetters) {
   options.timeLimit = std::chrono::seconds(1);  // they keep the climbs from agreeing
   options.known['Q' - 'A'] = 'B';
   options.known['Z' - 'A'] = 'X';
-  const SolveResult result = solveWithoutBreaks(inFives(kAddress), englishModel(), options);
+  const SolveResult result = solveWithoutBreaks(inFives(kAddress), options, englishResources());
   ASSERT_FALSE(result.solutions.empty());
   for (const Solution& s : result.solutions) {
     EXPECT_EQ(s.key['Q' - 'A'], 'B');
@@ -159,7 +165,7 @@ TEST(NoBreakSolveTest, StopsAtTheTimeLimitAndOnCancel) {
   const std::string noise = testing::randomLetters(300, 7);
   SolveOptions timed;
   timed.timeLimit = std::chrono::milliseconds(200);
-  const SolveResult byClock = solveWithoutBreaks(noise, englishModel(), timed);
+  const SolveResult byClock = solveWithoutBreaks(noise, timed, englishResources());
   EXPECT_FALSE(byClock.complete);
   EXPECT_FALSE(byClock.cancelled);
   EXPECT_FALSE(byClock.solutions.empty());
@@ -167,7 +173,7 @@ TEST(NoBreakSolveTest, StopsAtTheTimeLimitAndOnCancel) {
   std::atomic<bool> cancel{true};
   SolveOptions cancelled;
   cancelled.cancel = &cancel;
-  const SolveResult byFlag = solveWithoutBreaks(noise, englishModel(), cancelled);
+  const SolveResult byFlag = solveWithoutBreaks(noise, cancelled, englishResources());
   EXPECT_FALSE(byFlag.complete);
   EXPECT_TRUE(byFlag.cancelled);
 }
@@ -185,13 +191,13 @@ TEST(NoBreakSolveTest, OddRunsStillGetDecodings) {
   for (const Case& c : cases) {
     SolveOptions options;
     options.timeLimit = std::chrono::seconds(5);
-    const SolveResult result = solveWithoutBreaks(c.text, englishModel(), options);
+    const SolveResult result = solveWithoutBreaks(c.text, options, englishResources());
     ASSERT_FALSE(result.solutions.empty()) << c.text;
     EXPECT_EQ(lettersOnly(upperCase(result.solutions[0].text)).size(),
               lettersOnly(upperCase(c.text)).size());
     EXPECT_EQ(result.complete, c.complete) << c.text;
   }
-  const SolveResult none = solveWithoutBreaks("12 34 !?", englishModel(), SolveOptions{});
+  const SolveResult none = solveWithoutBreaks("12 34 !?", SolveOptions{}, englishResources());
   EXPECT_TRUE(none.solutions.empty());
 }
 

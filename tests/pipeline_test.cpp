@@ -10,12 +10,14 @@
 #include "pipeline/solve_pipeline.h"
 #include "rank/language_model.h"
 #include "tests/rank_fake_model.h"
+#include "tests/test_support.h"
 #include "words/word_lists.h"
 
 namespace qb {
 namespace {
 
 using testing::FakeModel;
+using testing::shippedResources;
 
 const std::map<std::string, double> kWords = {{"WE", -1}, {"GO", -1.5}, {"ME", -2}, {"MOTH", -3}};
 
@@ -59,7 +61,7 @@ TEST(SolvePipeline, AModelThatFailsToLoadIsToldAsAStatus) {
     SolveRequest request{c.cryptogram, {}};
     request.options.wordBreaks = c.wordBreaks;
     Recorder sink;
-    solveRequest(request, SolveResources{&tables, model.get()}, sink);
+    solveRequest(request, shippedResources(tables, model.get()), sink);
     EXPECT_EQ(sink.ends, 1);
     EXPECT_TRUE(sink.last.status.isUnavailable());
     EXPECT_EQ(sink.last.status.message(), "cannot read the language model here");
@@ -70,7 +72,7 @@ TEST(SolvePipeline, AModelThatFailsToLoadIsToldAsAStatus) {
 TEST(SolvePipeline, TheSinkGetsWhatTheSolveGives) {
   const WordTables tables = loadWordTables("WE\nGO\nME\nMOTH\n", "");
   const FakeModel model(kWords);
-  const SolveResources resources{&tables, &model};
+  const SolveResources resources = shippedResources(tables, &model);
   for (const SolveOrder order : {SolveOrder::kLikely, SolveOrder::kSearch}) {
     SolveRequest request{"XY QR", {}};
     request.options.order = order;

@@ -15,6 +15,7 @@
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "tests/rank_fake_model.h"
+#include "tests/test_support.h"
 
 namespace qb {
 namespace {
@@ -30,6 +31,8 @@ Ranker& finished(DeferredRanker& ranking) {
 
 using testing::FakeModel;
 using testing::keyFor;
+using testing::shippedNames;
+using testing::shippedTextTables;
 
 const std::map<std::string, double> kWords = {
     {"IT", -3}, {"AT", -2}, {"ON", -2}, {"NO", -4}, {"TO", -1}};
@@ -52,7 +55,7 @@ void takeAll(KeySink& sink) {
 
 std::vector<RankedDecoding> rankedAtOnce() {
   const FakeModel model(kWords);
-  Ranker ranker(model, "XY", 3);
+  Ranker ranker(model, shippedNames(), "XY", 3);
   takeAll(ranker);
   return ranker.best();
 }
@@ -82,7 +85,7 @@ TEST(BackgroundModel, AnswersOnceLoadedAndThrowsWhenTheLoadFailed) {
 
 TEST(DeferredRanker, HoldsKeysWhileTheModelLoadsAndRanksThemAsIfItHadBeenThere) {
   HeldLoad held;
-  DeferredRanker ranking(*held.model, "XY", 3, nullptr);
+  DeferredRanker ranking(*held.model, shippedTextTables().names(), "XY", 3, nullptr);
   takeAll(ranking);
   EXPECT_EQ(ranking.ranker(), nullptr);
   held.release.set_value(true);
@@ -129,7 +132,7 @@ TEST(DeferredRanker, WaitsForTheModelOnceItHoldsAllItMay) {
     changed.notify_all();
   };
   const WatchedLoad watched(*held.model, [&] { note(waited); });
-  DeferredRanker ranking(watched, "XY", 3, nullptr, 1);
+  DeferredRanker ranking(watched, shippedTextTables().names(), "XY", 3, nullptr, 1);
   // The first key fills what may be held: taking the next ones waits for
   // the model, which loads only once the test has seen that wait begin.
   std::thread taking([&] {
@@ -152,7 +155,7 @@ TEST(DeferredRanker, WaitsForTheModelOnceItHoldsAllItMay) {
 
 TEST(DeferredRanker, ALoadedModelRanksFromTheStart) {
   const FakeModel model(kWords);
-  DeferredRanker ranking(model, "XY", 3, nullptr);
+  DeferredRanker ranking(model, shippedTextTables().names(), "XY", 3, nullptr);
   ASSERT_NE(ranking.ranker(), nullptr);
   takeAll(ranking);
   expectSame(finished(ranking).best(), rankedAtOnce());
@@ -160,7 +163,7 @@ TEST(DeferredRanker, ALoadedModelRanksFromTheStart) {
 
 TEST(DeferredRanker, AFailedLoadIsReturnedWhenTheRankingIsAskedFor) {
   HeldLoad held;
-  DeferredRanker ranking(*held.model, "XY", 3, nullptr);
+  DeferredRanker ranking(*held.model, shippedTextTables().names(), "XY", 3, nullptr);
   takeAll(ranking);
   held.release.set_value(false);
   takeAll(ranking);  // dropped: nothing will rank them

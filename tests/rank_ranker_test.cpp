@@ -20,6 +20,8 @@ namespace {
 
 using testing::FakeModel;
 using testing::keyFor;
+using testing::shippedNames;
+using testing::shippedTextTables;
 
 void takeKey(Ranker& ranker, const Key::Table& key) { ranker.take(KeyBatch(key, nullptr, {})); }
 
@@ -63,14 +65,14 @@ std::vector<RankedDecoding> rank(const LanguageModel& model, std::string_view cr
   const auto words = parseCryptogram(cryptogram, testing::shippedTables().words,
                                      testing::shippedTables().contractionWords);
   const Decryption decryption(words->order, 0.1);
-  Ranker ranker(model, words->upper, top);
+  Ranker ranker(model, shippedNames(), words->upper, top);
   decryption.decrypt(ranker);
   return ranker.best();
 }
 
 TEST(Ranker, ShowsTheLikeliestFirstAndEarlierKeysFirstOnTies) {
   const FakeModel model({{"IT", -3}, {"AT", -2}, {"ON", -2}, {"NO", -4}, {"TO", -1}});
-  Ranker ranker(model, "XY", 4);
+  Ranker ranker(model, shippedNames(), "XY", 4);
   for (const char* plain : {"IT", "AT", "NO", "ON", "TO"}) takeKey(ranker, keyFor("XY", plain));
   EXPECT_EQ(texts(ranker.best()), (std::vector<std::string>{"TO", "AT", "ON", "IT"}));
   const RankedDecoding first = ranker.best().front();
@@ -81,7 +83,7 @@ TEST(Ranker, ShowsTheLikeliestFirstAndEarlierKeysFirstOnTies) {
 TEST(Ranker, ShowsEachTextOnceWithItsFillsInTheKey) {
   // The first key leaves Y undecided; filled, it reads as the second.
   const FakeModel model({{"TO", -1}, {"TA", -3}});
-  Ranker ranker(model, "XY.", 3);
+  Ranker ranker(model, shippedNames(), "XY.", 3);
   takeKey(ranker, keyFor("XY", "T*"));
   takeKey(ranker, keyFor("XY", "TO"));
   takeKey(ranker, keyFor("XY", "TA"));
@@ -92,7 +94,7 @@ TEST(Ranker, ShowsEachTextOnceWithItsFillsInTheKey) {
 
 TEST(Ranker, GivesLiveResultsBetweenBatches) {
   const FakeModel model({{"IT", -3}, {"TO", -1}});
-  Ranker ranker(model, "XY", 1);
+  Ranker ranker(model, shippedNames(), "XY", 1);
   EXPECT_TRUE(ranker.best().empty());
   takeKey(ranker, keyFor("XY", "IT"));
   EXPECT_EQ(texts(ranker.best()), std::vector<std::string>{"IT"});
@@ -137,7 +139,7 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
       const Decryption decryption(words->order, 0.1);
       const std::vector<Key::Table> keys = fewKeys(decryption, 64);
       if (keys.empty()) continue;
-      Ranker ranker(model, words->upper, 3, dictionary);
+      Ranker ranker(model, shippedNames(), words->upper, 3, dictionary);
       decryption.decrypt(ranker);
       const std::vector<RankedDecoding> best = ranker.best();
 
@@ -148,7 +150,7 @@ TEST(Ranker, AgreesWithScoringEveryKeyAfresh) {
       };
       std::vector<Plain> reference;
       for (size_t i = 0; i < keys.size(); ++i) {
-        TextScorer fresh(model, words->upper, dictionary);
+        TextScorer fresh(model, shippedNames(), words->upper, dictionary);
         const TextScorer::Filled filled = fresh.fillAll(keys[i]);
         reference.push_back({solutionText(words->upper, filled.key), filled.score, i});
       }
@@ -197,7 +199,8 @@ TEST(Ranker, DropsNoKeyThatScoringItAloneWouldKeep) {
     const std::vector<Key::Table> keys = fewKeys(decryption, most);
     // Few enough keys all fit in the pool, where nothing is dropped.
     if (keys.size() < 2000) continue;
-    Ranker batched(model, words->upper, 3), alone(model, words->upper, 3);
+    Ranker batched(model, shippedNames(), words->upper, 3),
+        alone(model, shippedNames(), words->upper, 3);
     decryption.decrypt(batched);
     for (const Key::Table& key : keys) takeKey(alone, key);
     // The whole pool, not only the first three.
@@ -224,7 +227,7 @@ TEST(Ranker, RanksTheKeysOfSeveralSearchesTogether) {
     const auto words = parseCryptogram(q.cipher, testing::shippedTables().words,
                                        testing::shippedTables().contractionWords);
     if (words->order.size() < 3) continue;
-    Ranker ranker(model, words->upper, 1);
+    Ranker ranker(model, shippedNames(), words->upper, 1);
     std::vector<Key::Table> keys;
     bool few = true;
     for (size_t out = 0; out < 3; ++out) {
@@ -241,7 +244,7 @@ TEST(Ranker, RanksTheKeysOfSeveralSearchesTogether) {
     if (!few || keys.size() > 64) continue;
     double best = -std::numeric_limits<double>::infinity();
     for (const Key::Table& key : keys) {
-      best = std::max(best, TextScorer(model, words->upper).fillAll(key).score);
+      best = std::max(best, TextScorer(model, shippedNames(), words->upper).fillAll(key).score);
     }
     const std::vector<RankedDecoding> ranked = ranker.best();
     ASSERT_EQ(ranked.size(), 1u) << q.cipher;

@@ -4,6 +4,7 @@
 #include "rank/text_scorer.h"
 #include "solver/key.h"
 #include "tests/rank_fake_model.h"
+#include "tests/test_support.h"
 #include "words/word_table.h"
 
 namespace qb {
@@ -11,13 +12,15 @@ namespace {
 
 using testing::FakeModel;
 using testing::keyFor;
+using testing::shippedNames;
+using testing::shippedTextTables;
 
 TEST(TextScorer, SumsWordsInContextAndSentenceEnds) {
   const FakeModel model({{"GOOD", -3}, {"FOR", -2}, {"NOTHING", -4}, {"NO", -1}},
                         {{{"<s>", "GOOD"}, -1.5}, {{"GOOD", "FOR"}, -0.5}});
   // Hyphens and full stops part words; a word the model does not know is
   // spelled, and the next word starts its history anew.
-  TextScorer scorer(model, "GOOD-FOR-NOTHING. XY NO");
+  TextScorer scorer(model, shippedNames(), "GOOD-FOR-NOTHING. XY NO");
   ASSERT_EQ(scorer.tokens().size(), 5u);
   Key::Table identity{};
   for (int c = 0; c < 26; ++c) identity[static_cast<size_t>(c)] = static_cast<char>('A' + c);
@@ -50,11 +53,12 @@ TEST(TextScorer, FillsAnUndecidedLetterWhereThatIsLikelier) {
   };
   const FakeModel model({{"HONOUR", -5}, {"HONOUR'S", -6}, {"UP", -2}, {"WORD", -40}});
   for (const Case& c : cases) {
-    TextScorer scorer(model, c.cipher);
+    TextScorer scorer(model, shippedNames(), c.cipher);
     const Key::Table key = keyFor(c.cipher, c.partial);
     const TextScorer::Filled filled = scorer.fill(key);
     EXPECT_EQ(solutionText(c.cipher, filled.key), c.filled) << c.partial;
-    EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, c.cipher).score(filled.key)) << c.partial;
+    EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, shippedNames(), c.cipher).score(filled.key))
+        << c.partial;
     EXPECT_GE(filled.score, scorer.score(key)) << c.partial;
   }
 }
@@ -65,15 +69,16 @@ TEST(TextScorer, FillAllDecidesEveryLetterItCan) {
   const FakeModel model({{"HONOUR", -5}, {"UP", -2}, {"WORD", -40}});
   for (const auto& [cipher, partial] :
        {std::pair{"ABCBDE FG", "HONO*R UP"}, {"ABCD", "WO*D"}, {"ABCBDE", "HO*O*R"}}) {
-    TextScorer scorer(model, cipher);
+    TextScorer scorer(model, shippedNames(), cipher);
     const TextScorer::Filled filled = scorer.fillAll(keyFor(cipher, partial));
     const std::string text = solutionText(cipher, filled.key);
     EXPECT_EQ(text.find('*'), std::string::npos) << partial << " gave " << text;
-    EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, cipher).score(filled.key)) << partial;
+    EXPECT_DOUBLE_EQ(filled.score, TextScorer(model, shippedNames(), cipher).score(filled.key))
+        << partial;
   }
   // Every plain letter taken: the last cipher letter stays undecided.
   const std::string cipher = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  TextScorer scorer(model, cipher);
+  TextScorer scorer(model, shippedNames(), cipher);
   Key::Table key = keyFor(cipher, "ABCDEFGHIJKLMNOPQRSTUVWXY*");
   EXPECT_EQ(solutionText(cipher, scorer.fillAll(key).key), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
 }
@@ -86,8 +91,8 @@ TEST(TextScorer, ScoresAWordTheDictionaryListsAsAWord) {
   WordTable dictionary(40, false);
   dictionary.add("RIPEST");
   const std::string cipher = "ABCDEF";
-  TextScorer plain(model, cipher);
-  TextScorer listed(model, cipher, &dictionary);
+  TextScorer plain(model, shippedNames(), cipher);
+  TextScorer listed(model, shippedNames(), cipher, &dictionary);
   const Key::Table ripest = keyFor(cipher, "RIPEST");
   EXPECT_DOUBLE_EQ(plain.score(ripest),
                    FakeModel::kUnknownWord + 6 * FakeModel::kLetter + FakeModel::kEndScore);
@@ -110,7 +115,7 @@ TEST(TextScorer, FillsUnderTheEnglishModel) {
       {"QBXAQZKJHQZ", "A**HANISTAN", "AFGHANISTAN"},
   };
   for (const Case& c : cases) {
-    TextScorer scorer(*model, c.cipher);
+    TextScorer scorer(*model, shippedNames(), c.cipher);
     const TextScorer::Filled filled = scorer.fill(keyFor(c.cipher, c.partial));
     EXPECT_EQ(solutionText(c.cipher, filled.key), c.filled);
   }
@@ -118,7 +123,7 @@ TEST(TextScorer, FillsUnderTheEnglishModel) {
 
 TEST(TextScorer, QuotationMarksAroundAWordAreNotPartOfIt) {
   const FakeModel model({{"GO", -2}, {"LET'S", -3}});
-  TextScorer scorer(model, "'LET'S GO'");
+  TextScorer scorer(model, shippedNames(), "'LET'S GO'");
   EXPECT_EQ(scorer.word("'LET'S").id, model.wordId("LET'S"));
   EXPECT_EQ(scorer.word("GO'").id, model.wordId("GO"));
   EXPECT_EQ(scorer.word("GO*").id, LanguageModel::kNoWord);

@@ -14,11 +14,13 @@
 #include "rank/stopper.h"
 #include "solver/decryption.h"
 #include "tests/rank_fake_model.h"
+#include "tests/test_support.h"
 
 namespace qb {
 namespace {
 
 using testing::FakeModel;
+using testing::shippedResources;
 
 std::vector<std::string> texts(const SolveResult& result) {
   std::vector<std::string> out;
@@ -31,7 +33,7 @@ SolveResult solveWith(const std::string& cryptogram, const WordTables& tables,
   SolveOptions options;
   options.top = 3;
   options.widen = widen;
-  return solve(cryptogram, options, SolveResources{&tables, &model});
+  return solve(cryptogram, options, shippedResources(tables, &model));
 }
 
 // DOTH is not in the dictionary, but MOTH fits it: the search puts MOTH in
@@ -89,7 +91,7 @@ TEST(RankedSolve, AWiderSearchStopsAtItsBoundOfSteps) {
   SolveOptions options;
   options.top = 1;
   options.skipFraction = 0;
-  const SolveResult result = solve(cipher, options, SolveResources{&tables, &model});
+  const SolveResult result = solve(cipher, options, shippedResources(tables, &model));
   ASSERT_FALSE(result.solutions.empty());
   EXPECT_EQ(result.solutions[0].text, "ABCDEFGHIJKLMNOPQRST AB CD EF GH IJ KL MN OP QR ST");
   EXPECT_TRUE(result.complete);

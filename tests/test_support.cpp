@@ -47,6 +47,21 @@ const WordTables& shippedTables() {
   return tables;
 }
 
+const TextTables& shippedTextTables() {
+  static const TextTables tables;
+  return tables;
+}
+
+const NameList& shippedNames() { return shippedTextTables().names().get(); }
+
+SolveResources shippedResources(const WordTables& tables, const LanguageModel* model) {
+  SolveResources resources;
+  resources.tables = &tables;
+  resources.model = model;
+  shippedTextTables().lendTo(&resources);
+  return resources;
+}
+
 std::vector<std::string> textLines(const std::string& text) {
   std::vector<std::string> result;
   std::istringstream in(text);
@@ -120,7 +135,7 @@ std::string crackReport(std::string_view text, const WordTables& tables, double 
   SolveRequest request{std::string(text), {}};
   request.options.order = SolveOrder::kReport;
   request.options.skipFraction = accuracy;
-  solveRequest(request, SolveResources{&tables}, printer);
+  solveRequest(request, shippedResources(tables), printer);
   return maskTimes(out.str());
 }
 

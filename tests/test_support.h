@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/text_tables.h"
+#include "pipeline/solve_resources.h"
 #include "words/word_lists.h"
 
 namespace qb::testing {
@@ -33,6 +35,15 @@ WordTables tablesFrom(const std::vector<std::string>& dictionary,
 
 // The word lists shipped with the program, loaded once.
 const WordTables& shippedTables();
+
+// The names list and the reading without word breaks shipped with the
+// program, each made once, at its first use.
+const TextTables& shippedTextTables();
+const NameList& shippedNames();
+
+// What an engine of the shipped lists lends a solve: `tables`, `model`
+// (null: nothing is ranked) and the shipped text tables.
+SolveResources shippedResources(const WordTables& tables, const LanguageModel* model = nullptr);
 
 // The report of a real cracking run, with the numbers of the time line
 // replaced: "It took <time>".

@@ -12,7 +12,17 @@
 
 namespace qb {
 
-Engine::Engine(const EngineOptions& options) : options_(options) {
+namespace {
+
+std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return *text;
+}
+
+}  // namespace
+
+Engine::Engine(const EngineOptions& options)
+    : options_(options), textTables_(viewOf(options_.namesText), viewOf(options_.initialsText)) {
   if (options_.threads > 0) threads_ = std::make_unique<ThreadBudget>(options_.threads);
 }
 
@@ -81,9 +91,9 @@ Status Engine::loadWordTables() {
 
 void Engine::startModel() {
   if (options_.loadModel) {
-    model_ = loadInBackground(options_.loadModel);
+    model_ = loadInBackground(options_.loadModel, &textTables_.names());
   } else {
-    modelFailure_ = startLoadingEnglishModel(options_.modelPath, &model_);
+    modelFailure_ = startLoadingEnglishModel(options_.modelPath, &model_, &textTables_.names());
   }
   if (!modelFailure_.ok()) return;
   if (Status s = openAssociation(); !s.ok()) {
@@ -164,6 +174,7 @@ Status Engine::model(const LanguageModel** model) {
 Status Engine::lend(bool ranked, SolveResources* resources) {
   SolveResources lent;
   lent.tables = &tables_;
+  textTables_.lendTo(&lent);
   lent.threads = threads_.get();
   if (ranked) {
     if (Status s = model(&lent.model); !s.ok()) return s;

@@ -1,8 +1,11 @@
 // What the program loads once per process and every solve reads: the word
-// tables, the English model, WordNet's association, the sentence model and
-// the threads that solves share out. A face opens one engine from its
-// options (engine/engine_options.h), keeps it for its whole run, and asks
-// it for what each solve needs (pipeline/solve_resources.h).
+// tables, the English model, WordNet's association, the sentence model, the
+// names list, the tables of the reading without word breaks and the threads
+// that solves share out. The names list and the reading without word breaks
+// are made at their first use (engine/text_tables.h): a solve that reads
+// neither (the console's) never pays for them. A face opens one engine from
+// its options (engine/engine_options.h), keeps it for its whole run, and
+// asks it for what each solve needs (pipeline/solve_resources.h).
 //
 //   std::unique_ptr<Engine> engine;
 //   Status s = Engine::open(options, &engine);
@@ -23,6 +26,7 @@
 #include "base/mutex.h"
 #include "base/status.h"
 #include "engine/engine_options.h"
+#include "engine/text_tables.h"
 #include "neural/sentence_model.h"
 #include "pipeline/solve_resources.h"
 #include "rank/association.h"
@@ -49,9 +53,14 @@ class Engine {
 
   [[nodiscard]] const WordTables& tables() const { return tables_; }
 
-  // Fills `resources` for one solve: the tables and the threads, and, when
-  // `ranked`, the English model (loaded first when options.modelLoading is
-  // kAtFirstSolve), the association and the sentence judge. Fails when the
+  // The names list, read at the first call (safe from several threads).
+  [[nodiscard]] const Lazy<NameList>& names() const { return textTables_.names(); }
+
+  // Fills `resources` for one solve: the tables, the names list and the
+  // reading without word breaks (each made when first read) and the
+  // threads, and, when `ranked`, the English model (loaded first when
+  // options.modelLoading is kAtFirstSolve), the association and the
+  // sentence judge. Fails when the
   // model cannot be had; `resources` is then left as it was.
   Status lend(bool ranked, SolveResources* resources);
 
@@ -93,6 +102,9 @@ class Engine {
 
   const EngineOptions options_;
   WordTables tables_;
+  // Before the model: a model loading in the background reads the names
+  // ahead (loadInBackground), and is waited for before these go.
+  TextTables textTables_;
   std::unique_ptr<ThreadBudget> threads_;
 
   std::unique_ptr<SentenceModel> sentenceModel_;

@@ -50,6 +50,10 @@ struct EngineOptions {
   // Instead: the texts of the two lists, in the built-in lists' format (for
   // tests).
   std::optional<std::string> dictionaryText, contractionsText;
+  // Instead of the built-in names list and its initials, each read at its
+  // first use: their texts, in the list's format (words/name_list.h), for
+  // tests. The names join the words of the reading without word breaks too.
+  std::optional<std::string> namesText, initialsText;
 
   ModelLoading modelLoading = ModelLoading::kNever;
   std::string modelPath = defaultModelPath();  // the word model's file

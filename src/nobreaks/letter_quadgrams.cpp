@@ -6,8 +6,6 @@
 
 namespace qb {
 
-std::string_view builtinLetters4Text();
-
 namespace {
 
 // Each order's estimate leans on the next lower one as if it had been seen
@@ -65,11 +63,6 @@ LetterQuadgrams::LetterQuadgrams(std::string_view countsText) {
   second_ = logs(p2);
   third_ = logs(p3);
   fourth_ = logs(p4);
-}
-
-const LetterQuadgrams& LetterQuadgrams::builtin() {
-  static const LetterQuadgrams model(builtinLetters4Text());
-  return model;
 }
 
 double LetterQuadgrams::score(const uint8_t* letters, size_t n) const {

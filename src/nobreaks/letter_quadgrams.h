@@ -14,14 +14,13 @@
 
 namespace qb {
 
+// The counts compiled into the program (letters4.txt), in the form below.
+std::string_view builtinLetters4Text();
+
 class LetterQuadgrams {
  public:
   // From lines "ABCD count"; lines of another form are passed over.
   explicit LetterQuadgrams(std::string_view countsText);
-
-  // The model built from the counts compiled into the program, built at the
-  // first call.
-  static const LetterQuadgrams& builtin();
 
   // log10 P(d | a b c), the four letters packed as ((a*26+b)*26+c)*26+d.
   [[nodiscard]] float next(uint32_t packed) const { return fourth_[packed]; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/lazy.h"
 #include "nobreaks/letter_run.h"
 #include "nobreaks/nobreak_search.h"
 #include "rank/text_scorer.h"
@@ -31,15 +32,17 @@ Key::Table keyTable(const PlainOf& key, const std::vector<uint8_t>& cipher) {
   return table;
 }
 
-// A decoding split into words and scored by the English model.
+// A decoding split into words and, when `scored`, scored by the English
+// model.
 Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
-                  const NoBreakCandidate& candidate, const LanguageModel* model) {
+                  const NoBreakCandidate& candidate, const SolveResources& resources, bool scored) {
   const std::vector<size_t> parts =
-      WordSegmenter::builtin().split(candidate.plain.data(), candidate.plain.size());
+      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size());
   const Key::Table table = keyTable(candidate.key, cipher);
   Solution solution{withBreaks(cryptogram, parts, &candidate.key), keyText(table), std::nullopt};
-  if (model) {
-    TextScorer scorer(*model, withBreaks(cryptogram, parts, nullptr));
+  if (scored) {
+    TextScorer scorer(*resources.model, resources.names->get(),
+                      withBreaks(cryptogram, parts, nullptr));
     solution.score = scorer.score(table);
   }
   return solution;
@@ -53,7 +56,7 @@ Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& ciphe
 // Stops at the deadline or on the cancel flag, keeping what it has.
 NoBreakCandidate polished(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
                           NoBreakCandidate best, double score,
-                          const NoBreakSearchSettings& settings, const LanguageModel& model) {
+                          const NoBreakSearchSettings& settings, const SolveResources& resources) {
   const std::array<int, 26>& known = settings.known;
   std::array<bool, 26> present{};
   for (uint8_t c : cipher) present[c] = true;
@@ -69,7 +72,7 @@ NoBreakCandidate polished(std::string_view cryptogram, const std::vector<uint8_t
         NoBreakCandidate trial = best;
         std::swap(trial.key[a], trial.key[b]);
         for (size_t i = 0; i < cipher.size(); ++i) trial.plain[i] = trial.key[cipher[i]];
-        const double s = *wordPass(cryptogram, cipher, trial, &model).score;
+        const double s = *wordPass(cryptogram, cipher, trial, resources, true).score;
         if (s > score + 1e-9) {
           best = std::move(trial);
           score = s;
@@ -87,8 +90,9 @@ constexpr size_t kPolishedLetters = 600;
 
 }  // namespace
 
-SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel& model,
-                               const SolveOptions& options, const SentenceJudge* sentence) {
+SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& options,
+                               const SolveResources& resources) {
+  const SentenceJudge* sentence = resources.sentence;
   const Clock::time_point start = Clock::now();
   Watch watch;
   watch.start();
@@ -114,7 +118,7 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
     settings.progress = [&](const NoBreakProgress& p) {
       std::vector<Solution> sofar;
       for (size_t i = 0; i < p.best->size() && i < options.top; ++i) {
-        sofar.push_back(wordPass(cryptogram, cipher, (*p.best)[i], nullptr));
+        sofar.push_back(wordPass(cryptogram, cipher, (*p.best)[i], resources, false));
       }
       const auto millis =
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -125,11 +129,11 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
     };
   }
   const NoBreakSearchOutcome outcome =
-      searchWithoutBreaks(LetterQuadgrams::builtin(), WordSegmenter::builtin(), cipher, settings);
+      searchWithoutBreaks(resources.quadgrams->get(), resources.segmenter->get(), cipher, settings);
 
   std::vector<NoBreakCandidate> candidates = outcome.best;
   for (const NoBreakCandidate& candidate : candidates) {
-    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, &model));
+    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, resources, true));
   }
   auto likelier = [](const Solution& a, const Solution& b) { return *a.score > *b.score; };
   if (!candidates.empty() && cipher.size() <= kPolishedLetters &&
@@ -139,9 +143,9 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel&
       if (likelier(result.solutions[i], result.solutions[first])) first = i;
     }
     NoBreakCandidate best = polished(cryptogram, cipher, candidates[first],
-                                     *result.solutions[first].score, settings, model);
+                                     *result.solutions[first].score, settings, resources);
     if (best.plain != candidates[first].plain) {
-      Solution solution = wordPass(cryptogram, cipher, best, &model);
+      Solution solution = wordPass(cryptogram, cipher, best, resources, true);
       std::erase_if(result.solutions, [&](const Solution& s) { return s.text == solution.text; });
       result.solutions.push_back(std::move(solution));
     }

@@ -28,11 +28,12 @@ inline constexpr std::chrono::milliseconds kNoBreakBudget{8000};
 inline constexpr size_t kFewLetters = 20;
 
 // Uses options.top, known, timeLimit, cancel, progress and helperThread
-// (false: one searching thread, else two). `keys` in the result counts the
-// climbs. REQUIRES: the model outlives the call.
-SolveResult solveWithoutBreaks(std::string_view cryptogram, const LanguageModel& model,
-                               const SolveOptions& options,
-                               const SentenceJudge* sentence = nullptr);
+// (false: one searching thread, else two), and of the resources the model,
+// the names list, the reading without word breaks and the sentence judge
+// (where set). `keys` in the result counts the climbs. REQUIRES:
+// resources.model, names, segmenter and quadgrams are not null.
+SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& options,
+                               const SolveResources& resources);
 
 }  // namespace qb
 

@@ -6,12 +6,8 @@
 
 #include "base/cpu_dispatch.h"
 #include "nobreaks/stat_entries.h"
-#include "words/name_list.h"
 
 namespace qb {
-
-std::string_view builtinWords1Text();
-std::string_view builtinNamesText();
 
 WordSegmenter::WordSegmenter(std::string_view wordsText, std::string_view namesText,
                              double namesPenalty) {
@@ -50,11 +46,6 @@ WordSegmenter::WordSegmenter(std::string_view wordsText, std::string_view namesT
       order.push_back(static_cast<size_t>(b.next[c]));
     }
   }
-}
-
-const WordSegmenter& WordSegmenter::builtin() {
-  static const WordSegmenter segmenter(builtinWords1Text(), builtinNamesText(), kNamePenalty);
-  return segmenter;
 }
 
 const WordSegmenter::Node* WordSegmenter::child(const Node& node, uint8_t letter) const {

@@ -18,6 +18,11 @@
 
 namespace qb {
 
+// The words compiled into the program (words1.txt), in the form below. An
+// engine joins them by the names list (names.txt), its names kNamePenalty
+// less likely than their weights (engine/text_tables.h).
+std::string_view builtinWords1Text();
+
 class WordSegmenter {
  public:
   // From lines "WORD log10p" (upper-case A-Z) of `wordsText`, then those of
@@ -25,11 +30,6 @@ class WordSegmenter {
   // lines are passed over.
   explicit WordSegmenter(std::string_view wordsText, std::string_view namesText = {},
                          double namesPenalty = 0);
-
-  // The segmenter of the words compiled into the program (words1.txt),
-  // joined by the names list (names.txt) with its names a little less
-  // likely than their weights; built at the first call.
-  static const WordSegmenter& builtin();
 
   // The score of a letter that belongs to no listed word.
   static constexpr float kUnlistedLetter = -4.0F;

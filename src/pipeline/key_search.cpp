@@ -4,8 +4,9 @@
 
 namespace qb {
 
-RankedWords parseForSearch(std::string_view text, const WordTables& tables, bool ranked) {
-  if (ranked) return parseRankedCryptogram(text, tables);
+RankedWords parseForSearch(std::string_view text, const WordTables& tables,
+                           const Lazy<NameList>* names) {
+  if (names) return parseRankedCryptogram(text, tables, *names);
   return RankedWords{parseCryptogram(text, tables.words, tables.contractionWords), {}};
 }
 

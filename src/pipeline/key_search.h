@@ -17,10 +17,12 @@
 
 namespace qb {
 
-// The cipher words of `text`: for a ranked solve with the names and
-// initials of an attribution (ranked_words.h), else exactly the words the
-// console searches. REQUIRES: the tables outlive the result.
-RankedWords parseForSearch(std::string_view text, const WordTables& tables, bool ranked);
+// The cipher words of `text`: for a ranked solve (given `names`) with the
+// names and initials of an attribution (ranked_words.h), else exactly the
+// words the console searches. REQUIRES: the tables and names outlive the
+// result.
+RankedWords parseForSearch(std::string_view text, const WordTables& tables,
+                           const Lazy<NameList>* names);
 
 // One key search of `words`, which may be run more than once (the console
 // runs it again for a report too large to hold). As Decryption: REQUIRES at

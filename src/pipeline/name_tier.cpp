@@ -26,9 +26,10 @@ constexpr int kWordOrName = 100;
 
 }  // namespace
 
-bool quotationDoubtful(const LanguageModel& model, std::string_view upperText,
-                       const WordTable* dictionary, const RankedDecoding& decoding) {
-  TextScorer scorer(model, upperText, dictionary);
+bool quotationDoubtful(const LanguageModel& model, const NameList& names,
+                       std::string_view upperText, const WordTable* dictionary,
+                       const RankedDecoding& decoding) {
+  TextScorer scorer(model, names, upperText, dictionary);
   Key::Table key{};
   for (size_t c = 0; c < key.size() && c < decoding.key.size(); ++c) {
     if (isDecided(decoding.key[c])) key[c] = decoding.key[c];
@@ -82,11 +83,12 @@ std::unique_ptr<CipherWords> nameTierWords(const CipherWords& parsed, const Word
 NameTierOutcome searchNameTier(const NameTierSearch& s) {
   NameTierOutcome outcome;
   const std::vector<RankedDecoding> best = s.ranker.best(1);
-  if (best.empty() || !quotationDoubtful(s.model, s.words.upper, &s.tables.words, best.front())) {
+  if (best.empty() ||
+      !quotationDoubtful(s.model, s.ranker.names(), s.words.upper, &s.tables.words, best.front())) {
     return outcome;
   }
   outcome.ran = true;
-  const std::unique_ptr<CipherWords> named = nameTierWords(s.words, s.tables);
+  const std::unique_ptr<CipherWords> named = nameTierWords(s.words, s.tables, s.ranker.names());
   PreparedCandidates prepared;
   const KeySearch search(named->order, s.share, s.known, &prepared);
   {

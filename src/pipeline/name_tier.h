@@ -39,22 +39,23 @@ inline constexpr uint64_t kNameTierSteps = 20'000;
 
 // Whether the decoding holds, outside the attribution, a word that is not a
 // real one (TextScorer::WordInfo) or an undecided letter.
-[[nodiscard]] bool quotationDoubtful(const LanguageModel& model, std::string_view upperText,
-                                     const WordTable* dictionary, const RankedDecoding& decoding);
+[[nodiscard]] bool quotationDoubtful(const LanguageModel& model, const NameList& names,
+                                     std::string_view upperText, const WordTable* dictionary,
+                                     const RankedDecoding& decoding);
 
 // The words of `parsed` for the search with names, as above, in the order
 // of fewest candidates first. REQUIRES: parsed, the tables and the names
 // outlive the result.
 std::unique_ptr<CipherWords> nameTierWords(const CipherWords& parsed, const WordTables& tables,
-                                           const NameList& names = builtinNames());
+                                           const NameList& names);
 
 struct NameTierSearch {
   const CipherWords& words;  // the ranked words of the text
   const WordTables& tables;
   double share;  // of the words that may stay unmatched
   Key::Table known;
-  KeySink& sink;  // where the keys go, on to `ranker`
-  Ranker& ranker;
+  KeySink& sink;               // where the keys go, on to `ranker`
+  Ranker& ranker;              // its names list is the tier's
   const LanguageModel& model;  // the ranker's
   Stopper& stopper;
   SearchControl control;  // its cancel flag is replaced

@@ -98,7 +98,7 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
   // The ranked path reads names and initials; the search's order lists
   // exactly the keys the console finds.
   const bool ranked = options.order == SolveOrder::kLikely;
-  RankedWords words = parseForSearch(cryptogram, tables, ranked);
+  RankedWords words = parseForSearch(cryptogram, tables, ranked ? resources.names : nullptr);
   const std::unique_ptr<CipherWords>& parsed = words.words;
   if (parsed->order.empty()) return result;  // no word, so no decoding
 
@@ -112,7 +112,8 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
   std::unique_ptr<BestKeys> fewest;
   KeySink* sink;
   if (options.order == SolveOrder::kLikely) {
-    ranking = std::make_unique<DeferredRanker>(*model, parsed->upper, options.top, &tables.words);
+    ranking = std::make_unique<DeferredRanker>(*model, *resources.names, parsed->upper, options.top,
+                                               &tables.words);
     sink = ranking.get();
   } else {
     fewest = std::make_unique<BestKeys>(parsed->upper, SIZE_MAX, options.top);

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/lazy.h"
 #include "nobreaks/nobreak_solve.h"
 #include "rank/text_scorer.h"
 #include "solver/key.h"
@@ -39,10 +40,10 @@ SolveResult climbed(std::string_view cryptogram, const SolveResources& resources
     searched.solutions.clear();
     return searched;
   }
-  const SolveResult climb = solveWithoutBreaks(cryptogram, model, climbing, resources.sentence);
+  const SolveResult climb = solveWithoutBreaks(cryptogram, climbing, resources);
   if (climb.solutions.empty()) return searched;
   const std::string upper = upperCase(cryptogram);
-  TextScorer scorer(model, upper, &tables.words);
+  TextScorer scorer(model, resources.names->get(), upper, &tables.words);
   std::set<std::string> seen;
   for (const Solution& s : climb.solutions) {
     Key::Table key{};
@@ -78,7 +79,7 @@ SolveResult solveEitherForm(std::string_view cryptogram, const SolveOptions& opt
       failed.status = std::move(loaded);
       return failed;
     }
-    return solveWithoutBreaks(cryptogram, *resources.model, options, resources.sentence);
+    return solveWithoutBreaks(cryptogram, options, resources);
   }
   SolveResult result = solve(cryptogram, options, resources);
   if (result.status.ok() && result.solutions.empty() && !result.cancelled &&

@@ -6,7 +6,12 @@
 
 namespace qb {
 
+template <typename T>
+class Lazy;  // base/lazy.h
 struct WordTables;
+class NameList;
+class WordSegmenter;
+class LetterQuadgrams;
 class LanguageModel;
 class Association;
 struct SentenceJudge;
@@ -22,6 +27,13 @@ struct SolveResources {
   const Association* association = nullptr;
   // Settles them by a sentence model as well; null: without one.
   const SentenceJudge* sentence = nullptr;
+  // The names list of a ranked solve, read at its first use. REQUIRES: not
+  // null where a model is.
+  const Lazy<NameList>* names = nullptr;
+  // The reading without word breaks, made at its first use. REQUIRES: not
+  // null where a model is.
+  const Lazy<WordSegmenter>* segmenter = nullptr;
+  const Lazy<LetterQuadgrams>* quadgrams = nullptr;
   // When set, a solve's helper thread runs only if this has one to spare.
   ThreadBudget* threads = nullptr;
 };

@@ -63,7 +63,7 @@ class Searches {
       out_ = std::move(distinct);
       return true;
     }
-    TextScorer scorer(s_.model, s_.words.upper, s_.dictionary);
+    TextScorer scorer(s_.model, s_.ranker.names(), s_.words.upper, s_.dictionary);
     ReadingDoubt doubt(scorer, best.front());
     if (!doubt.doubtful()) return false;
     std::vector<std::pair<double, const Word*>> scored;

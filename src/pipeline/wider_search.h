@@ -56,8 +56,8 @@ struct WiderSearch {
   Key::Table known;
   PreparedCandidates& prepared;  // the search's, used again
   KeySink& sink;                 // where the keys go, on to `ranker`
-  Ranker& ranker;
-  const LanguageModel& model;  // the ranker's, and its dictionary
+  Ranker& ranker;                // and its names list
+  const LanguageModel& model;    // the ranker's, and its dictionary
   const WordTable* dictionary;
   Stopper& stopper;
   SearchControl control;  // its cancel flag is replaced

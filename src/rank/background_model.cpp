@@ -4,6 +4,7 @@
 #include <future>
 #include <new>
 
+#include "base/lazy.h"
 #include "rank/language_model.h"
 #include "words/name_list.h"
 
@@ -15,23 +16,35 @@ constexpr const char* kNoRoom = "there is not enough memory for the language mod
 
 class BackgroundModel : public LanguageModel {
  public:
-  explicit BackgroundModel(ModelLoader load)
-      : loading_(std::async(std::launch::async, [this, load = std::move(load)] {
+  BackgroundModel(ModelLoader load, const Lazy<NameList>* names)
+      : loading_(std::async(std::launch::async, [this, load = std::move(load), names] {
                    try {
                      // The names list, which a ranking reads too, is read
                      // meanwhile on a thread of its own.
-                     auto names = std::async(std::launch::async, [] {
-                       // Its index by name too: every ranking looks names up.
-                       (void)builtinNames().weight("");
-                     });
+                     std::future<void> reading;
+                     if (names) {
+                       reading = std::async(std::launch::async, [names] {
+                         // Its index by name too: every ranking looks names up.
+                         (void)names->get().weight("");
+                       });
+                     }
                      status_ = load(&model_);
-                     names.get();
+                     if (reading.valid()) reading.get();
                    } catch (const std::bad_alloc&) {
                      model_.reset();
                      status_ = Status::Unavailable(kNoRoom);
                    }
                    done_.store(true, std::memory_order_release);
-                 }).share()) {}
+                 }).share()) {
+    if (!names) return;
+    namesTable_ = std::async(std::launch::async, [names] {
+      try {
+        (void)names->get().table();
+      } catch (const std::bad_alloc&) {
+        // The search that needs the table makes it, or fails, itself.
+      }
+    });
+  }
   // The load is waited for: it writes into this model.
   ~BackgroundModel() override { loading_.wait(); }
   BackgroundModel(const BackgroundModel&) = delete;
@@ -73,19 +86,13 @@ class BackgroundModel : public LanguageModel {
   std::shared_future<void> loading_;  // it starts the thread
   // The names' table by length, which only the search of an attribution's
   // words reads, made meanwhile on a thread that no ranking waits for.
-  std::future<void> namesTable_ = std::async(std::launch::async, [] {
-    try {
-      (void)builtinNames().table();
-    } catch (const std::bad_alloc&) {
-      // The search that needs the table makes it, or fails, itself.
-    }
-  });
+  std::future<void> namesTable_;
 };
 
 }  // namespace
 
-std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load) {
-  return std::make_unique<BackgroundModel>(std::move(load));
+std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load, const Lazy<NameList>* names) {
+  return std::make_unique<BackgroundModel>(std::move(load), names);
 }
 
 }  // namespace qb

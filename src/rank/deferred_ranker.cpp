@@ -2,9 +2,15 @@
 
 namespace qb {
 
-DeferredRanker::DeferredRanker(const LanguageModel& model, std::string_view upperText, size_t top,
-                               const WordTable* dictionary, size_t mostHeld)
-    : model_(model), upper_(upperText), top_(top), dictionary_(dictionary), mostHeld_(mostHeld) {
+DeferredRanker::DeferredRanker(const LanguageModel& model, const Lazy<NameList>& names,
+                               std::string_view upperText, size_t top, const WordTable* dictionary,
+                               size_t mostHeld)
+    : model_(model),
+      names_(names),
+      upper_(upperText),
+      top_(top),
+      dictionary_(dictionary),
+      mostHeld_(mostHeld) {
   settle(false);
 }
 
@@ -37,7 +43,7 @@ void DeferredRanker::settle(bool wait) {
     held_.clear();
     return;
   }
-  ranker_ = std::make_unique<Ranker>(model_, upper_, top_, dictionary_);
+  ranker_ = std::make_unique<Ranker>(model_, names_.get(), upper_, top_, dictionary_);
   held_.forEach([this](const KeyBatch& batch) {
     ranker_->take(batch);
     return true;

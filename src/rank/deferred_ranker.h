@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/lazy.h"
 #include "base/status.h"
 #include "rank/language_model.h"
 #include "rank/ranker.h"
 #include "solver/key_batch.h"
+#include "words/name_list.h"
 
 namespace qb {
 
@@ -25,9 +27,11 @@ class DeferredRanker : public KeySink {
  public:
   static constexpr size_t kMostHeldBytes = 1 << 20;
 
-  // As Ranker's; `mostHeld` bounds the bytes of keys held.
-  DeferredRanker(const LanguageModel& model, std::string_view upperText, size_t top,
-                 const WordTable* dictionary, size_t mostHeld = kMostHeldBytes);
+  // As Ranker's, the names read when the ranker is made; `mostHeld` bounds
+  // the bytes of keys held.
+  DeferredRanker(const LanguageModel& model, const Lazy<NameList>& names,
+                 std::string_view upperText, size_t top, const WordTable* dictionary,
+                 size_t mostHeld = kMostHeldBytes);
 
   void take(const KeyBatch& batch) override;
 
@@ -45,6 +49,7 @@ class DeferredRanker : public KeySink {
   void settle(bool wait);
 
   const LanguageModel& model_;
+  const Lazy<NameList>& names_;
   const std::string_view upper_;
   const size_t top_;
   const WordTable* dictionary_;

@@ -230,11 +230,13 @@ Status loadEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>*
   return {};
 }
 
-Status startLoadingEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>* model) {
+Status startLoadingEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>* model,
+                                const Lazy<NameList>* names) {
   model->reset();
   if (!canOpen(path)) return Status::NotFound(cannotRead(path));
   *model = loadInBackground(
-      [path](std::unique_ptr<LanguageModel>* loaded) { return loadEnglishModel(path, loaded); });
+      [path](std::unique_ptr<LanguageModel>* loaded) { return loadEnglishModel(path, loaded); },
+      names);
   return {};
 }
 

@@ -53,12 +53,12 @@ bool sinks(double fixed, std::vector<float>* const* byCandidate, size_t direct, 
 
 }  // namespace
 
-Ranker::Ranker(const LanguageModel& model, std::string_view upperText, size_t top,
-               const WordTable* dictionary)
+Ranker::Ranker(const LanguageModel& model, const NameList& names, std::string_view upperText,
+               size_t top, const WordTable* dictionary)
     : upper_(upperText),
       top_(top),
       poolSize_(std::max(kPoolSize, top)),
-      scorer_(model, upperText, dictionary) {
+      scorer_(model, names, upperText, dictionary) {
   std::map<std::string, size_t> groups;
   for (const TextScorer::Token& token : scorer_.tokens()) {
     Word w;

@@ -54,13 +54,16 @@ struct RankedDecoding {
 
 class Ranker : public KeySink {
  public:
-  // REQUIRES: model, upperText and dictionary (when given) outlive the
+  // REQUIRES: model, names, upperText and dictionary (when given) outlive the
   // ranker; upperText is the upper text of the cryptogram whose keys will be
   // handed in; top > 0. See TextScorer for the dictionary.
-  Ranker(const LanguageModel& model, std::string_view upperText, size_t top,
+  Ranker(const LanguageModel& model, const NameList& names, std::string_view upperText, size_t top,
          const WordTable* dictionary = nullptr);
   Ranker(const Ranker&) = delete;
   Ranker& operator=(const Ranker&) = delete;
+
+  // The names list the attribution is read by.
+  [[nodiscard]] const NameList& names() const { return scorer_.names(); }
 
   void take(const KeyBatch& batch) override;
 

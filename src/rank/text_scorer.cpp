@@ -29,9 +29,9 @@ bool listed(const WordTable& dictionary, std::string_view word) {
 
 }  // namespace
 
-TextScorer::TextScorer(const LanguageModel& model, std::string_view upperText,
-                       const WordTable* dictionary)
-    : model_(model), dictionary_(dictionary), names_(builtinNames()) {
+TextScorer::TextScorer(const LanguageModel& model, const NameList& names,
+                       std::string_view upperText, const WordTable* dictionary)
+    : model_(model), dictionary_(dictionary), names_(names) {
   const size_t attribution = attributionStart(upperText);
   // Words end at any character other than a letter or an apostrophe: the
   // parts of GOOD-FOR-NOTHING are words of their own to the model.

@@ -40,11 +40,14 @@ namespace qb {
 
 class TextScorer {
  public:
-  // REQUIRES: model and dictionary (when given) outlive the scorer. A word
+  // REQUIRES: model, names and dictionary (when given) outlive the scorer. A word
   // that the word model does not know but the dictionary lists scores as
   // such (LanguageModel::listedWordScore), not by its spelling.
-  TextScorer(const LanguageModel& model, std::string_view upperText,
+  TextScorer(const LanguageModel& model, const NameList& names, std::string_view upperText,
              const WordTable* dictionary = nullptr);
+
+  // The names list the attribution is read by.
+  [[nodiscard]] const NameList& names() const { return names_; }
 
   struct Token {
     std::string cipher;  // letters and apostrophes

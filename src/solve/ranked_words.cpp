@@ -58,7 +58,7 @@ constexpr int kWordOrName = 100;
 }  // namespace
 
 RankedWords parseRankedCryptogram(std::string_view text, const WordTables& tables,
-                                  const NameList& (*names)()) {
+                                  const Lazy<NameList>& names) {
   RankedWords ranked;
   ranked.words = std::make_unique<CipherWords>();
   CipherWords& parsed = *ranked.words;
@@ -72,7 +72,7 @@ RankedWords parseRankedCryptogram(std::string_view text, const WordTables& table
     if (!*cached) {
       auto list = std::make_shared<CandidateCache::List>();
       addPattern(tables.words, letters, list.get());
-      addPattern(names().table(), letters, list.get());
+      addPattern(names.get().table(), letters, list.get());
       *cached = std::move(list);
     }
     words.emplace_back(letters, *cached, tables.words, tables.contractionWords);

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/lazy.h"
 #include "words/cipher_words.h"
 #include "words/name_list.h"
 #include "words/word_lists.h"
@@ -31,11 +32,11 @@ struct RankedWords {
   std::vector<const Word*> quotation;
 };
 
-// `names` is called only for a text with an attribution, whose words may
+// `names` is read only for a text with an attribution, whose words may
 // match names: a text without one never waits for the list to be read.
 // REQUIRES: the tables and names outlive the result.
 RankedWords parseRankedCryptogram(std::string_view text, const WordTables& tables,
-                                  const NameList& (*names)() = builtinNames);
+                                  const Lazy<NameList>& names);
 
 }  // namespace qb
 

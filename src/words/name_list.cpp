@@ -8,9 +8,6 @@
 
 namespace qb {
 
-std::string_view builtinNamesText();
-std::string_view builtinInitialsText();
-
 namespace {
 
 // Calls take(line) for each line of `text` (CR, LF or CR LF between them).
@@ -88,11 +85,6 @@ std::optional<double> NameList::weight(std::string_view name) const {
 const std::vector<std::string>* NameList::initialsOf(std::string_view surname) const {
   const auto it = initialsOf_.find(std::string(surname));
   return it == initialsOf_.end() ? nullptr : &it->second;
-}
-
-const NameList& builtinNames() {
-  static const NameList names(builtinNamesText(), builtinInitialsText());
-  return names;
 }
 
 }  // namespace qb

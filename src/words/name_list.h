@@ -63,9 +63,11 @@ class NameList {
 // for it.
 inline constexpr double kNamePenalty = 0.5;
 
-// The lists compiled into the program (names.txt, initials.txt), read at
-// their first use (safe from several threads).
-const NameList& builtinNames();
+// The lists compiled into the program (names.txt, initials.txt), in the
+// forms above. An engine reads them at their first use
+// (engine/text_tables.h).
+std::string_view builtinNamesText();
+std::string_view builtinInitialsText();
 
 }  // namespace qb
 

@@ -12,6 +12,7 @@
 
 #include "nobreaks/nobreak_solve.h"
 #include "rank/language_model.h"
+#include "tests/test_support.h"
 #include "words/word_breaks.h"
 
 namespace {
@@ -40,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.timeLimit = std::chrono::milliseconds(50);
   options.helperThread = (data[0] & 0x80) != 0;
   if (data[0] & 0x40) options.known['Q' - 'A'] = 'E';
-  const qb::SolveResult result = qb::solveWithoutBreaks(text, *model, options);
+  static const qb::SolveResources resources =
+      qb::testing::shippedResources(qb::testing::shippedTables(), model.get());
+  const qb::SolveResult result = qb::solveWithoutBreaks(text, options, resources);
   if (result.solutions.size() > options.top) std::abort();
   for (const qb::Solution& s : result.solutions) {
     if (letterCount(s.text) != letterCount(text) || s.key.size() != 26) {
