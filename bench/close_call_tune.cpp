@@ -1,4 +1,4 @@
-// Chooses the weights of close calls (rank/close_calls.h) on a set of
+// Chooses the weights of close calls (ranking/close_calls.h) on a set of
 // quotations: solves each once ranked by the model alone, keeps its
 // likeliest decodings, then tells how often the plain text would come first
 // for every weight and window of a grid, the association of each decoding
@@ -37,9 +37,9 @@
 #include "bench/corpus.h"
 #include "engine/text_tables.h"
 #include "pipeline/solve.h"
-#include "rank/association.h"
-#include "rank/close_calls.h"
-#include "rank/language_model.h"
+#include "ranking/close_calls.h"
+#include "scoring/association.h"
+#include "scoring/language_model.h"
 #include "words/word_lists.h"
 
 namespace {

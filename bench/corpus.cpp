@@ -3,7 +3,7 @@
 #include <fstream>
 #include <random>
 
-#include "solver/encipher.h"
+#include "search/encipher.h"
 
 namespace qb::bench {
 

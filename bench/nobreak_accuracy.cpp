@@ -17,7 +17,7 @@
 //   --first N    only the first N lines of the set (all by default)
 //   --misses     also prints each quotation not right: plain and first
 //   --sentence-model DIR  also has that sentence model read the likeliest
-//                decodings with their word breaks (solve/sentence_settle.h)
+//                decodings with their word breaks (ranking/sentence_settle.h)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -28,9 +28,9 @@
 #include "bench/corpus.h"
 #include "engine/text_tables.h"
 #include "neural/sentence_model.h"
-#include "nobreaks/nobreak_solve.h"
-#include "rank/language_model.h"
-#include "solve/sentence_settle.h"
+#include "pipeline/nobreak_solve.h"
+#include "ranking/sentence_settle.h"
+#include "scoring/language_model.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "rank/language_model.h"
-#include "rank/ranker.h"
-#include "solver/decryption.h"
-#include "solver/encipher.h"
+#include "scoring/language_model.h"
+#include "scoring/ranker.h"
+#include "search/decryption.h"
+#include "search/encipher.h"
 #include "words/cipher_words.h"
 #include "words/name_list.h"
 #include "words/word_lists.h"

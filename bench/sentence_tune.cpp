@@ -1,4 +1,4 @@
-// Measures the sentence model (solve/sentence_settle.h) on a set of
+// Measures the sentence model (ranking/sentence_settle.h) on a set of
 // quotations and chooses its weight: solves each once, ranked as the
 // command line ranks (the 3-gram with WordNet's association), keeps its
 // likeliest decodings, scores them with the sentence model in each casing,
@@ -29,9 +29,9 @@
 #include "engine/text_tables.h"
 #include "neural/sentence_model.h"
 #include "pipeline/solve.h"
-#include "rank/association.h"
-#include "rank/language_model.h"
-#include "solve/sentence_settle.h"
+#include "ranking/sentence_settle.h"
+#include "scoring/association.h"
+#include "scoring/language_model.h"
 #include "words/word_lists.h"
 
 namespace {

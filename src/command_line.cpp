@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "faces/exit_status.h"
-#include "rank/association.h"
-#include "rank/language_model.h"
+#include "scoring/association.h"
+#include "scoring/language_model.h"
 #include "version.h"
 
 namespace qb {

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/line_reader.h"
 #include "cli/solve_command.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 #include "version.h"
-#include "words/line_reader.h"
 #include "words/word_lists.h"
 
 namespace qb::testing {

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "console/report_printer.h"
-#include "solver/best_keys.h"
-#include "solver/decryption.h"
+#include "search/best_keys.h"
+#include "search/decryption.h"
 #include "tests/test_support.h"
 #include "words/cipher_words.h"
 

@@ -1,4 +1,4 @@
-#include "solver/decryption.h"
+#include "search/decryption.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <limits>
 #include <thread>
 
-#include "solver/search_word.h"
+#include "search/search_word.h"
 #include "tests/test_support.h"
 
 namespace qb {

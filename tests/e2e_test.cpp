@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/line_reader.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
-#include "words/line_reader.h"
 
 namespace qb::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "solver/encipher.h"
+#include "search/encipher.h"
 
 #include <gtest/gtest.h>
 

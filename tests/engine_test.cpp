@@ -12,7 +12,7 @@
 #include <string>
 
 #include "pipeline/solve_either.h"
-#include "solver/thread_budget.h"
+#include "search/thread_budget.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
 

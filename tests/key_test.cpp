@@ -1,4 +1,4 @@
-#include "solver/key.h"
+#include "search/key.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "nobreaks/letter_quadgrams.h"
 #include "nobreaks/letter_run.h"
-#include "nobreaks/nobreak_solve.h"
 #include "nobreaks/word_segmenter.h"
-#include "rank/language_model.h"
+#include "pipeline/nobreak_solve.h"
+#include "scoring/language_model.h"
 #include "tests/test_support.h"
 #include "words/word_breaks.h"
 #include "words/word_lists.h"

@@ -1,4 +1,4 @@
-#include "solver/one_to_one.h"
+#include "search/one_to_one.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "pipeline/solve_either.h"
 #include "pipeline/solve_pipeline.h"
-#include "rank/language_model.h"
+#include "scoring/language_model.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
 #include "words/word_lists.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "rank/association.h"
-#include "rank/close_calls.h"
-#include "rank/wordnet_files.h"
+#include "formats/wordnet_files.h"
+#include "ranking/close_calls.h"
+#include "scoring/association.h"
 #include "tests/test_support.h"
 
 namespace qb::testing {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <utility>
 
-#include "rank/deferred_ranker.h"
-#include "rank/language_model.h"
-#include "rank/ranker.h"
+#include "ranking/deferred_ranker.h"
+#include "scoring/language_model.h"
+#include "scoring/ranker.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "rank/language_model.h"
-#include "solver/key.h"
+#include "scoring/language_model.h"
+#include "search/key.h"
 #include "words/known_places.h"
 
 namespace qb::testing {

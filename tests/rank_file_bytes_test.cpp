@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "rank/file_bytes.h"
-#include "rank/open_file.h"
+#include "base/file_bytes.h"
+#include "base/open_file.h"
 #include "tests/test_support.h"
 
 namespace qb {

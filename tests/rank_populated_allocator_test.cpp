@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "rank/populated_allocator.h"
+#include "base/populated_allocator.h"
 
 namespace qb {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "bench/corpus.h"
-#include "rank/language_model.h"
-#include "rank/ranker.h"
-#include "solver/decryption.h"
+#include "scoring/language_model.h"
+#include "scoring/ranker.h"
+#include "search/decryption.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
 #include "words/cipher_words.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "rank/shared_cache.h"
+#include "base/shared_cache.h"
 
 namespace qb {
 namespace {

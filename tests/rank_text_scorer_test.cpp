@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "rank/language_model.h"
-#include "rank/text_scorer.h"
-#include "solver/key.h"
+#include "scoring/language_model.h"
+#include "scoring/text_scorer.h"
+#include "search/key.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
 #include "words/word_table.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "rank/language_model.h"
-#include "rank/trie_file.h"
+#include "formats/trie_file.h"
+#include "scoring/language_model.h"
 #include "tests/test_support.h"
 
 namespace qb {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rank/vocabulary.h"
+#include "scoring/vocabulary.h"
 
 namespace qb {
 namespace {

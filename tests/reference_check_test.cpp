@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "solver/decryption.h"
+#include "search/decryption.h"
 #include "tests/reference_search.h"
 #include "tests/test_support.h"
 #include "words/cipher_words.h"

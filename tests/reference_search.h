@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "solver/key.h"
+#include "search/key.h"
 #include "words/word.h"
 #include "words/word_table.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/http_limits.h"
+#include "http/http_limits.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
 

@@ -1,7 +1,7 @@
 // The names a request may give for the server: the DNS-rebinding guard.
 #include <gtest/gtest.h>
 
-#include "server/host_check.h"
+#include "http/host_check.h"
 
 namespace qb {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "pipeline/cracking_run.h"
 #include "pipeline/wider_search.h"
-#include "rank/stopper.h"
-#include "solver/decryption.h"
+#include "ranking/stopper.h"
+#include "search/decryption.h"
 #include "tests/rank_fake_model.h"
 #include "tests/test_support.h"
 

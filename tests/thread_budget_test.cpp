@@ -1,4 +1,4 @@
-#include "solver/thread_budget.h"
+#include "search/thread_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "solver/decryption.h"
+#include "search/decryption.h"
 #include "tests/test_support.h"
 
 namespace qb {

@@ -1,4 +1,4 @@
-#include "timing/watch.h"
+#include "base/watch.h"
 
 #include <gtest/gtest.h>
 

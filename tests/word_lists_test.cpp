@@ -7,9 +7,9 @@
 #include <set>
 #include <sstream>
 
+#include "base/line_reader.h"
+#include "base/string_index.h"
 #include "tests/test_support.h"
-#include "words/line_reader.h"
-#include "words/string_index.h"
 
 namespace qb {
 namespace {

@@ -1,9 +1,9 @@
 #include "cli/encrypt_command.h"
 
+#include "base/line_reader.h"
 #include "faces/exit_status.h"
 #include "request/encryption.h"
 #include "request/solve_json.h"
-#include "words/line_reader.h"
 
 namespace qb {
 

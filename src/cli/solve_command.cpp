@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "base/line_reader.h"
 #include "base/mutex.h"
 #include "cli/descriptor_input.h"
 #include "cli/ordered_jobs.h"
@@ -17,16 +18,15 @@
 #include "pipeline/solve_either.h"
 #include "pipeline/solve_pipeline.h"
 #include "pipeline/solve_resources.h"
-#include "rank/language_model.h"
 #include "request/list_leads.h"
 #include "request/solve_json.h"
-#include "solver/thread_budget.h"
+#include "scoring/language_model.h"
+#include "search/thread_budget.h"
 #include "terminal/interrupt_scope.h"
 #include "terminal/progress_line.h"
 #include "terminal/progress_throttle.h"
 #include "words/cipher_words.h"
 #include "words/letter_case.h"
-#include "words/line_reader.h"
 
 namespace qb {
 

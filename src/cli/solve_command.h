@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "faces/exit_status.h"
-#include "rank/association.h"
 #include "request/solve_request.h"
+#include "scoring/association.h"
 #include "words/word_lists.h"
 
 namespace qb {

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/line_reader.h"
 #include "request/encryption.h"
-#include "words/line_reader.h"
 #include "words/word_lists.h"
 
 namespace qb {

@@ -29,10 +29,10 @@
 #include "engine/text_tables.h"
 #include "neural/sentence_model.h"
 #include "pipeline/solve_resources.h"
-#include "rank/association.h"
-#include "rank/language_model.h"
-#include "solve/sentence_settle.h"
-#include "solver/thread_budget.h"
+#include "ranking/sentence_settle.h"
+#include "scoring/association.h"
+#include "scoring/language_model.h"
+#include "search/thread_budget.h"
 #include "words/word_lists.h"
 
 namespace qb {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "base/status.h"
-#include "rank/association.h"
-#include "rank/language_model.h"
+#include "scoring/association.h"
+#include "scoring/language_model.h"
 #include "words/word_lists.h"
 
 namespace qb {
@@ -66,7 +66,7 @@ struct EngineOptions {
   // Resolved when the engine opens; only for faces that rank.
   SentenceModelOptions sentenceModel{.nameOrFolder = {}, .off = true};
 
-  // Threads shared by the solves that run at once (solver/thread_budget.h);
+  // Threads shared by the solves that run at once (search/thread_budget.h);
   // 0: no budget, every search may start its helper.
   size_t threads = 0;
 };

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/watch.h"
 #include "pipeline/key_search.h"
-#include "solver/best_keys.h"
-#include "timing/watch.h"
+#include "search/best_keys.h"
 #include "words/cipher_words.h"
 #include "words/word_lists.h"
 

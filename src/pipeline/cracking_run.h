@@ -8,7 +8,7 @@
 // search order, and the time from parsing to the end of the search.
 //
 // The run never prints: it tells a listener what happened, in order
-// (solver/crack_listener.h).
+// (search/crack_listener.h).
 #ifndef QB_PIPELINE_CRACKING_RUN_H_
 #define QB_PIPELINE_CRACKING_RUN_H_
 
@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "solver/crack_listener.h"
-#include "solver/key.h"
+#include "search/crack_listener.h"
+#include "search/key.h"
 #include "words/word_table.h"
 
 namespace qb {

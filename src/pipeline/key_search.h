@@ -1,5 +1,5 @@
 // The search stage of every solve: a cryptogram parsed into cipher words,
-// and the key search over them (solver/decryption.h). This is the one place
+// and the key search over them (search/decryption.h). This is the one place
 // that builds a key search: the console's cracking run, the ranked solve and
 // the wider searches for its ranking all search through it.
 #ifndef QB_PIPELINE_KEY_SEARCH_H_
@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "solve/ranked_words.h"
-#include "solver/decryption.h"
-#include "solver/key.h"
+#include "ranking/ranked_words.h"
+#include "search/decryption.h"
+#include "search/key.h"
 #include "words/word.h"
 #include "words/word_lists.h"
 

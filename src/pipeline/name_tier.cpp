@@ -6,7 +6,7 @@
 
 #include "pipeline/key_search.h"
 #include "pipeline/wider_search.h"
-#include "rank/text_scorer.h"
+#include "scoring/text_scorer.h"
 
 namespace qb {
 

@@ -25,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
-#include "rank/language_model.h"
-#include "rank/ranker.h"
-#include "rank/stopper.h"
-#include "solver/decryption.h"
+#include "ranking/stopper.h"
+#include "scoring/language_model.h"
+#include "scoring/ranker.h"
+#include "search/decryption.h"
 #include "words/cipher_words.h"
 #include "words/name_list.h"
 #include "words/word_lists.h"

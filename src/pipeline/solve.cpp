@@ -6,16 +6,16 @@
 #include <span>
 #include <utility>
 
+#include "base/watch.h"
 #include "pipeline/key_search.h"
 #include "pipeline/name_tier.h"
 #include "pipeline/wider_search.h"
-#include "rank/close_calls.h"
-#include "rank/deferred_ranker.h"
-#include "rank/stopper.h"
-#include "solve/ranked_words.h"
-#include "solve/sentence_settle.h"
-#include "solver/best_keys.h"
-#include "timing/watch.h"
+#include "ranking/close_calls.h"
+#include "ranking/deferred_ranker.h"
+#include "ranking/ranked_words.h"
+#include "ranking/sentence_settle.h"
+#include "ranking/stopper.h"
+#include "search/best_keys.h"
 #include "words/cipher_words.h"
 
 namespace qb {

@@ -22,9 +22,9 @@
 
 #include "base/status.h"
 #include "pipeline/solve_resources.h"
-#include "rank/language_model.h"
-#include "rank/ranker.h"
-#include "solver/key.h"
+#include "scoring/language_model.h"
+#include "scoring/ranker.h"
+#include "search/key.h"
 #include "words/word_breaks.h"
 #include "words/word_lists.h"
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/lazy.h"
-#include "nobreaks/nobreak_solve.h"
-#include "rank/text_scorer.h"
-#include "solver/key.h"
+#include "pipeline/nobreak_solve.h"
+#include "scoring/text_scorer.h"
+#include "search/key.h"
 
 namespace qb {
 

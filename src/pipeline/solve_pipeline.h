@@ -6,7 +6,7 @@
 //                                 │    parseForSearch, KeySearch (key_search.h),
 //                                 │    the ranking and its wider searches
 //                                 └─ without: solveWithoutBreaks
-//                                      (nobreaks/nobreak_solve.h)
+//                                      (pipeline/nobreak_solve.h)
 //           sink <── progress, now and then; ended, once
 //
 // The console's report (SolveOrder::kReport) is the cracking run instead
@@ -22,7 +22,7 @@
 
 #include "pipeline/solve.h"
 #include "pipeline/solve_resources.h"
-#include "solver/crack_listener.h"
+#include "search/crack_listener.h"
 
 namespace qb {
 

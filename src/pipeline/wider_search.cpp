@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pipeline/key_search.h"
-#include "rank/reading_doubt.h"
+#include "ranking/reading_doubt.h"
 
 namespace qb {
 

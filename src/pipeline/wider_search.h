@@ -37,10 +37,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "rank/language_model.h"
-#include "rank/ranker.h"
-#include "rank/stopper.h"
-#include "solver/decryption.h"
+#include "ranking/stopper.h"
+#include "scoring/language_model.h"
+#include "scoring/ranker.h"
+#include "search/decryption.h"
 #include "words/cipher_words.h"
 
 namespace qb {

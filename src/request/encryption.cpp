@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "solver/encipher.h"
+#include "search/encipher.h"
 
 namespace qb {
 

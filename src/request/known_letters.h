@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/status.h"
-#include "solver/key.h"
+#include "search/key.h"
 
 namespace qb {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rank/close_calls.h"
-#include "solve/sentence_settle.h"
+#include "ranking/close_calls.h"
+#include "ranking/sentence_settle.h"
 
 namespace qb {
 

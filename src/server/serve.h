@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "rank/association.h"
+#include "scoring/association.h"
 #include "words/word_lists.h"
 
 namespace qb {

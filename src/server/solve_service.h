@@ -23,7 +23,7 @@
 #include "base/status.h"
 #include "engine/engine.h"
 #include "pipeline/solve.h"
-#include "rank/language_model.h"
+#include "scoring/language_model.h"
 #include "server/requests.h"
 #include "server/search_job.h"
 #include "server/search_slots.h"

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string_view>
 
+#include "http/connection_watch.h"
+#include "http/host_check.h"
+#include "http/http_server.h"
 #include "request/encryption.h"
 #include "request/solve_json.h"
-#include "server/connection_watch.h"
-#include "server/host_check.h"
-#include "server/http_server.h"
 #include "server/page.h"
 #include "server/requests.h"
 #include "server/search_queue.h"

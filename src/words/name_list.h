@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "words/string_index.h"
+#include "base/string_index.h"
 #include "words/word_table.h"
 
 namespace qb {

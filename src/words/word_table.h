@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "words/string_index.h"
+#include "base/string_index.h"
 
 namespace qb {
 

@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "server/http_connection_impl.h"
+#include "http/http_connection_impl.h"
 
 namespace {
 

@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qb::ConsoleEnvironment environment;
   environment.seed = 7;
   environment.lineLimit = 64;  // low, so that scripts reach the over-long answers
-  qb::ConsoleSession session(in, out, qb::fuzzing::smallTables().words,
-                             qb::fuzzing::smallTables().contractionWords, setting, environment);
+  qb::ConsoleSession session(in, out, qb::fuzzing::smallTables(), setting, environment);
   if (session.run() != 0) std::abort();
   if (out.str().find("Press any key to procede to the main menu.") == std::string::npos) {
     std::abort();

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "words/line_reader.h"
+#include "base/line_reader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <iostream>
 #include <string>
 
-#include "nobreaks/nobreak_solve.h"
-#include "rank/language_model.h"
+#include "pipeline/nobreak_solve.h"
+#include "scoring/language_model.h"
 #include "tests/test_support.h"
 #include "words/word_breaks.h"
 

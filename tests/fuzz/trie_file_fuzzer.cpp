@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rank/trie_file.h"
+#include "formats/trie_file.h"
 
 namespace {
 

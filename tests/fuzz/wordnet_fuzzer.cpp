@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rank/association.h"
+#include "scoring/association.h"
 
 namespace {
 

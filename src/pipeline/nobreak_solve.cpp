@@ -1,0 +1,184 @@
+#include "pipeline/nobreak_solve.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/lazy.h"
+#include "base/watch.h"
+#include "nobreaks/letter_run.h"
+#include "nobreaks/nobreak_search.h"
+#include "ranking/sentence_settle.h"
+#include "scoring/text_scorer.h"
+#include "search/key.h"
+
+namespace qb {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How much the climbs weigh the split into words against the letters.
+constexpr double kWordWeight = 1.0;
+// Climbs from random keys that must end at the same best decoding.
+constexpr int kAgreeing = 3;
+// Decodings kept by the search and scored word by word.
+constexpr size_t kKept = 16;
+
+Key::Table keyTable(const PlainOf& key, const std::vector<uint8_t>& cipher) {
+  Key::Table table{};
+  for (uint8_t c : cipher) table[c] = static_cast<char>('A' + key[c]);
+  return table;
+}
+
+// A decoding split into words and, when `scored`, scored by the English
+// model.
+Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                  const NoBreakCandidate& candidate, const SolveResources& resources, bool scored) {
+  const std::vector<size_t> parts =
+      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size());
+  const Key::Table table = keyTable(candidate.key, cipher);
+  Solution solution{withBreaks(cryptogram, parts, &candidate.key), keyText(table), std::nullopt};
+  if (scored) {
+    TextScorer scorer(*resources.model, resources.names->get(),
+                      withBreaks(cryptogram, parts, nullptr));
+    solution.score = scorer.score(table);
+  }
+  return solution;
+}
+
+// Climbs from the likeliest decoding under the English model itself: a
+// swap of two cipher letters' plain letters (or a plain letter no other
+// uses) is kept when the text, split anew, is likelier. This settles the
+// letters that occur once or twice, which the letter statistics can hardly
+// tell apart, by the words around them.
+// Stops at the deadline or on the cancel flag, keeping what it has.
+NoBreakCandidate polished(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                          NoBreakCandidate best, double score,
+                          const NoBreakSearchSettings& settings, const SolveResources& resources) {
+  const std::array<int, 26>& known = settings.known;
+  std::array<bool, 26> present{};
+  for (uint8_t c : cipher) present[c] = true;
+  bool improved = true;
+  while (improved) {
+    improved = false;
+    for (uint8_t a = 0; a < 26; ++a) {
+      if (Clock::now() >= settings.deadline || (settings.cancel && settings.cancel->load())) {
+        return best;
+      }
+      for (uint8_t b = a + 1; b < 26; ++b) {
+        if (known[a] >= 0 || known[b] >= 0 || (!present[a] && !present[b])) continue;
+        NoBreakCandidate trial = best;
+        std::swap(trial.key[a], trial.key[b]);
+        for (size_t i = 0; i < cipher.size(); ++i) trial.plain[i] = trial.key[cipher[i]];
+        const double s = *wordPass(cryptogram, cipher, trial, resources, true).score;
+        if (s > score + 1e-9) {
+          best = std::move(trial);
+          score = s;
+          improved = true;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// Longer texts are not polished: their letter statistics settle them, and
+// a round of swaps would take long.
+constexpr size_t kPolishedLetters = 600;
+
+}  // namespace
+
+SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& options,
+                               const SolveResources& resources) {
+  const SentenceJudge* sentence = resources.sentence;
+  const Clock::time_point start = Clock::now();
+  Watch watch;
+  watch.start();
+  SolveResult result;
+  result.breaksKept = false;
+  const std::vector<uint8_t> cipher = letterCodes(cryptogram);
+  if (cipher.empty()) return result;
+
+  NoBreakSearchSettings settings;
+  for (size_t c = 0; c < 26; ++c) {
+    settings.known[c] = isDecided(options.known[c]) ? options.known[c] - 'A' : -1;
+  }
+  settings.wordWeight = kWordWeight;
+  settings.threads = options.helperThread ? 2 : 1;
+  settings.keep = std::max(kKept, options.top);
+  settings.agreeing = kAgreeing;
+  std::chrono::milliseconds budget = kNoBreakBudget;
+  if (options.timeLimit) budget = std::min(budget, *options.timeLimit);
+  settings.deadline = start + budget;
+  settings.cancel = options.cancel;
+  settings.seed = std::hash<std::string_view>{}(cryptogram);
+  if (options.progress) {
+    settings.progress = [&](const NoBreakProgress& p) {
+      std::vector<Solution> sofar;
+      for (size_t i = 0; i < p.best->size() && i < options.top; ++i) {
+        sofar.push_back(wordPass(cryptogram, cipher, (*p.best)[i], resources, false));
+      }
+      const auto millis =
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+      SolveProgress progress{p.climbs, millis, nullptr};
+      progress.solutions = &sofar;
+      progress.breaksKept = false;
+      options.progress(progress);
+    };
+  }
+  const NoBreakSearchOutcome outcome =
+      searchWithoutBreaks(resources.quadgrams->get(), resources.segmenter->get(), cipher, settings);
+
+  std::vector<NoBreakCandidate> candidates = outcome.best;
+  for (const NoBreakCandidate& candidate : candidates) {
+    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, resources, true));
+  }
+  auto likelier = [](const Solution& a, const Solution& b) { return *a.score > *b.score; };
+  if (!candidates.empty() && cipher.size() <= kPolishedLetters &&
+      !(options.cancel && options.cancel->load())) {
+    size_t first = 0;
+    for (size_t i = 1; i < candidates.size(); ++i) {
+      if (likelier(result.solutions[i], result.solutions[first])) first = i;
+    }
+    NoBreakCandidate best = polished(cryptogram, cipher, candidates[first],
+                                     *result.solutions[first].score, settings, resources);
+    if (best.plain != candidates[first].plain) {
+      Solution solution = wordPass(cryptogram, cipher, best, resources, true);
+      std::erase_if(result.solutions, [&](const Solution& s) { return s.text == solution.text; });
+      result.solutions.push_back(std::move(solution));
+    }
+  }
+  std::stable_sort(result.solutions.begin(), result.solutions.end(), likelier);
+  result.cancelled = options.cancel && options.cancel->load();
+  if (sentence && result.solutions.size() >= 2 && !result.cancelled) {
+    if (Status ready = sentence->model->ready(); !ready.ok()) {
+      result.solutions.clear();
+      result.status = std::move(ready);
+      return result;
+    }
+    // The sentence model reads the likeliest decodings with their word
+    // breaks, and its score is added to the 3-gram's as on a close call.
+    std::vector<RankedDecoding> likeliest;
+    for (Solution& s : result.solutions) {
+      likeliest.push_back({std::move(s.text), std::move(s.key), *s.score});
+    }
+    SentenceSettled settled = settleBySentence(std::move(likeliest), *sentence, options.top);
+    result.solutions.clear();
+    for (size_t i = 0; i < settled.decodings.size(); ++i) {
+      RankedDecoding& d = settled.decodings[i];
+      result.solutions.push_back({std::move(d.text), std::move(d.key), d.score, settled.sums[i]});
+    }
+    result.sentenceModel = sentence->model->name();
+  }
+  if (result.solutions.size() > options.top) result.solutions.resize(options.top);
+  watch.stop();
+  result.millis = watch.getTime();
+  result.keys = outcome.climbs;
+  result.fewLetters = cipher.size() < kFewLetters;
+  result.complete = outcome.converged && !result.cancelled && !result.fewLetters;
+  return result;
+}
+
+}  // namespace qb

@@ -1,0 +1,57 @@
+// Close calls settled by the sentence model (neural/sentence_model.h): on
+// a close call of the 3-gram ranking, its likeliest decodings are scored
+// by the sentence model as whole texts, and ordered by the 3-gram's score
+// plus the sentence model's, weighted. The sentence model knows names and
+// reads a whole sentence, where the 3-gram sees three words at a time; the
+// 3-gram keeps its say where the sentence model cannot tell.
+#ifndef QB_RANKING_SENTENCE_SETTLE_H_
+#define QB_RANKING_SENTENCE_SETTLE_H_
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "neural/sentence_model.h"
+#include "scoring/ranker.h"
+
+namespace qb {
+
+// Chosen on the corpus and attributed quotations (bench/sentence_tune.cpp).
+struct SentenceWeights {
+  // How many of the ranker's likeliest decodings are scored: with distilgpt2
+  // at weight 1, three to twenty put the same quotations first (186 of the
+  // corpus's 200, 373 of attributed.tsv's 400; two, 185 and 374), and each
+  // decoding more costs about a fifth of a close call. Four, so that two
+  // words in doubt, two readings each, are all read (THE PIG ... LET
+  // OTHERS is the ranker's fourth).
+  size_t decodings = 4;
+  // What the sentence model's log10 probability counts for against the
+  // 3-gram's.
+  double weight = 1.0;
+  // A first decoding ahead of the second by at least this much, in the
+  // sum's terms, is sure.
+  double sure = 1.0;
+  SentenceCasing casing = SentenceCasing::kSentence;
+};
+
+// A sentence model and how it counts, for a solve.
+struct SentenceJudge {
+  const SentenceModel* model = nullptr;
+  SentenceWeights weights;
+};
+
+struct SentenceSettled {
+  std::vector<RankedDecoding> decodings;  // by the sum, best first; at most `top`
+  std::vector<double> sums;               // the sum of each of them, in their order
+  std::optional<double> margin;           // the first's sum over the second's
+  bool close = false;
+};
+
+// Orders `likeliest` (the ranker's, best first) by the sum and keeps `top`.
+// May throw std::bad_alloc.
+SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const SentenceJudge& judge,
+                                 size_t top);
+
+}  // namespace qb
+
+#endif  // QB_RANKING_SENTENCE_SETTLE_H_
