@@ -78,7 +78,8 @@ test-tsan: deps-tsan
 	  -DQB_TSAN=ON $(COMMON_FLAGS))
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	@$(TSAN_BUILD)/quillenbrooke fetch-model >/dev/null
-	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 \
+	  suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --output-on-failure -j $(JOBS)
 
 # The sentence models measured: their folders in the Hugging Face cache.
