@@ -16,14 +16,13 @@
 
 namespace qb {
 
-// Chosen on the corpus and attributed quotations (bench/sentence_tune.cpp).
+// Chosen by measuring: bench/sentence_tune.cpp prints what each choice
+// gives.
 struct SentenceWeights {
-  // How many of the ranker's likeliest decodings are scored: with distilgpt2
-  // at weight 1, three to twenty put the same quotations first (186 of the
-  // corpus's 200, 373 of attributed.tsv's 400; two, 185 and 374), and each
-  // decoding more costs about a fifth of a close call. Four, so that two
-  // words in doubt, two readings each, are all read (THE PIG ... LET
-  // OTHERS is the ranker's fourth).
+  // How many of the ranker's likeliest decodings are scored. Past three,
+  // more put no other quotation first, and each costs about a fifth of a
+  // close call. Four, so that two words in doubt, two readings each, are
+  // all read (THE PIG ... LET OTHERS is the ranker's fourth).
   size_t decodings = 4;
   // What the sentence model's log10 probability counts for against the
   // 3-gram's.

@@ -23,11 +23,9 @@
 #include "base/status.h"
 #include "engine/engine.h"
 #include "pipeline/solve.h"
-#include "scoring/language_model.h"
 #include "server/requests.h"
 #include "server/search_job.h"
 #include "server/search_slots.h"
-#include "words/word_lists.h"
 
 namespace qb {
 
