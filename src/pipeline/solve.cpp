@@ -55,6 +55,10 @@ constexpr uint64_t kAttributionFreeSteps = 20'000;
 // variants of the first (sentence_candidates.h): its whole pool.
 constexpr size_t kCandidatePool = 128;
 
+// A sure verdict is put to the sentence model only in a text of at most
+// this many characters: a longer one would cost more than a close call.
+constexpr size_t kLongestSureAsked = 120;
+
 // The ranking settled again by the sentence model, in place of `settled`;
 // what ordered each decoding, the sum of both models' scores. On a close
 // call the model reads the ranker's likeliest decodings and the variants of
@@ -233,7 +237,9 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
     bool ask = false;
     if (resources.sentence && !settled.decodings.empty()) {
       scorer.emplace(*model, ranker->names(), parsed->upper, &tables.words);
-      ask = settled.close || hasUnknownWordLetters(settled.decodings[0].decoding, *scorer);
+      const std::string& first = settled.decodings[0].decoding.text;
+      ask = settled.close || (first.size() <= kLongestSureAsked &&
+                              hasUnknownWordLetters(settled.decodings[0].decoding, *scorer));
     }
     if (ask) {
       // A sentence model put off until a close call needed it, and that
