@@ -28,7 +28,10 @@
 
 namespace qb {
 
-// Chosen by measuring (bench/sentence_tune.cpp).
+// Chosen by measuring right first with the sentence model on the corpus
+// and attributed.tsv (bench/cli_accuracy.cpp): one letter, not three or
+// six, and a budget of twice the text rather than once (one quotation
+// more) or four or eight times (none more, and slower).
 struct CandidateWeights {
   // How many of the ranker's likeliest decodings are read whatever they cost.
   size_t first = 4;
