@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -63,18 +64,38 @@ constexpr size_t kLongestSureAsked = 120;
 // what ordered each decoding, the sum of both models' scores. On a close
 // call the model reads the ranker's likeliest decodings and the variants of
 // the first; on a sure one, only the first's spellings of its unknown words
-// besides the likeliest.
+// besides the likeliest. Those it reads do not depend on `top`, so that the
+// first N of a longer list are the list of N: where more are asked for,
+// the ranker's next follow in its order, each ranked no higher than the
+// one before it.
 std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
                                      std::string_view upperText, const SentenceJudge& judge,
                                      size_t top, Settled& settled) {
   CandidateWeights weights;
-  weights.first = std::max(top, judge.weights.decodings);
+  weights.first = judge.weights.decodings;
   if (!settled.close) weights.letters = 0;
   std::vector<RankedDecoding> candidates = sentenceCandidates(
       ranker.best(std::max(weights.first, kCandidatePool)), scorer, upperText, weights);
+  std::set<std::string> read;
+  for (const RankedDecoding& c : candidates) read.insert(c.text);
   SentenceJudge all = judge;
   all.weights.decodings = candidates.size();
   SentenceSettled again = settleBySentence(std::move(candidates), all, top);
+  if (again.decodings.size() < top) {
+    std::vector<RankedDecoding> more;
+    for (RankedDecoding& d : ranker.best(top)) {
+      if (read.count(d.text) == 0) more.push_back(std::move(d));
+    }
+    std::vector<std::string> texts;
+    for (const RankedDecoding& d : more) texts.push_back(d.text);
+    const std::vector<double> sentence = judge.model->log10Probs(texts, judge.weights.casing);
+    for (size_t i = 0; i < more.size() && again.decodings.size() < top; ++i) {
+      double sum = more[i].score + judge.weights.weight * sentence[i];
+      if (!again.sums.empty()) sum = std::min(sum, again.sums.back());
+      again.decodings.push_back(std::move(more[i]));
+      again.sums.push_back(sum);
+    }
+  }
   settled.decodings.clear();
   for (RankedDecoding& d : again.decodings)
     settled.decodings.push_back({std::move(d), std::nullopt});
