@@ -73,7 +73,10 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
                                      size_t top, Settled& settled) {
   CandidateWeights weights;
   weights.first = judge.weights.decodings;
-  if (!settled.close) weights.letters = 0;
+  if (!settled.close) {
+    weights.letters = 0;
+    weights.first = 1;
+  }
   std::vector<RankedDecoding> candidates = sentenceCandidates(
       ranker.best(std::max(weights.first, kCandidatePool)), scorer, upperText, weights);
   std::set<std::string> read;

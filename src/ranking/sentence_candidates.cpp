@@ -90,7 +90,8 @@ std::vector<RankedDecoding> sentenceCandidates(std::vector<RankedDecoding> likel
   std::stable_sort(
       variants.begin(), variants.end(),
       [](const RankedDecoding& a, const RankedDecoding& b) { return a.score > b.score; });
-  const double budget = weights.budget * static_cast<double>(likeliest[0].text.size());
+  const double budget =
+      std::min(weights.budget * static_cast<double>(likeliest[0].text.size()), weights.most);
   double spent = 0;
   for (RankedDecoding& v : variants) {
     if (seen.count(v.text) > 0) continue;

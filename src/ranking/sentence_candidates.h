@@ -15,7 +15,8 @@
 //     another.
 // The model reads texts that share a beginning once, so a variant costs
 // what it reads past the longest beginning it shares with one before it:
-// variants are taken while the characters so read stay within a budget.
+// variants are taken, likeliest first, while the characters so read stay
+// within a budget.
 #ifndef QB_RANKING_SENTENCE_CANDIDATES_H_
 #define QB_RANKING_SENTENCE_CANDIDATES_H_
 
@@ -31,7 +32,8 @@ namespace qb {
 // Chosen by measuring right first with the sentence model on the corpus
 // and attributed.tsv (bench/cli_accuracy.cpp): one letter, not three or
 // six, and a budget of twice the text rather than once (one quotation
-// more) or four or eight times (none more, and slower).
+// more) or four or eight times (none more, and slower), at most 120
+// characters (60 lost one quotation; more won none).
 struct CandidateWeights {
   // How many of the ranker's likeliest decodings are read whatever they cost.
   size_t first = 4;
@@ -41,6 +43,9 @@ struct CandidateWeights {
   // Variants are read while the characters read past a shared beginning
   // stay within this many times the text's length.
   double budget = 2.0;
+  // and within this many characters, whatever the text's length: a long
+  // text's close call costs enough already.
+  double most = 120;
   // Whether letters held only by unknown words get every free plain letter.
   bool fills = true;
 };
