@@ -57,8 +57,10 @@ constexpr uint64_t kAttributionFreeSteps = 20'000;
 constexpr size_t kCandidatePool = 128;
 
 // A sure verdict is put to the sentence model only in a text of at most
-// this many characters: a longer one would cost more than a close call.
-constexpr size_t kLongestSureAsked = 120;
+// this many characters: past it, reading the text costs more than a close
+// call may. Chosen by measuring right first with the sentence model
+// (bench/cli_accuracy.cpp) and the time of the longest texts asked about.
+constexpr size_t kLongestSureAsked = 160;
 
 // The ranking settled again by the sentence model, in place of `settled`;
 // what ordered each decoding, the sum of both models' scores. On a close
