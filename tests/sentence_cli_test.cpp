@@ -108,6 +108,43 @@ TEST(SentenceModelCommandLine, SettlesCloseCallsTheThreeGramLoses) {
   }
 }
 
+// A letter that only a name neither list knows holds is the 3-gram's
+// guess, however sure it is of the rest: the sentence model reads that
+// name spelled with each letter left free.
+TEST(SentenceModelCommandLine, SpellsTheNamesNoListKnows) {
+  const std::string folder = modelFolder();
+  ASSERT_FALSE(folder.empty());
+  const struct {
+    std::string cipher, plain, without;
+  } cases[] = {
+      {"AFYQ QFD IRPDBQPIQI FYHD PB QFDPM LMPDSRYIDI PI QDMMPSEPBX. - BPWPQY WFMTIRFDH",
+       "WHAT THE SCIENTISTS HAVE IN THEIR BRIEFCASES IS TERRIFYING. - NIKITA KHRUSCHEV",
+       "WHAT THE SCIENTISTS HAVE IN THEIR BRIEFCASES IS TERRIFYING. - NIKITA KHROSCHEV"},
+      {"ZAW OQSW GTNU TPR QSRWS TSW OTRW KSQOMPWPZ, ZAW OQSW ZAMWFWU TPR SQXXWSU ZAWSW NMGG XW. "
+       "- GTQ ZUH",
+       "THE MORE LAWS AND ORDER ARE MADE PROMINENT, THE MORE THIEVES AND ROBBERS THERE WILL BE. "
+       "- LAO TSU",
+       "THE MORE LAWS AND ORDER ARE MADE PROMINENT, THE MORE THIEVES AND ROBBERS THERE WILL BE. "
+       "- LAO TSY"},
+      {"TXWH OXJJD FNCTC IJYLVD IYBC DLH DNWHCD FNCTC IJYLVD ZY IJYLVD GLDE IYBC XHV ZY - OJYTWXH "
+       "ZLEPFWJJCT",
+       "RAIN FALLS WHERE CLOUDS COME SUN SHINES WHERE CLOUDS GO CLOUDS JUST COME AND GO - FLORIAN "
+       "GUTZWILLER",
+       "RAIN FALLS WHERE CLOUDS COME SUN SHINES WHERE CLOUDS GO CLOUDS JUST COME AND GO - FLORIAN "
+       "GUTXWILLER"},
+      {"BAKFZP ... ZV PUK NRCO KRFEAZRS PKVPZDNRZIC PN DIR'V BNRGZFKRBK ZR DIR. - WIDKV MCZVU",
+       "CREDIT ... IS THE ONLY ENDURING TESTIMONIAL TO MAN'S CONFIDENCE IN MAN. - JAMES BLISH",
+       "CREDIT ... IS THE ONLY ENDURING TESTIMONIAL TO MAN'S CONFIDENCE IN MAN. - JAMES PLISH"},
+  };
+  for (const auto& c : cases) {
+    const ProgramRun with =
+        quillenbrooke({"solve", "--top", "1", "--sentence-model", folder, c.cipher});
+    EXPECT_EQ(with.exitStatus, 0) << with.err;
+    EXPECT_EQ(with.out, c.plain + "\n");
+    EXPECT_EQ(quillenbrooke({"solve", "--top", "1", c.cipher}).out, c.without + "\n");
+  }
+}
+
 // A text without word breaks: the sentence model reads its likeliest
 // decodings with the word breaks the splitter put in, and its rank orders
 // them.

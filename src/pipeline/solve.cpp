@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <set>
 #include <span>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "ranking/close_calls.h"
 #include "ranking/deferred_ranker.h"
 #include "ranking/ranked_words.h"
+#include "ranking/sentence_candidates.h"
 #include "ranking/sentence_settle.h"
 #include "ranking/stopper.h"
 #include "search/best_keys.h"
@@ -49,12 +52,55 @@ constexpr uint64_t kEnoughKeys = 1'000'000;
 constexpr uint64_t kWiderShareSteps = 20'000;
 constexpr uint64_t kAttributionFreeSteps = 20'000;
 
-// A close call settled again by the sentence model, in place of `settled`;
-// what ordered each decoding, the sum of both models' scores.
-std::vector<double> settleBySentence(const Ranker& ranker, const SentenceJudge& judge, size_t top,
-                                     Settled& settled) {
-  SentenceSettled again =
-      settleBySentence(ranker.best(std::max(top, judge.weights.decodings)), judge, top);
+// How many of the ranker's likeliest decodings are looked through for
+// variants of the first (sentence_candidates.h): its whole pool.
+constexpr size_t kCandidatePool = 128;
+
+// A sure verdict is put to the sentence model only in a text of at most
+// this many characters: past it, reading the text costs more than a close
+// call may. Chosen by measuring right first with the sentence model
+// (bench/cli_accuracy.cpp) and the time of the longest texts asked about.
+constexpr size_t kLongestSureAsked = 160;
+
+// The ranking settled again by the sentence model, in place of `settled`;
+// what ordered each decoding, the sum of both models' scores. On a close
+// call the model reads the ranker's likeliest decodings and the variants of
+// the first; on a sure one, only the first's spellings of its unknown words
+// besides the likeliest. Those it reads do not depend on `top`, so that the
+// first N of a longer list are the list of N: where more are asked for,
+// the ranker's next follow in its order, each ranked no higher than the
+// one before it.
+std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
+                                     std::string_view upperText, const SentenceJudge& judge,
+                                     size_t top, Settled& settled) {
+  CandidateWeights weights;
+  weights.first = judge.weights.decodings;
+  if (!settled.close) {
+    weights.letters = 0;
+    weights.first = 1;
+  }
+  std::vector<RankedDecoding> candidates = sentenceCandidates(
+      ranker.best(std::max(weights.first, kCandidatePool)), scorer, upperText, weights);
+  std::set<std::string> read;
+  for (const RankedDecoding& c : candidates) read.insert(c.text);
+  SentenceJudge all = judge;
+  all.weights.decodings = candidates.size();
+  SentenceSettled again = settleBySentence(std::move(candidates), all, top);
+  if (again.decodings.size() < top) {
+    std::vector<RankedDecoding> more;
+    for (RankedDecoding& d : ranker.best(top)) {
+      if (read.count(d.text) == 0) more.push_back(std::move(d));
+    }
+    std::vector<std::string> texts;
+    for (const RankedDecoding& d : more) texts.push_back(d.text);
+    const std::vector<double> sentence = judge.model->log10Probs(texts, judge.weights.casing);
+    for (size_t i = 0; i < more.size() && again.decodings.size() < top; ++i) {
+      double sum = more[i].score + judge.weights.weight * sentence[i];
+      if (!again.sums.empty()) sum = std::min(sum, again.sums.back());
+      again.decodings.push_back(std::move(more[i]));
+      again.sums.push_back(sum);
+    }
+  }
   settled.decodings.clear();
   for (RankedDecoding& d : again.decodings)
     settled.decodings.push_back({std::move(d), std::nullopt});
@@ -209,14 +255,27 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
     Settled settled = settleCloseCalls(ranker->best(std::max(options.top, kCloseCallDecodings)),
                                        resources.association, options.top);
     std::vector<double> sums;  // what ordered the decodings, where the sentence model did
-    if (resources.sentence && settled.close) {
+    // A sure verdict is put to the sentence model too where a letter of the
+    // first decoding is held only by words that neither the word model nor
+    // the dictionary knows: the 3-gram cannot tell how to spell a name it
+    // does not know.
+    std::optional<TextScorer> scorer;
+    bool ask = false;
+    if (resources.sentence && !settled.decodings.empty()) {
+      scorer.emplace(*model, ranker->names(), parsed->upper, &tables.words);
+      const std::string& first = settled.decodings[0].decoding.text;
+      ask = settled.close || (first.size() <= kLongestSureAsked &&
+                              hasUnknownWordLetters(settled.decodings[0].decoding, *scorer));
+    }
+    if (ask) {
       // A sentence model put off until a close call needed it, and that
       // cannot be had now, fails the solve as a model that failed to load.
       if (Status ready = resources.sentence->model->ready(); !ready.ok()) {
         result.status = std::move(ready);
         return result;
       }
-      sums = settleBySentence(*ranker, *resources.sentence, options.top, settled);
+      sums = settleBySentence(*ranker, *scorer, parsed->upper, *resources.sentence, options.top,
+                              settled);
       result.sentenceModel = resources.sentence->model->name();
     }
     for (size_t i = 0; i < settled.decodings.size(); ++i) {

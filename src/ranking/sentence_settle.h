@@ -19,7 +19,9 @@ namespace qb {
 // Chosen by measuring: bench/sentence_tune.cpp prints what each choice
 // gives.
 struct SentenceWeights {
-  // How many of the ranker's likeliest decodings are scored. Past three,
+  // How many of the ranker's likeliest decodings are scored (on a close
+  // call of the ranked solve, besides the variants of the first that
+  // sentence_candidates.h adds). Past three,
   // more put no other quotation first, and each costs about a fifth of a
   // close call. Four, so that two words in doubt, two readings each, are
   // all read (THE PIG ... LET OTHERS is the ranker's fourth).
