@@ -101,6 +101,11 @@ NameTable NameList::tabled() const { return {starts_, lengths_, weights_, slots(
 const WordTable& NameList::table() const {
   std::call_once(tableOnce_, [this] {
     table_ = std::make_unique<WordTable>(kDictionarySlots, false);
+    std::vector<size_t> count(kDictionarySlots);
+    for (uint16_t length : lengths_) ++count[length];
+    for (size_t length = 0; length < count.size(); ++length) {
+      if (count[length] > 0) table_->reserve(length, count[length]);
+    }
     for (size_t i = 0; i < starts_.size(); ++i) table_->add(std::string(name(i)));
   });
   return *table_;
