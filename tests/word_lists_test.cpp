@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,6 +11,7 @@
 #include "base/line_reader.h"
 #include "base/string_index.h"
 #include "tests/test_support.h"
+#include "words/name_list.h"
 
 namespace qb {
 namespace {
@@ -249,6 +251,42 @@ TEST_F(StartupLoading, ReportsAListThatCannotBeRead) {
   EXPECT_NE(error.find("contractions.txt"), std::string::npos) << error;
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+// A list read again from its own table answers as the list read from its
+// text: repeats (the first weight counts), lines of other forms, initials.
+TEST(NameList, ReadFromItsTableAnswersAsFromItsText) {
+  const std::string text = "KEATS -4.5\r\nBYRON -5\nKEATS -3\nbad -1\nNOWEIGHT\nX1 -2\nSHAW -6.25";
+  const std::string initials = "SHAW GB\nKEATS J\nSHAW HW\n";
+  const NameList read(text, initials);
+  const NameTable table = read.tabled();
+  const NameList again(text, table, initials);
+  for (std::string_view name : {"KEATS", "BYRON", "SHAW", "BAD", "X1", "NOWEIGHT", "", "KEAT"}) {
+    EXPECT_EQ(again.weight(name), read.weight(name)) << name;
+  }
+  EXPECT_EQ(read.weight("KEATS"), -4.5);
+  for (int c = 0; c < 26; ++c) EXPECT_EQ(again.initialScore(c), read.initialScore(c)) << c;
+  ASSERT_NE(again.initialsOf("SHAW"), nullptr);
+  EXPECT_EQ(*again.initialsOf("SHAW"), (std::vector<std::string>{"GB", "HW"}));
+  EXPECT_EQ(again.initialsOf("BYRON"), nullptr);
+  EXPECT_EQ(slot(again.table(), 5), slot(read.table(), 5));
+}
+
+// The compiled-in table, made when the program is built, is the reading of
+// the compiled-in text.
+TEST(NameList, TheCompiledInTableIsTheReadingOfTheCompiledInList) {
+  const NameList read(builtinNamesText(), builtinInitialsText());
+  const NameList tabled(builtinNamesText(), builtinNameTable(), builtinInitialsText());
+  const NameTable a = read.tabled(), b = tabled.tabled();
+  ASSERT_GT(a.starts.size(), 10'000u);
+  EXPECT_TRUE(std::ranges::equal(a.starts, b.starts));
+  EXPECT_TRUE(std::ranges::equal(a.lengths, b.lengths));
+  EXPECT_TRUE(std::ranges::equal(a.weights, b.weights));
+  EXPECT_TRUE(std::ranges::equal(a.slots, b.slots));
+  for (std::string_view name : {"KEATS", "TOLKIEN", "ZZZQ"}) {
+    EXPECT_EQ(tabled.weight(name), read.weight(name)) << name;
+  }
+  for (int c = 0; c < 26; ++c) EXPECT_EQ(tabled.initialScore(c), read.initialScore(c)) << c;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -41,9 +42,22 @@ class StringIndex {
   // The number of string `s`, or -1 (always before build()).
   template <typename Text>
   [[nodiscard]] int64_t find(std::string_view s, Text text) const {
-    if (slots_.empty()) return -1;
-    for (size_t at = hashOf(s); slots_[at] != 0; at = next(at)) {
-      if (text(slots_[at] - 1) == s) return slots_[at] - 1;
+    return findIn(slots_, s, text);
+  }
+
+  // The slots that build() filled, to be kept and searched later by findIn
+  // with the same strings (a table made ahead, by a program built with the
+  // same standard library, whose hash it shares).
+  [[nodiscard]] std::span<const uint32_t> slots() const { return slots_; }
+
+  // As find, in slots that an index of the same strings built.
+  template <typename Text>
+  [[nodiscard]] static int64_t findIn(std::span<const uint32_t> slots, std::string_view s,
+                                      Text text) {
+    if (slots.empty()) return -1;
+    const size_t mask = slots.size() - 1;
+    for (size_t at = std::hash<std::string_view>{}(s)&mask; slots[at] != 0; at = (at + 1) & mask) {
+      if (text(slots[at] - 1) == s) return slots[at] - 1;
     }
     return -1;
   }

@@ -91,9 +91,9 @@ Status Engine::loadWordTables() {
 
 void Engine::startModel() {
   if (options_.loadModel) {
-    model_ = loadInBackground(options_.loadModel, &textTables_.names());
+    model_ = loadInBackground(options_.loadModel);
   } else {
-    modelFailure_ = startLoadingEnglishModel(options_.modelPath, &model_, &textTables_.names());
+    modelFailure_ = startLoadingEnglishModel(options_.modelPath, &model_);
   }
   if (!modelFailure_.ok()) return;
   if (Status s = openAssociation(); !s.ok()) {

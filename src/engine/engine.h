@@ -102,8 +102,6 @@ class Engine {
 
   const EngineOptions options_;
   WordTables tables_;
-  // Before the model: a model loading in the background reads the names
-  // ahead (loadInBackground), and is waited for before these go.
   TextTables textTables_;
   std::unique_ptr<ThreadBudget> threads_;
 

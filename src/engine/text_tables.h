@@ -28,7 +28,12 @@ class TextTables {
                       std::optional<std::string_view> initialsText = std::nullopt)
       : namesText_(namesText.value_or(builtinNamesText())),
         initialsText_(initialsText.value_or(builtinInitialsText())),
-        names_([this] { return std::make_unique<NameList>(namesText_, initialsText_); }),
+        names_([this, tabled = !namesText] {
+          // The compiled-in list is read ahead (builtinNameTable).
+          if (tabled)
+            return std::make_unique<NameList>(namesText_, builtinNameTable(), initialsText_);
+          return std::make_unique<NameList>(namesText_, initialsText_);
+        }),
         segmenter_([this] {
           return std::make_unique<WordSegmenter>(builtinWords1Text(), namesText_, kNamePenalty);
         }),

@@ -4,9 +4,7 @@
 #include <future>
 #include <new>
 
-#include "base/lazy.h"
 #include "scoring/language_model.h"
-#include "words/name_list.h"
 
 namespace qb {
 
@@ -16,35 +14,16 @@ constexpr const char* kNoRoom = "there is not enough memory for the language mod
 
 class BackgroundModel : public LanguageModel {
  public:
-  BackgroundModel(ModelLoader load, const Lazy<NameList>* names)
-      : loading_(std::async(std::launch::async, [this, load = std::move(load), names] {
+  explicit BackgroundModel(ModelLoader load)
+      : loading_(std::async(std::launch::async, [this, load = std::move(load)] {
                    try {
-                     // The names list, which a ranking reads too, is read
-                     // meanwhile on a thread of its own.
-                     std::future<void> reading;
-                     if (names) {
-                       reading = std::async(std::launch::async, [names] {
-                         // Its index by name too: every ranking looks names up.
-                         (void)names->get().weight("");
-                       });
-                     }
                      status_ = load(&model_);
-                     if (reading.valid()) reading.get();
                    } catch (const std::bad_alloc&) {
                      model_.reset();
                      status_ = Status::Unavailable(kNoRoom);
                    }
                    done_.store(true, std::memory_order_release);
-                 }).share()) {
-    if (!names) return;
-    namesTable_ = std::async(std::launch::async, [names] {
-      try {
-        (void)names->get().table();
-      } catch (const std::bad_alloc&) {
-        // The search that needs the table makes it, or fails, itself.
-      }
-    });
-  }
+                 }).share()) {}
   // The load is waited for: it writes into this model.
   ~BackgroundModel() override { loading_.wait(); }
   BackgroundModel(const BackgroundModel&) = delete;
@@ -84,15 +63,12 @@ class BackgroundModel : public LanguageModel {
   Status status_;
   std::atomic<bool> done_{false};
   std::shared_future<void> loading_;  // it starts the thread
-  // The names' table by length, which only the search of an attribution's
-  // words reads, made meanwhile on a thread that no ranking waits for.
-  std::future<void> namesTable_;
 };
 
 }  // namespace
 
-std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load, const Lazy<NameList>* names) {
-  return std::make_unique<BackgroundModel>(std::move(load), names);
+std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load) {
+  return std::make_unique<BackgroundModel>(std::move(load));
 }
 
 }  // namespace qb

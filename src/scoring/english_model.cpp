@@ -230,13 +230,11 @@ Status loadEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>*
   return {};
 }
 
-Status startLoadingEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>* model,
-                                const Lazy<NameList>* names) {
+Status startLoadingEnglishModel(const std::string& path, std::unique_ptr<LanguageModel>* model) {
   model->reset();
   if (!canOpen(path)) return Status::NotFound(cannotRead(path));
   *model = loadInBackground(
-      [path](std::unique_ptr<LanguageModel>* loaded) { return loadEnglishModel(path, loaded); },
-      names);
+      [path](std::unique_ptr<LanguageModel>* loaded) { return loadEnglishModel(path, loaded); });
   return {};
 }
 

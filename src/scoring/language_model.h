@@ -15,12 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "base/lazy.h"
 #include "base/status.h"
 
 namespace qb {
-
-class NameList;  // words/name_list.h
 
 class LanguageModel {
  public:
@@ -96,18 +93,14 @@ using ModelLoader = std::function<Status(std::unique_ptr<LanguageModel>* model)>
 // A model that `load` loads on a thread of its own, returned at once, so
 // that a solve can search while it loads (the load takes a few tenths of a
 // second, mostly in the kernel). Its calls wait for the load, and throw
-// ModelUnavailable when it failed. Where `names` is given, the names list,
-// which a ranking reads too, is read meanwhile. REQUIRES: load gives a
-// model, or a status saying why not; `names` outlives the model.
-std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load,
-                                                const Lazy<NameList>* names = nullptr);
+// ModelUnavailable when it failed. REQUIRES: load gives a model, or a
+// status saying why not.
+std::unique_ptr<LanguageModel> loadInBackground(ModelLoader load);
 
 // The English model as loadEnglishModel() gives it, loaded in the
-// background (with `names`, as there); a file that cannot be opened is
-// told at once, as there.
+// background; a file that cannot be opened is told at once, as there.
 [[nodiscard]] Status startLoadingEnglishModel(const std::string& path,
-                                              std::unique_ptr<LanguageModel>* model,
-                                              const Lazy<NameList>* names = nullptr);
+                                              std::unique_ptr<LanguageModel>* model);
 
 }  // namespace qb
 

@@ -24,21 +24,25 @@ void forEachLine(std::string_view text, Take take) {
   }
 }
 
-}  // namespace
-
-NameList::NameList(std::string_view text, std::string_view initials) {
-  std::array<double, 26> mass{}, givenInitials{};
-  forEachLine(initials, [&](std::string_view line) {
+// Calls take(surname, given) for each "SURNAME INITIALS" line of `text`.
+template <typename Take>
+void forEachPerson(std::string_view text, Take take) {
+  forEachLine(text, [&](std::string_view line) {
     const size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return;
     const std::string_view surname = line.substr(0, blank), given = line.substr(blank + 1);
     if (surname.empty() || given.empty() || !isLetters(surname) || !isLetters(given)) return;
-    initialsOf_[std::string(surname)].emplace_back(given);
-    for (char c : given) ++givenInitials[static_cast<size_t>(c - 'A')];
+    take(surname, given);
   });
-  const bool people = std::accumulate(givenInitials.begin(), givenInitials.end(), 0.0) > 0;
-  names_.reserve(text.size() / 12);
-  weights_.reserve(text.size() / 12);
+}
+
+}  // namespace
+
+NameList::NameList(std::string_view text, std::string_view initials)
+    : text_(text), initialsText_(initials) {
+  ownStarts_.reserve(text.size() / 12);
+  ownLengths_.reserve(text.size() / 12);
+  ownWeights_.reserve(text.size() / 12);
   forEachLine(text, [&](std::string_view line) {
     const size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return;
@@ -49,14 +53,40 @@ NameList::NameList(std::string_view text, std::string_view initials) {
         name.empty() || name.size() >= kDictionarySlots || !isLetters(name)) {
       return;
     }
-    names_.push_back(name);
-    weights_.push_back(score);
-    if (!people) mass[static_cast<size_t>(name[0] - 'A')] += std::pow(10.0, score);
+    ownStarts_.push_back(static_cast<uint32_t>(name.data() - text.data()));
+    ownLengths_.push_back(static_cast<uint16_t>(name.size()));
+    ownWeights_.push_back(score);
+  });
+  starts_ = ownStarts_;
+  lengths_ = ownLengths_;
+  weights_ = ownWeights_;
+  weighInitials();
+}
+
+NameList::NameList(std::string_view text, const NameTable& table, std::string_view initials)
+    : text_(text),
+      initialsText_(initials),
+      starts_(table.starts),
+      lengths_(table.lengths),
+      weights_(table.weights),
+      slots_(table.slots) {
+  weighInitials();
+}
+
+void NameList::weighInitials() {
+  std::array<double, 26> mass{}, givenInitials{};
+  forEachPerson(initialsText_, [&](std::string_view, std::string_view given) {
+    for (char c : given) ++givenInitials[static_cast<size_t>(c - 'A')];
   });
   // People's initials where the list has them (each letter once more, so
   // that none is impossible), else the names' first letters.
+  const bool people = std::accumulate(givenInitials.begin(), givenInitials.end(), 0.0) > 0;
   if (people) {
     for (size_t c = 0; c < 26; ++c) mass[c] = givenInitials[c] + 1;
+  } else {
+    for (size_t i = 0; i < starts_.size(); ++i) {
+      mass[static_cast<size_t>(name(i)[0] - 'A')] += std::pow(10.0, weights_[i]);
+    }
   }
   const double total = std::accumulate(mass.begin(), mass.end(), 0.0);
   for (size_t c = 0; c < 26; ++c) {
@@ -66,23 +96,42 @@ NameList::NameList(std::string_view text, std::string_view initials) {
   }
 }
 
+NameTable NameList::tabled() const { return {starts_, lengths_, weights_, slots()}; }
+
 const WordTable& NameList::table() const {
   std::call_once(tableOnce_, [this] {
     table_ = std::make_unique<WordTable>(kDictionarySlots, false);
-    for (std::string_view name : names_) table_->add(std::string(name));
+    std::vector<size_t> count(kDictionarySlots);
+    for (uint16_t length : lengths_) ++count[length];
+    for (size_t length = 0; length < count.size(); ++length) {
+      if (count[length] > 0) table_->reserve(length, count[length]);
+    }
+    for (size_t i = 0; i < starts_.size(); ++i) table_->add(std::string(name(i)));
   });
   return *table_;
 }
 
+std::span<const uint32_t> NameList::slots() const {
+  if (!slots_.empty()) return slots_;
+  std::call_once(indexOnce_, [&] {
+    index_.build(static_cast<uint32_t>(starts_.size()), [this](uint32_t i) { return name(i); });
+  });
+  return index_.slots();
+}
+
 std::optional<double> NameList::weight(std::string_view name) const {
-  auto text = [this](uint32_t i) { return names_[i]; };
-  std::call_once(indexOnce_, [&] { index_.build(static_cast<uint32_t>(names_.size()), text); });
-  const int64_t i = index_.find(name, text);
+  const int64_t i =
+      StringIndex<>::findIn(slots(), name, [this](uint32_t i) { return this->name(i); });
   if (i < 0) return std::nullopt;
   return weights_[static_cast<size_t>(i)];
 }
 
 const std::vector<std::string>* NameList::initialsOf(std::string_view surname) const {
+  std::call_once(initialsOnce_, [this] {
+    forEachPerson(initialsText_, [&](std::string_view surname, std::string_view given) {
+      initialsOf_[std::string(surname)].emplace_back(given);
+    });
+  });
   const auto it = initialsOf_.find(std::string(surname));
   return it == initialsOf_.end() ? nullptr : &it->second;
 }

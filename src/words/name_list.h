@@ -9,9 +9,11 @@
 // model nor the dictionary knows below a dictionary word. The console never
 // uses them.
 //
-// Reading the list splits it into lines only; the table by length and the
-// index by name are made at their first use (safe from several threads),
-// as most texts need only one of them.
+// Reading the list splits it into lines only; the table by length, the
+// index by name and the initials by surname are made at their first use
+// (safe from several threads), as most texts need only some of them. The
+// compiled-in list comes split and indexed ahead (NameTable), made when the
+// program is built by the same reading.
 #ifndef QB_WORDS_NAME_LIST_H_
 #define QB_WORDS_NAME_LIST_H_
 
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,12 +32,32 @@
 
 namespace qb {
 
+// A names list as the reading of its text leaves it: where each name
+// stands in the text, its weight, and the slots of its index by name
+// (StringIndex). Tabled ahead by tools/names_table.cpp for the compiled-in
+// list.
+struct NameTable {
+  std::span<const uint32_t> starts;  // offsets of the names in the text
+  std::span<const uint16_t> lengths;
+  std::span<const float> weights;
+  std::span<const uint32_t> slots;
+};
+
 class NameList {
  public:
   // Reads "NAME log10p" lines (CR, LF or CR LF between them), and
   // "SURNAME INITIALS" lines of `initials`; a line of another form is
-  // passed over. REQUIRES: `text` outlives the list.
+  // passed over. REQUIRES: both texts outlive the list.
   explicit NameList(std::string_view text, std::string_view initials = {});
+  // The list of `text` as `table` holds it, read ahead (tabled()), with the
+  // initials as above. REQUIRES: the texts and the table outlive the list.
+  NameList(std::string_view text, const NameTable& table, std::string_view initials);
+  NameList(const NameList&) = delete;
+  NameList& operator=(const NameList&) = delete;
+
+  // The list as the constructor read it, index and all, to be read again
+  // by the constructor from a table.
+  [[nodiscard]] NameTable tabled() const;
 
   // The names by length, most probable first.
   [[nodiscard]] const WordTable& table() const;
@@ -49,12 +72,25 @@ class NameList {
   [[nodiscard]] const std::vector<std::string>* initialsOf(std::string_view surname) const;
 
  private:
-  std::vector<std::string_view> names_;  // views of the text
-  std::vector<float> weights_;
-  mutable std::once_flag tableOnce_, indexOnce_;
+  [[nodiscard]] std::string_view name(size_t i) const {
+    return text_.substr(starts_[i], lengths_[i]);
+  }
+  [[nodiscard]] std::span<const uint32_t> slots() const;
+  void weighInitials();
+
+  std::string_view text_, initialsText_;
+  // Read from the text, or the table's.
+  std::vector<uint32_t> ownStarts_;
+  std::vector<uint16_t> ownLengths_;
+  std::vector<float> ownWeights_;
+  std::span<const uint32_t> starts_;
+  std::span<const uint16_t> lengths_;
+  std::span<const float> weights_;
+  std::span<const uint32_t> slots_;  // the table's; else index_ holds them
+  mutable std::once_flag tableOnce_, indexOnce_, initialsOnce_;
   mutable std::unique_ptr<WordTable> table_;
   mutable StringIndex<> index_;
-  std::unordered_map<std::string, std::vector<std::string>> initialsOf_;
+  mutable std::unordered_map<std::string, std::vector<std::string>> initialsOf_;
   std::array<double, 26> initials_{};
 };
 
@@ -64,10 +100,11 @@ class NameList {
 inline constexpr double kNamePenalty = 0.5;
 
 // The lists compiled into the program (names.txt, initials.txt), in the
-// forms above. An engine reads them at their first use
-// (engine/text_tables.h).
+// forms above, and the names' table. An engine reads them at their first
+// use (engine/text_tables.h).
 std::string_view builtinNamesText();
 std::string_view builtinInitialsText();
+const NameTable& builtinNameTable();
 
 }  // namespace qb
 

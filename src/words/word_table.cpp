@@ -99,6 +99,12 @@ const WordList* WordTable::list(size_t n) const {
   return &*slots_[n];
 }
 
+void WordTable::reserve(size_t length, size_t count) {
+  auto& slot = slots_[length];
+  if (!slot) slot.emplace();
+  slot->reserve(count);
+}
+
 void WordTable::add(std::string entry) {
   auto& slot = slots_[entry.size()];
   if (!slot) slot.emplace();

@@ -39,6 +39,7 @@ class WordList {
 
   // REQUIRES: neither withPatternOf nor contains has been called yet.
   void append(std::string entry) { entries_.push_back(std::move(entry)); }
+  void reserve(size_t count) { entries_.reserve(count); }
 
   [[nodiscard]] const std::vector<std::string>& entries() const { return entries_; }
   [[nodiscard]] size_t size() const { return entries_.size(); }
@@ -91,6 +92,9 @@ class WordTable {
 
   // REQUIRES: entry.size() < slotCount().
   void add(std::string entry);
+  // Makes room for `count` entries of `length` characters. REQUIRES: count > 0
+  // and length < slotCount().
+  void reserve(size_t length, size_t count);
 
  private:
   std::vector<std::optional<WordList>> slots_;
