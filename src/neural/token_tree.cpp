@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "neural/blas.h"
+#include "neural/denormals.h"
 #include "neural/vector_math.h"
 
 namespace qb {
@@ -197,6 +198,7 @@ void TokenTree::normalise(const std::vector<int>& nodes) {
 
 std::vector<std::vector<double>> TokenTree::tokenLogProbs(
     std::span<const std::vector<TokenId>> sequences) {
+  const FlushDenormals flush;
   const Gpt2Config& c = model_.config();
   std::vector<std::vector<int>> paths;
   std::vector<int> fresh;
