@@ -15,7 +15,7 @@ namespace {
 // Output scores are found for this many tokens of the vocabulary at a
 // time, for all the rows of a call at once: the output layer is read once
 // a call, and the scores stay in the cache.
-constexpr size_t kVocabularyBlock = 2048;
+constexpr size_t kVocabularyBlock = 512;
 
 void layerNorm(const float* in, float* out, int rows, int width, const float* weight,
                const float* bias, float epsilon) {
