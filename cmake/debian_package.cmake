@@ -22,6 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "pocketsphinx-en-us, wordnet-base, libopenblas0, libcurl4 | libcurl4t64")
+# oneDNN's matrix product, loaded where it is installed, makes the sentence
+# model faster; OpenBLAS's serves without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdnnl2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "solve cryptograms made with a simple substitution cipher")
 # The summary comes first in the package's description, then this.

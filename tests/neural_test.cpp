@@ -3,8 +3,10 @@
 // made by tools/make_sentence_fixture.py from the same model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -142,6 +144,18 @@ TEST(NeuralModelTest, SharedBeginningsScoreAsSequencesScoredAlone) {
   // Scoring them again adds nothing.
   EXPECT_EQ(shared.logProbs(all), later);
   EXPECT_EQ(shared.size(), sharedSize);
+}
+
+// The forward pass reads and makes denormal floats as zero; the thread's
+// other arithmetic, the 3-gram's among it, keeps them once it is done.
+TEST(NeuralModelTest, ScoringLeavesTheThreadsDenormalsAsTheyWere) {
+  REQUIRE_MODEL();
+  volatile float smallest = std::numeric_limits<float>::min();
+  ASSERT_EQ(std::fpclassify(smallest / 2), FP_SUBNORMAL);
+  TokenTree tree(model());
+  const std::vector<std::vector<int>> one{fixture()["sentences"][0]["ids"]};
+  EXPECT_LT(tree.logProbs(one)[0], 0.0);
+  EXPECT_EQ(std::fpclassify(smallest / 2), FP_SUBNORMAL);
 }
 
 TEST(NeuralSafetensorsTest, RefusesHeadersThatDoNotDescribeTheirBytes) {

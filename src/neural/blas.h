@@ -4,6 +4,13 @@
 // and which the faces without a sentence model must not pay for. It is
 // loaded with OPENBLAS_NUM_THREADS=1, so that each product runs on its
 // caller's thread alone and no thread of its own is started.
+//
+// Where oneDNN is installed (Debian's libdnnl2), its product takes the
+// place of OpenBLAS's sgemm: the forward pass multiplies a few dozen rows
+// by matrices of millions of weights, read once a call from memory, and
+// OpenBLAS spends most of such a product copying the matrix into blocks of
+// its own, where oneDNN's runs about a third faster a close call. It is
+// loaded the same way, with OMP_NUM_THREADS=1: one thread, the caller's.
 #ifndef QB_NEURAL_BLAS_H_
 #define QB_NEURAL_BLAS_H_
 
@@ -16,6 +23,7 @@
 namespace qb {
 
 struct Blas {
+  // oneDNN's where it could be loaded, else OpenBLAS's.
   decltype(&cblas_sgemm) sgemm;
   decltype(&cblas_sgemv) sgemv;
   decltype(&cblas_sdot) sdot;

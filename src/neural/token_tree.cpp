@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "neural/blas.h"
+#include "neural/denormals.h"
 #include "neural/vector_math.h"
 
 namespace qb {
@@ -14,7 +15,7 @@ namespace {
 // Output scores are found for this many tokens of the vocabulary at a
 // time, for all the rows of a call at once: the output layer is read once
 // a call, and the scores stay in the cache.
-constexpr size_t kVocabularyBlock = 2048;
+constexpr size_t kVocabularyBlock = 512;
 
 void layerNorm(const float* in, float* out, int rows, int width, const float* weight,
                const float* bias, float epsilon) {
@@ -131,7 +132,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
         const size_t offset = static_cast<size_t>(h) * static_cast<size_t>(headWidth);
         blas.sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
                    w, query + offset, 1, 0.0f, weights.data(), 1);
-        const float top = *std::max_element(weights.begin(), weights.end());
+        const float top = largest(weights.data(), weights.size());
         const float total = expShiftedSum(weights.data(), weights.size(), top, weights.data());
         blas.sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
                    pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
@@ -180,7 +181,7 @@ void TokenTree::normalise(const std::vector<int>& nodes) {
                model_.output() + first * uw, c.width, 0.0f, scores.data(), static_cast<int>(block));
     for (size_t r = 0; r < count; ++r) {
       const float* row = scores.data() + r * block;
-      const float blockTop = *std::max_element(row, row + block);
+      const float blockTop = largest(row, block);
       if (blockTop > top[r]) {
         total[r] *= std::exp(static_cast<double>(top[r]) - blockTop);
         top[r] = blockTop;
@@ -197,6 +198,7 @@ void TokenTree::normalise(const std::vector<int>& nodes) {
 
 std::vector<std::vector<double>> TokenTree::tokenLogProbs(
     std::span<const std::vector<TokenId>> sequences) {
+  const FlushDenormals flush;
   const Gpt2Config& c = model_.config();
   std::vector<std::vector<int>> paths;
   std::vector<int> fresh;

@@ -51,6 +51,19 @@ constexpr size_t kLanes = 8;
 
 }  // namespace
 
+QB_VECTOR_CLONES float largest(const float* in, size_t count) {
+  float lanes[kLanes];
+  std::fill(lanes, lanes + kLanes, in[0]);
+  size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) lanes[l] = std::max(lanes[l], in[i + l]);
+  }
+  float top = in[0];
+  for (; i < count; ++i) top = std::max(top, in[i]);
+  for (float lane : lanes) top = std::max(top, lane);
+  return top;
+}
+
 QB_VECTOR_CLONES float expShiftedSum(const float* in, size_t count, float shift, float* out) {
   float lanes[kLanes] = {};
   size_t i = 0;

@@ -10,6 +10,9 @@
 
 namespace qb {
 
+// The largest of in[0..count); REQUIRES: count > 0.
+float largest(const float* in, size_t count);
+
 // out[i] = exp(in[i] - shift), each at most 1 where shift is no smaller
 // than every in[i]; their sum. Inputs far below the shift give 0.
 float expShiftedSum(const float* in, size_t count, float shift, float* out);
