@@ -4,6 +4,11 @@
 // listed word costs a fixed score per letter, so that names and rare words
 // do not stop a split.
 //
+// Initials are parts of their own: a run of one to kMaxInitials single
+// letters, each scored by how often names begin with it (kInitialCost
+// less), but only right before a name of the names list (P J OROURKE,
+// J S BACH). Elsewhere a single letter is the word it is, or unlisted.
+//
 // The words are held in a compact trie (a bit set of children and the index
 // of the first child per node), so that a split costs a few steps per
 // letter: it is cheap enough to score every key the search tries. Immutable
@@ -11,6 +16,7 @@
 #ifndef QB_NOBREAKS_WORD_SEGMENTER_H_
 #define QB_NOBREAKS_WORD_SEGMENTER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,32 +39,46 @@ class WordSegmenter {
 
   // The score of a letter that belongs to no listed word.
   static constexpr float kUnlistedLetter = -4.0F;
+  // How much less likely an initial is than the share of the names that
+  // begin with its letter, and the longest run of them.
+  static constexpr float kInitialCost = -2.0F;
+  static constexpr size_t kMaxInitials = 3;
 
   // The score of the likeliest split of letters (codes 0-25). `scratch` is
   // reused between calls to spare allocations.
   double score(const uint8_t* letters, size_t n, std::vector<float>* scratch) const;
 
-  // The likeliest split: the length of each part in order (a letter that
-  // belongs to no listed word is a part of its own).
-  [[nodiscard]] std::vector<size_t> split(const uint8_t* letters, size_t n) const;
+  // The likeliest split: the length of each part in order (letters side by
+  // side that belong to no listed word make one part). When `initials` is
+  // given, it is set to whether each part is an initial.
+  [[nodiscard]] std::vector<size_t> split(const uint8_t* letters, size_t n,
+                                          std::vector<bool>* initials = nullptr) const;
 
   // Whether a word (codes 0-25) is listed.
   [[nodiscard]] bool lists(const uint8_t* letters, size_t n) const;
 
  private:
   struct Node {
-    uint32_t children = 0;  // bit c: a child for letter c
+    uint32_t children = 0;  // bit c: a child for letter c; kName: a name
     uint32_t first = 0;     // index of the child of the lowest letter
     float score;            // the word's log10 probability, or kNone
   };
   static constexpr float kNone = 1.0F;
+  static constexpr uint32_t kName = 1U << 31;
+  // In `from` below: the last part follows a run of this many initials,
+  // shifted by kRunShift, or is itself an initial.
+  static constexpr uint32_t kRunShift = 28;
+  static constexpr uint32_t kInitialPart = 1U << 31;
 
   [[nodiscard]] const Node* child(const Node& node, uint8_t letter) const;
-  // Fills best (n+1 entries) and, when `from` is given, the start of the
-  // last part ending at each position.
-  void run(const uint8_t* letters, size_t n, float* best, uint32_t* from) const;
+  // Fills best (n+1 entries) with the best split of each beginning,
+  // `runs` (kMaxInitials times n+1) with the best that ends in a run of
+  // 1, 2, ... initials, and, when `from` is given, the start of the last
+  // part ending at each position (with its run, see kRunShift).
+  void run(const uint8_t* letters, size_t n, float* best, float* runs, uint32_t* from) const;
 
   std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::array<float, 26> initial_{};  // the score of each letter as an initial
 };
 
 }  // namespace qb
