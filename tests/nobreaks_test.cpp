@@ -139,10 +139,16 @@ TEST(WordSegmenterTest, ReadsInitialsBeforeAName) {
       {"TEENAGEBOYSPJOROURKE", "TEENAGE BOYS P. J. OROURKE"},
       {"THEINSTRUMENTPLAYSITSELFJSBACH", "THE INSTRUMENT PLAYS ITSELF J. S. BACH"},
       {"OFWISDOMJTOLKIEN", "OF WISDOM J. TOLKIEN"},
+      // A name of the list without a vowel is initials run together.
+      {"THEPATHOFWISDOMJRRTOLKIEN", "THE PATH OF WISDOM J. R. R. TOLKIEN"},
       {"ARTHURCCLARKE", "ARTHUR C. CLARKE"},
       // Not before a word that is no name, nor more than three in a run.
       {"ITISAGOODDAY", "IT IS A GOOD DAY"},
       {"THISISTHEWAYXPETER", "THIS IS THE WAY X PETER"},
+      // After a given name, before any word.
+      {"THEBEHOLDERLAURENCEJPETER", "THE BEHOLDER LAURENCE J. PETER"},
+      // Nor before a name of fewer than four letters.
+      {"THEWAYKHROSCHEV", "THE WAY KH ROS CHEV"},
       {"WISDOMJSRJTOLKIEN", "WISDOM J S. R. J. TOLKIEN"},
   };
   for (const auto& c : cases) EXPECT_EQ(markedSplit(shipped, c.plain), c.split) << c.plain;

@@ -41,14 +41,18 @@ WordSegmenter::WordSegmenter(std::string_view wordsText, std::string_view namesT
   // letter none begins with still a rare one).
   std::array<double, 26> mass{};
   forEachEntry(namesText, [&](std::string_view name, double score) {
-    add(name, score - namesPenalty, true);
     mass[static_cast<size_t>(name[0] - 'A')] += std::pow(10.0, score);
+    // A name without a vowel (JRR, HG) is initials run together: read
+    // as initials.
+    if (name.find_first_of("AEIOUY") == std::string_view::npos) return;
+    add(name, score - namesPenalty, name.size() >= kShortestSurname);
   });
   const double total = std::accumulate(mass.begin(), mass.end(), 0.0);
   for (size_t c = 0; c < 26; ++c) {
-    initial_[c] = total > 0 ? static_cast<float>(std::log10(std::max(mass[c], total * 1e-4) / total)) +
-                                  kInitialCost
-                            : -std::numeric_limits<float>::infinity();
+    initial_[c] =
+        total > 0
+            ? static_cast<float>(std::log10(std::max(mass[c], total * 1e-4) / total)) + kInitialCost
+            : -std::numeric_limits<float>::infinity();
   }
   nodes_.resize(trie.size());
   std::vector<size_t> order{0};  // trie index of each laid-out node
@@ -71,69 +75,101 @@ const WordSegmenter::Node* WordSegmenter::child(const Node& node, uint8_t letter
   return &nodes_[node.first + static_cast<uint32_t>(std::popcount(node.children & (bit - 1)))];
 }
 
-// The search's inner loop: a trie step per letter, each a popcount.
-QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, float* best,
-                                           float* runs, uint32_t* from) const {
+// The search's inner loop: a trie step per letter, each a popcount. The
+// best run of initials ending at j is found where it is needed, from the
+// splits before it: after a name for every word from j on, before a
+// surname only when the walk meets one.
+QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, float* table,
+                                           uint32_t* from) const {
   constexpr float kNever = -std::numeric_limits<float>::infinity();
+  const size_t stride = n + 1;
+  float* const best = table;
+  float* const named = table + stride;
+  uint32_t* const fromNamed = from ? from + stride : nullptr;
   best[0] = 0;
-  for (size_t i = 1; i <= n; ++i) best[i] = kNever;
-  for (size_t i = 0; i < kMaxInitials * (n + 1); ++i) runs[i] = kNever;
-  for (size_t j = 0; j < n; ++j) {
-    const float here = best[j];
-    // The best beginning that ends in initials, before a name from j on.
-    float initials = kNever;
-    uint32_t run = 0;
-    for (size_t k = 0; k < kMaxInitials; ++k) {
-      if (runs[k * (n + 1) + j] > initials) {
-        initials = runs[k * (n + 1) + j];
-        run = static_cast<uint32_t>(k + 1);
+  for (size_t i = 1; i < 2 * stride; ++i) table[i] = kNever;
+  // The best of the splits `of` that end at j-1, j-2, ... then in initials
+  // up to j, and how many initials.
+  auto bestRun = [&](const float* of, size_t j, uint32_t* run) {
+    float top = kNever, initials = 0;
+    for (size_t k = 1; k <= kMaxInitials && k <= j; ++k) {
+      initials += initial_[letters[j - k]];
+      if (of[j - k] + initials > top) {
+        top = of[j - k] + initials;
+        *run = static_cast<uint32_t>(k);
       }
     }
-    const float initial = initial_[letters[j]];
-    for (size_t k = kMaxInitials - 1; k > 0; --k) {
-      runs[k * (n + 1) + j + 1] = runs[(k - 1) * (n + 1) + j] + initial;
-    }
-    runs[j + 1] = here + initial;
+    return top;
+  };
+  for (size_t j = 0; j < n; ++j) {
+    const float here = best[j];
     if (here + kUnlistedLetter > best[j + 1]) {
       best[j + 1] = here + kUnlistedLetter;
       if (from) from[j + 1] = static_cast<uint32_t>(j);
     }
+    // Any word may follow initials after a name.
+    float base = here;
+    uint32_t baseFrom = static_cast<uint32_t>(j);
+    uint32_t run = 0;
+    if (const float afterName = bestRun(named, j, &run); afterName > base) {
+      base = afterName;
+      baseFrom = static_cast<uint32_t>(j) | run << kRunShift | kAfterName;
+    }
+    bool surnameSeen = false;
+    float initials = kNever;
+    uint32_t initialsFrom = 0;
     const Node* node = &nodes_[0];
     for (size_t i = j; i < n; ++i) {
       node = child(*node, letters[i]);
       if (node == nullptr) break;
       if (node->score == kNone) continue;
-      if (here + node->score > best[i + 1]) {
-        best[i + 1] = here + node->score;
-        if (from) from[i + 1] = static_cast<uint32_t>(j);
+      float s = base + node->score;
+      uint32_t sFrom = baseFrom;
+      if ((node->children & kName) != 0) {
+        if (!surnameSeen) {
+          surnameSeen = true;
+          initials = bestRun(best, j, &run);
+          initialsFrom = static_cast<uint32_t>(j) | run << kRunShift;
+        }
+        if (initials > base) {
+          s = initials + node->score;
+          sFrom = initialsFrom;
+        }
+        if (s > named[i + 1]) {
+          named[i + 1] = s;
+          if (fromNamed) fromNamed[i + 1] = sFrom;
+        }
       }
-      if ((node->children & kName) != 0 && initials + node->score > best[i + 1]) {
-        best[i + 1] = initials + node->score;
-        if (from) from[i + 1] = static_cast<uint32_t>(j) | run << kRunShift;
+      if (s > best[i + 1]) {
+        best[i + 1] = s;
+        if (from) from[i + 1] = sFrom;
       }
     }
   }
 }
 
 double WordSegmenter::score(const uint8_t* letters, size_t n, std::vector<float>* scratch) const {
-  scratch->resize((kMaxInitials + 1) * (n + 1));
-  run(letters, n, scratch->data(), scratch->data() + n + 1, nullptr);
+  scratch->resize(2 * (n + 1));
+  run(letters, n, scratch->data(), nullptr);
   return (*scratch)[n];
 }
 
 std::vector<size_t> WordSegmenter::split(const uint8_t* letters, size_t n,
                                          std::vector<bool>* initials) const {
-  std::vector<float> best(n + 1), runs(kMaxInitials * (n + 1));
-  std::vector<uint32_t> from(n + 1, 0);
-  run(letters, n, best.data(), runs.data(), from.data());
+  std::vector<float> table(2 * (n + 1));
+  std::vector<uint32_t> from(2 * (n + 1), 0);
+  run(letters, n, table.data(), from.data());
   // Backwards: each part's length, kInitialPart set for an initial.
   constexpr uint32_t kStart = (1U << kRunShift) - 1;
   std::vector<uint32_t> backwards;
+  bool afterName = false;
   for (size_t at = n; at > 0;) {
-    const uint32_t start = from[at] & kStart, run = from[at] >> kRunShift;
+    const uint32_t f = from[afterName ? n + 1 + at : at];
+    const uint32_t start = f & kStart, run = (f >> kRunShift) & 3;
     backwards.push_back(static_cast<uint32_t>(at - start));
     for (uint32_t k = 0; k < run; ++k) backwards.push_back(1 | kInitialPart);
     at = start - run;
+    afterName = (f & kAfterName) != 0;
   }
   // Letters that belong to no listed word, side by side, make one part.
   std::vector<size_t> parts;

@@ -6,8 +6,12 @@
 //
 // Initials are parts of their own: a run of one to kMaxInitials single
 // letters, each scored by how often names begin with it (kInitialCost
-// less), but only right before a name of the names list (P J OROURKE,
-// J S BACH). Elsewhere a single letter is the word it is, or unlisted.
+// less), right before a name of the names list of kShortestSurname letters
+// or more (P J OROURKE, J S BACH: shorter names are spelt by chance too
+// often), or right after one, before any word (LAURENCE J PETER).
+// Elsewhere a single letter is the word it is, or unlisted. A name of the
+// list without a vowel (JRR) is initials run together, and is read as
+// such.
 //
 // The words are held in a compact trie (a bit set of children and the index
 // of the first child per node), so that a split costs a few steps per
@@ -43,6 +47,7 @@ class WordSegmenter {
   // begin with its letter, and the longest run of them.
   static constexpr float kInitialCost = -2.0F;
   static constexpr size_t kMaxInitials = 3;
+  static constexpr size_t kShortestSurname = 4;
 
   // The score of the likeliest split of letters (codes 0-25). `scratch` is
   // reused between calls to spare allocations.
@@ -59,25 +64,27 @@ class WordSegmenter {
 
  private:
   struct Node {
-    uint32_t children = 0;  // bit c: a child for letter c; kName: a name
+    uint32_t children = 0;  // bit c: a child for letter c; kName: a surname
     uint32_t first = 0;     // index of the child of the lowest letter
     float score;            // the word's log10 probability, or kNone
   };
   static constexpr float kNone = 1.0F;
   static constexpr uint32_t kName = 1U << 31;
   // In `from` below: the last part follows a run of this many initials,
-  // shifted by kRunShift, or is itself an initial.
+  // shifted by kRunShift, which follows a name where kAfterName is set;
+  // in a split, kInitialPart marks an initial.
   static constexpr uint32_t kRunShift = 28;
+  static constexpr uint32_t kAfterName = 1U << 30;
   static constexpr uint32_t kInitialPart = 1U << 31;
 
   [[nodiscard]] const Node* child(const Node& node, uint8_t letter) const;
-  // Fills best (n+1 entries) with the best split of each beginning,
-  // `runs` (kMaxInitials times n+1) with the best that ends in a run of
-  // 1, 2, ... initials, and, when `from` is given, the start of the last
-  // part ending at each position (with its run, see kRunShift).
-  void run(const uint8_t* letters, size_t n, float* best, float* runs, uint32_t* from) const;
+  // Fills `table` (twice n+1) with the score of the best split of each
+  // beginning, then of the best that ends in a name, and, when `from` is
+  // given (twice n+1 too), the start of the last part of each (with its
+  // run, see kRunShift).
+  void run(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
 
-  std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::vector<Node> nodes_;          // nodes_[0] is the root
   std::array<float, 26> initial_{};  // the score of each letter as an initial
 };
 

@@ -80,8 +80,8 @@ Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& ciphe
                   const NoBreakCandidate& candidate, const SolveResources& resources, bool scored,
                   std::unordered_map<std::string, std::string>* readAs = nullptr) {
   std::vector<bool> initials;
-  const std::vector<size_t> parts = resources.segmenter->get().split(
-      candidate.plain.data(), candidate.plain.size(), &initials);
+  const std::vector<size_t> parts =
+      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size(), &initials);
   const Key::Table table = keyTable(candidate.key, cipher);
   Solution solution{withBreaks(cryptogram, parts, &candidate.key), keyText(table), std::nullopt};
   if (scored) {
