@@ -75,45 +75,43 @@ const WordSegmenter::Node* WordSegmenter::child(const Node& node, uint8_t letter
   return &nodes_[node.first + static_cast<uint32_t>(std::popcount(node.children & (bit - 1)))];
 }
 
-// The search's inner loop: a trie step per letter, each a popcount. The
-// best run of initials ending at j is found where it is needed, from the
-// splits before it: after a name for every word from j on, before a
-// surname only when the walk meets one.
+// The search's inner loop: a trie step per letter, each a popcount. Runs
+// of initials cost nothing where there is no name: those after a name are
+// pushed ahead from where one ends, those before a surname are found from
+// the splits before them when the walk meets one.
 QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, float* table,
                                            uint32_t* from) const {
   constexpr float kNever = -std::numeric_limits<float>::infinity();
   const size_t stride = n + 1;
   float* const best = table;
   float* const named = table + stride;
+  float* const after = table + 2 * stride;  // ends in initials after a name
   uint32_t* const fromNamed = from ? from + stride : nullptr;
+  uint32_t* const afterRun = from ? from + 2 * stride : nullptr;
   best[0] = 0;
-  for (size_t i = 1; i < 2 * stride; ++i) table[i] = kNever;
-  // The best of the splits `of` that end at j-1, j-2, ... then in initials
-  // up to j, and how many initials.
-  auto bestRun = [&](const float* of, size_t j, uint32_t* run) {
-    float top = kNever, initials = 0;
-    for (size_t k = 1; k <= kMaxInitials && k <= j; ++k) {
-      initials += initial_[letters[j - k]];
-      if (of[j - k] + initials > top) {
-        top = of[j - k] + initials;
-        *run = static_cast<uint32_t>(k);
-      }
-    }
-    return top;
-  };
+  for (size_t i = 1; i < kTables * stride; ++i) table[i] = kNever;
   for (size_t j = 0; j < n; ++j) {
     const float here = best[j];
     if (here + kUnlistedLetter > best[j + 1]) {
       best[j + 1] = here + kUnlistedLetter;
       if (from) from[j + 1] = static_cast<uint32_t>(j);
     }
+    if (named[j] != kNever) {
+      float initials = named[j];
+      for (size_t k = 1; k <= kMaxInitials && j + k <= n; ++k) {
+        initials += initial_[letters[j + k - 1]];
+        if (initials > after[j + k]) {
+          after[j + k] = initials;
+          if (afterRun) afterRun[j + k] = static_cast<uint32_t>(k);
+        }
+      }
+    }
     // Any word may follow initials after a name.
     float base = here;
     uint32_t baseFrom = static_cast<uint32_t>(j);
-    uint32_t run = 0;
-    if (const float afterName = bestRun(named, j, &run); afterName > base) {
-      base = afterName;
-      baseFrom = static_cast<uint32_t>(j) | run << kRunShift | kAfterName;
+    if (after[j] > base) {
+      base = after[j];
+      if (afterRun) baseFrom |= afterRun[j] << kRunShift | kAfterName;
     }
     bool surnameSeen = false;
     float initials = kNever;
@@ -127,9 +125,16 @@ QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, flo
       uint32_t sFrom = baseFrom;
       if ((node->children & kName) != 0) {
         if (!surnameSeen) {
+          // The best split that ends at j-1, j-2, ... then in initials.
           surnameSeen = true;
-          initials = bestRun(best, j, &run);
-          initialsFrom = static_cast<uint32_t>(j) | run << kRunShift;
+          float run = 0;
+          for (size_t k = 1; k <= kMaxInitials && k <= j; ++k) {
+            run += initial_[letters[j - k]];
+            if (best[j - k] + run > initials) {
+              initials = best[j - k] + run;
+              initialsFrom = static_cast<uint32_t>(j) | static_cast<uint32_t>(k) << kRunShift;
+            }
+          }
         }
         if (initials > base) {
           s = initials + node->score;
@@ -149,15 +154,15 @@ QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, flo
 }
 
 double WordSegmenter::score(const uint8_t* letters, size_t n, std::vector<float>* scratch) const {
-  scratch->resize(2 * (n + 1));
+  scratch->resize(kTables * (n + 1));
   run(letters, n, scratch->data(), nullptr);
   return (*scratch)[n];
 }
 
 std::vector<size_t> WordSegmenter::split(const uint8_t* letters, size_t n,
                                          std::vector<bool>* initials) const {
-  std::vector<float> table(2 * (n + 1));
-  std::vector<uint32_t> from(2 * (n + 1), 0);
+  std::vector<float> table(kTables * (n + 1));
+  std::vector<uint32_t> from(kTables * (n + 1), 0);
   run(letters, n, table.data(), from.data());
   // Backwards: each part's length, kInitialPart set for an initial.
   constexpr uint32_t kStart = (1U << kRunShift) - 1;

@@ -78,10 +78,12 @@ class WordSegmenter {
   static constexpr uint32_t kInitialPart = 1U << 31;
 
   [[nodiscard]] const Node* child(const Node& node, uint8_t letter) const;
-  // Fills `table` (twice n+1) with the score of the best split of each
-  // beginning, then of the best that ends in a name, and, when `from` is
-  // given (twice n+1 too), the start of the last part of each (with its
-  // run, see kRunShift).
+  // Fills `table` (kTables times n+1) with the score of the best split of
+  // each beginning, of the best that ends in a name, and of the best that
+  // ends in initials after a name, and, when `from` is given (as long), the
+  // start of the last part of the first two (with its run, see kRunShift),
+  // then the length of the run of the third.
+  static constexpr size_t kTables = 3;
   void run(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
 
   std::vector<Node> nodes_;          // nodes_[0] is the root
