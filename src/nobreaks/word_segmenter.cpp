@@ -79,22 +79,23 @@ const WordSegmenter::Node* WordSegmenter::child(const Node& node, uint8_t letter
 // of initials cost nothing where there is no name: those after a name are
 // pushed ahead from where one ends, those before a surname are found from
 // the splits before them when the walk meets one.
-QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, float* table,
-                                           uint32_t* from) const {
+template <bool kTrack>
+[[gnu::always_inline]] inline void WordSegmenter::runWith(const uint8_t* letters, size_t n,
+                                                          float* table, uint32_t* from) const {
   constexpr float kNever = -std::numeric_limits<float>::infinity();
   const size_t stride = n + 1;
   float* const best = table;
   float* const named = table + stride;
   float* const after = table + 2 * stride;  // ends in initials after a name
-  uint32_t* const fromNamed = from ? from + stride : nullptr;
-  uint32_t* const afterRun = from ? from + 2 * stride : nullptr;
+  uint32_t* const fromNamed = kTrack ? from + stride : nullptr;
+  uint32_t* const afterRun = kTrack ? from + 2 * stride : nullptr;
   best[0] = 0;
   for (size_t i = 1; i < kTables * stride; ++i) table[i] = kNever;
   for (size_t j = 0; j < n; ++j) {
     const float here = best[j];
     if (here + kUnlistedLetter > best[j + 1]) {
       best[j + 1] = here + kUnlistedLetter;
-      if (from) from[j + 1] = static_cast<uint32_t>(j);
+      if constexpr (kTrack) from[j + 1] = static_cast<uint32_t>(j);
     }
     if (named[j] != kNever) {
       float initials = named[j];
@@ -102,7 +103,7 @@ QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, flo
         initials += initial_[letters[j + k - 1]];
         if (initials > after[j + k]) {
           after[j + k] = initials;
-          if (afterRun) afterRun[j + k] = static_cast<uint32_t>(k);
+          if constexpr (kTrack) afterRun[j + k] = static_cast<uint32_t>(k);
         }
       }
     }
@@ -111,7 +112,7 @@ QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, flo
     uint32_t baseFrom = static_cast<uint32_t>(j);
     if (after[j] > base) {
       base = after[j];
-      if (afterRun) baseFrom |= afterRun[j] << kRunShift | kAfterName;
+      if constexpr (kTrack) baseFrom |= afterRun[j] << kRunShift | kAfterName;
     }
     bool surnameSeen = false;
     float initials = kNever;
@@ -142,14 +143,23 @@ QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, flo
         }
         if (s > named[i + 1]) {
           named[i + 1] = s;
-          if (fromNamed) fromNamed[i + 1] = sFrom;
+          if constexpr (kTrack) fromNamed[i + 1] = sFrom;
         }
       }
       if (s > best[i + 1]) {
         best[i + 1] = s;
-        if (from) from[i + 1] = sFrom;
+        if constexpr (kTrack) from[i + 1] = sFrom;
       }
     }
+  }
+}
+
+QB_POPCOUNT_CLONES void WordSegmenter::run(const uint8_t* letters, size_t n, float* table,
+                                           uint32_t* from) const {
+  if (from) {
+    runWith<true>(letters, n, table, from);
+  } else {
+    runWith<false>(letters, n, table, nullptr);
   }
 }
 

@@ -85,6 +85,9 @@ class WordSegmenter {
   // then the length of the run of the third.
   static constexpr size_t kTables = 3;
   void run(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
+  // The same, with `from` or without.
+  template <bool kTrack>
+  void runWith(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
 
   std::vector<Node> nodes_;          // nodes_[0] is the root
   std::array<float, 26> initial_{};  // the score of each letter as an initial
