@@ -5,7 +5,7 @@
 //
 // Prints, for the quotations of 60 letters or more and of 100 or more, how
 // many got every letter of the first decoding right; how many of those also
-// got every word break right; and the median and longest time.
+// got every word break right; and the median, longest and total time.
 //
 // Usage: qb_nobreak_accuracy [CORPUS] [--plain FILE] [--seed N] [--every K]
 //                            [--first N] [--misses]
@@ -188,8 +188,10 @@ int main(int argc, char** argv) {
   over60.print("60+ letters ");
   over100.print("100+ letters");
   if (!seconds.empty()) {
-    std::printf("  time: median %.2f s, longest %.2f s\n", seconds[seconds.size() / 2],
-                seconds.back());
+    double total = 0;
+    for (double t : seconds) total += t;
+    std::printf("  time: median %.2f s, longest %.2f s, all %.1f s\n", seconds[seconds.size() / 2],
+                seconds.back(), total);
   }
   return 0;
 }
