@@ -5,7 +5,7 @@
 //
 // Prints, for the quotations of 60 letters or more and of 100 or more, how
 // many got every letter of the first decoding right; how many of those also
-// got every word break right; and the median and longest time.
+// got every word break right; and the median, longest and total time.
 //
 // Usage: qb_nobreak_accuracy [CORPUS] [--plain FILE] [--seed N] [--every K]
 //                            [--first N] [--misses]
@@ -15,7 +15,10 @@
 //   --every K    only every K-th quotation of 60 letters or more (1: all),
 //                to keep a run short
 //   --first N    only the first N lines of the set (all by default)
-//   --misses     also prints each quotation not right: plain and first
+//   --misses     also prints each quotation with a wrong letter: plain,
+//                first, and each wrong letter as plain>decoded
+//   --break-misses  also prints those with every letter right but a word
+//                break wrong
 //   --sentence-model DIR  also has that sentence model read the likeliest
 //                decodings with their word breaks (ranking/sentence_settle.h)
 #include <algorithm>
@@ -67,6 +70,25 @@ std::string inFives(const std::string& letters) {
   return out;
 }
 
+// The letters a decoding got wrong, as "plain>decoded" each once, then a
+// comma; empty when it has none.
+std::string wrongLetters(const std::string& plain, const std::string& decoded) {
+  if (decoded.size() != plain.size()) return decoded.empty() ? "no decoding, " : "";
+  std::string out;
+  bool seen[26] = {};
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const int c = plain[i] - 'A';
+    if (plain[i] == decoded[i] || seen[c]) continue;
+    seen[c] = true;
+    out += plain[i];
+    out += '>';
+    out += decoded[i];
+    out += ' ';
+  }
+  if (!out.empty()) out.back() = ',', out += ' ';
+  return out;
+}
+
 struct Tally {
   size_t count = 0, right = 0, breaks = 0;
   void print(const char* what) const {
@@ -83,7 +105,7 @@ struct Tally {
 int main(int argc, char** argv) {
   qb::bench::QuotationSource source{QB_CORPUS_PATH};
   size_t every = 1, first = SIZE_MAX;
-  bool misses = false;
+  bool misses = false, breakMisses = false;
   std::string sentenceFolder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -95,6 +117,8 @@ int main(int argc, char** argv) {
       first = std::stoull(argv[++i]);
     } else if (arg == "--misses") {
       misses = true;
+    } else if (arg == "--break-misses") {
+      breakMisses = true;
     } else if (arg == "--sentence-model" && i + 1 < argc) {
       sentenceFolder = argv[++i];
     } else {
@@ -148,9 +172,10 @@ int main(int argc, char** argv) {
       t->right += right;
       t->breaks += breaks;
     }
-    if (misses && !breaks) {
-      std::printf("plain  %s\nfirst  %s\n       %.2f s, %llu climbs%s\n\n", q.plain.c_str(),
-                  first.c_str(), seconds.back(), static_cast<unsigned long long>(result.keys),
+    if ((misses && !right) || (breakMisses && right && !breaks)) {
+      std::printf("plain  %s\nfirst  %s\n       %s%.2f s, %llu climbs%s\n\n", q.plain.c_str(),
+                  first.c_str(), wrongLetters(plain, lettersOnly(first)).c_str(), seconds.back(),
+                  static_cast<unsigned long long>(result.keys),
                   result.complete ? "" : ", incomplete");
     }
   }
@@ -163,8 +188,10 @@ int main(int argc, char** argv) {
   over60.print("60+ letters ");
   over100.print("100+ letters");
   if (!seconds.empty()) {
-    std::printf("  time: median %.2f s, longest %.2f s\n", seconds[seconds.size() / 2],
-                seconds.back());
+    double total = 0;
+    for (double t : seconds) total += t;
+    std::printf("  time: median %.2f s, longest %.2f s, all %.1f s\n", seconds[seconds.size() / 2],
+                seconds.back(), total);
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "bench/corpus.h"
 #include "tests/process.h"
+#include "tests/sentence_model_folder.h"
 #include "tests/test_support.h"
 #include "words/attribution.h"
 
@@ -77,6 +78,45 @@ TEST(Attributions, AreReadAsNames) {
     ASSERT_FALSE(solutions.empty()) << c.what;
     EXPECT_EQ(solutions[0]["text"], c.plain) << c.what;
     EXPECT_EQ(objects[0]["answer"]["method"], "search") << c.what;
+  }
+}
+
+TEST(Attributions, AreReadAsNamesWithoutWordBreaks) {
+  // Letters in groups of five; the initials, which the letters of the rest
+  // settle only by the names they stand before, come out as initials.
+  const Attributed cases[] = {
+      {"two initials before a surname with an apostrophe",
+       "MOFOQ MXWQT ISQEJ WZTLA WMWFT LQXTQ AYOYG OUTMO FOQMZ COYUT ISQER SLUTI YAWAT TQSMT KWIYJ "
+       "BWLWP LUT",
+       "GIVING MONEY AND POWER TO GOVERNMENTS IS LIKE GIVING WHISKEY AND CAR KEYS TO TEENAGE BOYS "
+       "P J OROURKE"},
+      {"initials whose letters occur nowhere else",
+       "HQZZC PWJTQ QDXZC YVZTI ZLHEY VHQZJ VWDCP MDPZD CKOJW WCYHH ZDLQH QZJVL QJWKV ZCHYT IZDUJ "
+       "HPFTQ DO",
+       "THE ENGLISH HAVE NO RESPECT FOR THEIR LANGUAGE AND WILL NOT TEACH THEIR CHILDREN TO SPEAK "
+       "IT G B SHAW"},
+      {"initials before a name only the names list has",
+       "DKBSZ YSBXD QEDXQ TEGXH OQLEK QDKBS ZYSBX YIZUQ RTEGX HZBWQ BXYZZ XQLEK QZYLQ IEKHK QBLYV "
+       "NCDLS QFER",
+       "PRACTICAL PEOPLE WOULD BE MORE PRACTICAL IF THEY WOULD TAKE A LITTLE MORE TIME FOR "
+       "DREAMING J P MCEVOY"},
+  };
+  const std::string folder = testSentenceModelFolder();
+  ASSERT_FALSE(folder.empty()) << "no " << kTestSentenceModel << " in the model cache";
+  for (const Attributed& c : cases) {
+    // By the 3-gram alone, and read by the sentence model too.
+    for (const bool sentence : {false, true}) {
+      std::vector<std::string> arguments{"solve", "--word-breaks", "none", "--top", "1"};
+      if (sentence) {
+        arguments.insert(arguments.end(), {"--sentence-model", folder});
+      } else {
+        arguments.emplace_back("--no-sentence-model");
+      }
+      arguments.emplace_back(c.cipher);
+      const ProgramRun run = quillenbrooke(arguments);
+      ASSERT_EQ(run.exitStatus, 0) << c.what << ": " << run.err;
+      EXPECT_EQ(run.out, std::string(c.plain) + "\n") << c.what << (sentence ? ", read" : "");
+    }
   }
 }
 

@@ -114,6 +114,63 @@ TEST(WordSegmenterTest, KeepsUnlistedLettersTogether) {
             "THE QZX CAT");
 }
 
+// The split with each initial followed by a full stop.
+std::string markedSplit(const WordSegmenter& words, std::string_view plain) {
+  const std::vector<uint8_t> codes = letterCodes(plain);
+  std::vector<bool> initials;
+  const std::vector<size_t> parts = words.split(codes.data(), codes.size(), &initials);
+  EXPECT_EQ(initials.size(), parts.size());
+  std::string text = withBreaks(plain, parts, nullptr), out;
+  size_t part = 0;
+  for (char c : text) {
+    if (c == ' ' && initials[part++]) out += '.';
+    out += c;
+  }
+  if (!initials.empty() && initials.back()) out += '.';
+  return out;
+}
+
+TEST(WordSegmenterTest, ReadsInitialsBeforeAName) {
+  const WordSegmenter& shipped = testing::shippedTextTables().segmenter().get();
+  const struct {
+    const char* plain;
+    const char* split;
+  } cases[] = {
+      {"TEENAGEBOYSPJOROURKE", "TEENAGE BOYS P. J. OROURKE"},
+      {"THEINSTRUMENTPLAYSITSELFJSBACH", "THE INSTRUMENT PLAYS ITSELF J. S. BACH"},
+      {"OFWISDOMJTOLKIEN", "OF WISDOM J. TOLKIEN"},
+      // A name of the list without a vowel is initials run together.
+      {"THEPATHOFWISDOMJRRTOLKIEN", "THE PATH OF WISDOM J. R. R. TOLKIEN"},
+      {"ARTHURCCLARKE", "ARTHUR C. CLARKE"},
+      // Not before a word that is no name, nor more than three in a run.
+      {"ITISAGOODDAY", "IT IS A GOOD DAY"},
+      {"THISISTHEWAYXPETER", "THIS IS THE WAY X PETER"},
+      // After a given name, before any word.
+      {"THEBEHOLDERLAURENCEJPETER", "THE BEHOLDER LAURENCE J. PETER"},
+      // Nor before a name of fewer than four letters.
+      {"THEWAYKHROSCHEV", "THE WAY KH ROS CHEV"},
+      {"WISDOMJSRJTOLKIEN", "WISDOM J S. R. J. TOLKIEN"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(markedSplit(shipped, c.plain), c.split) << c.plain;
+}
+
+TEST(WordSegmenterTest, RanksInitialsByTheNamesThatBeginWithThem) {
+  // Two names, JAN the likelier: J before a name outscores Q, and both
+  // outscore letters that belong to no word.
+  const WordSegmenter words("THE -1.4\n", "JAN -3\nQUINN -5\nKEATS -6\n", 0);
+  std::vector<float> scratch;
+  auto score = [&](std::string_view plain) {
+    const std::vector<uint8_t> codes = letterCodes(plain);
+    return words.score(codes.data(), codes.size(), &scratch);
+  };
+  EXPECT_GT(score("THEJKEATS"), score("THEQKEATS"));
+  EXPECT_GT(score("THEQKEATS"), score("THEQXKEATS") + WordSegmenter::kUnlistedLetter);
+  EXPECT_EQ(markedSplit(words, "THEJKEATS"), "THE J. KEATS");
+  // Without a names list there are no initials.
+  const WordSegmenter plainWords("THE -1.4\nKEATS -6\n");
+  EXPECT_EQ(markedSplit(plainWords, "THEJKEATS"), "THE J KEATS");
+}
+
 TEST(LetterQuadgramsTest, EnglishOutscoresItsEncipherment) {
   const std::vector<uint8_t> plain = letterCodes(kAddress);
   const std::vector<uint8_t> cipher = letterCodes(inFives(kAddress));

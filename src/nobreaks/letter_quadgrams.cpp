@@ -71,10 +71,11 @@ double LetterQuadgrams::score(const uint8_t* letters, size_t n) const {
   if (n > 1) total += second_[letters[0] * 26u + letters[1]];
   if (n < 3) return total;
   total += third_[(letters[0] * 26u + letters[1]) * 26u + letters[2]];
-  uint32_t packed = (letters[0] * 26u + letters[1]) * 26u + letters[2];
+  // Each 4-gram's index from its own letters: no step waits for the one
+  // before it but for the sum.
   for (size_t i = 3; i < n; ++i) {
-    packed = (packed % (26 * 26 * 26)) * 26 + letters[i];
-    total += fourth_[packed];
+    total += fourth_[((letters[i - 3] * 26u + letters[i - 2]) * 26u + letters[i - 1]) * 26u +
+                     letters[i]];
   }
   return total;
 }

@@ -4,6 +4,15 @@
 // listed word costs a fixed score per letter, so that names and rare words
 // do not stop a split.
 //
+// Initials are parts of their own: a run of one to kMaxInitials single
+// letters, each scored by how often names begin with it (kInitialCost
+// less), right before a name of the names list of kShortestSurname letters
+// or more (P J OROURKE, J S BACH: shorter names are spelt by chance too
+// often), or right after one, before any word (LAURENCE J PETER).
+// Elsewhere a single letter is the word it is, or unlisted. A name of the
+// list without a vowel (JRR) is initials run together, and is read as
+// such.
+//
 // The words are held in a compact trie (a bit set of children and the index
 // of the first child per node), so that a split costs a few steps per
 // letter: it is cheap enough to score every key the search tries. Immutable
@@ -11,6 +20,7 @@
 #ifndef QB_NOBREAKS_WORD_SEGMENTER_H_
 #define QB_NOBREAKS_WORD_SEGMENTER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,32 +43,54 @@ class WordSegmenter {
 
   // The score of a letter that belongs to no listed word.
   static constexpr float kUnlistedLetter = -4.0F;
+  // How much less likely an initial is than the share of the names that
+  // begin with its letter, and the longest run of them.
+  static constexpr float kInitialCost = -2.0F;
+  static constexpr size_t kMaxInitials = 3;
+  static constexpr size_t kShortestSurname = 4;
 
   // The score of the likeliest split of letters (codes 0-25). `scratch` is
   // reused between calls to spare allocations.
   double score(const uint8_t* letters, size_t n, std::vector<float>* scratch) const;
 
-  // The likeliest split: the length of each part in order (a letter that
-  // belongs to no listed word is a part of its own).
-  [[nodiscard]] std::vector<size_t> split(const uint8_t* letters, size_t n) const;
+  // The likeliest split: the length of each part in order (letters side by
+  // side that belong to no listed word make one part). When `initials` is
+  // given, it is set to whether each part is an initial.
+  [[nodiscard]] std::vector<size_t> split(const uint8_t* letters, size_t n,
+                                          std::vector<bool>* initials = nullptr) const;
 
   // Whether a word (codes 0-25) is listed.
   [[nodiscard]] bool lists(const uint8_t* letters, size_t n) const;
 
  private:
   struct Node {
-    uint32_t children = 0;  // bit c: a child for letter c
+    uint32_t children = 0;  // bit c: a child for letter c; kName: a surname
     uint32_t first = 0;     // index of the child of the lowest letter
     float score;            // the word's log10 probability, or kNone
   };
   static constexpr float kNone = 1.0F;
+  static constexpr uint32_t kName = 1U << 31;
+  // In `from` below: the last part follows a run of this many initials,
+  // shifted by kRunShift, which follows a name where kAfterName is set;
+  // in a split, kInitialPart marks an initial.
+  static constexpr uint32_t kRunShift = 28;
+  static constexpr uint32_t kAfterName = 1U << 30;
+  static constexpr uint32_t kInitialPart = 1U << 31;
 
   [[nodiscard]] const Node* child(const Node& node, uint8_t letter) const;
-  // Fills best (n+1 entries) and, when `from` is given, the start of the
-  // last part ending at each position.
-  void run(const uint8_t* letters, size_t n, float* best, uint32_t* from) const;
+  // Fills `table` (kTables times n+1) with the score of the best split of
+  // each beginning, of the best that ends in a name, and of the best that
+  // ends in initials after a name, and, when `from` is given (as long), the
+  // start of the last part of the first two (with its run, see kRunShift),
+  // then the length of the run of the third.
+  static constexpr size_t kTables = 3;
+  void run(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
+  // The same, with `from` or without.
+  template <bool kTrack>
+  void runWith(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
 
-  std::vector<Node> nodes_;  // nodes_[0] is the root
+  std::vector<Node> nodes_;          // nodes_[0] is the root
+  std::array<float, 26> initial_{};  // the score of each letter as an initial
 };
 
 }  // namespace qb

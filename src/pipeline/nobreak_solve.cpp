@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/lazy.h"
@@ -12,6 +13,7 @@
 #include "ranking/sentence_settle.h"
 #include "scoring/text_scorer.h"
 #include "search/key.h"
+#include "words/attribution.h"
 
 namespace qb {
 
@@ -32,18 +34,61 @@ Key::Table keyTable(const PlainOf& key, const std::vector<uint8_t>& cipher) {
   return table;
 }
 
+// The cryptogram with the word breaks of a split, as the English model
+// reads it: where the split has initials, the text from the first of them
+// on is an attribution, each initial followed by a full stop
+// ("... BOYS. - P. J. OROURKE"), so that it is read as a name.
+std::string scoredText(std::string_view cryptogram, const std::vector<size_t>& parts,
+                       const std::vector<bool>& initials) {
+  std::string text = withBreaks(cryptogram, parts, nullptr);
+  const auto first = std::find(initials.begin(), initials.end(), true);
+  const auto opens = static_cast<size_t>(first - initials.begin());
+  if (first == initials.end() || opens == 0 || parts.size() - opens > kAttributionWords) {
+    return text;
+  }
+  std::string marked;
+  size_t part = 0;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != ' ') {
+      marked += text[at];
+      continue;
+    }
+    if (initials[part]) marked += '.';
+    if (++part == opens) marked += '.';
+    if (at < text.size()) marked += part == opens ? " - " : " ";
+  }
+  return marked;
+}
+
+// A text of cipher letters decoded by `table`, each letter in its case.
+std::string decoded(std::string_view text, const Key::Table& table) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = table[static_cast<size_t>(c - 'A')];
+    } else if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(table[static_cast<size_t>(c - 'a')] - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
 // A decoding split into words and, when `scored`, scored by the English
-// model.
+// model; then, when `readAs` is given, it maps the decoding's text to the
+// text the model read (the attribution marked, see scoredText).
 Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
-                  const NoBreakCandidate& candidate, const SolveResources& resources, bool scored) {
+                  const NoBreakCandidate& candidate, const SolveResources& resources, bool scored,
+                  std::unordered_map<std::string, std::string>* readAs = nullptr) {
+  std::vector<bool> initials;
   const std::vector<size_t> parts =
-      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size());
+      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size(), &initials);
   const Key::Table table = keyTable(candidate.key, cipher);
   Solution solution{withBreaks(cryptogram, parts, &candidate.key), keyText(table), std::nullopt};
   if (scored) {
-    TextScorer scorer(*resources.model, resources.names->get(),
-                      withBreaks(cryptogram, parts, nullptr));
+    const std::string read = scoredText(cryptogram, parts, initials);
+    TextScorer scorer(*resources.model, resources.names->get(), read);
     solution.score = scorer.score(table);
+    if (readAs) readAs->insert_or_assign(solution.text, decoded(read, table));
   }
   return solution;
 }
@@ -132,8 +177,9 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
       searchWithoutBreaks(resources.quadgrams->get(), resources.segmenter->get(), cipher, settings);
 
   std::vector<NoBreakCandidate> candidates = outcome.best;
+  std::unordered_map<std::string, std::string> readAs;
   for (const NoBreakCandidate& candidate : candidates) {
-    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, resources, true));
+    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, resources, true, &readAs));
   }
   auto likelier = [](const Solution& a, const Solution& b) { return *a.score > *b.score; };
   if (!candidates.empty() && cipher.size() <= kPolishedLetters &&
@@ -145,7 +191,7 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
     NoBreakCandidate best = polished(cryptogram, cipher, candidates[first],
                                      *result.solutions[first].score, settings, resources);
     if (best.plain != candidates[first].plain) {
-      Solution solution = wordPass(cryptogram, cipher, best, resources, true);
+      Solution solution = wordPass(cryptogram, cipher, best, resources, true, &readAs);
       std::erase_if(result.solutions, [&](const Solution& s) { return s.text == solution.text; });
       result.solutions.push_back(std::move(solution));
     }
@@ -159,16 +205,21 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
       return result;
     }
     // The sentence model reads the likeliest decodings with their word
-    // breaks, and its score is added to the 3-gram's as on a close call.
+    // breaks, as the 3-gram read them, and its score is added to the
+    // 3-gram's as on a close call.
+    std::unordered_map<std::string, std::string> shown;
     std::vector<RankedDecoding> likeliest;
     for (Solution& s : result.solutions) {
-      likeliest.push_back({std::move(s.text), std::move(s.key), *s.score});
+      std::string read = std::move(readAs[s.text]);
+      shown.emplace(read, std::move(s.text));
+      likeliest.push_back({std::move(read), std::move(s.key), *s.score});
     }
     SentenceSettled settled = settleBySentence(std::move(likeliest), *sentence, options.top);
     result.solutions.clear();
     for (size_t i = 0; i < settled.decodings.size(); ++i) {
       RankedDecoding& d = settled.decodings[i];
-      result.solutions.push_back({std::move(d.text), std::move(d.key), d.score, settled.sums[i]});
+      result.solutions.push_back(
+          {std::move(shown[d.text]), std::move(d.key), d.score, settled.sums[i]});
     }
     result.sentenceModel = sentence->model->name();
   }
