@@ -1,11 +1,11 @@
 #include "hub/file_hash.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <fstream>
 #include <memory>
 #include <system_error>
+
+#include "hub/crypto_library.h"
 
 namespace qb {
 
@@ -42,25 +42,26 @@ std::string fileHash(const std::filesystem::path& path, EtagKind kind) {
   std::error_code error;
   const uintmax_t size = std::filesystem::file_size(path, error);
   if (!file || error) return "";
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-  const EVP_MD* digest = kind == EtagKind::kSha256 ? EVP_sha256() : EVP_sha1();
-  if (!context || EVP_DigestInit_ex(context.get(), digest, nullptr) != 1) return "";
+  const std::unique_ptr<EVP_MD_CTX, decltype(&crypto::mdCtxFree)> context(crypto::mdCtxNew(),
+                                                                          &crypto::mdCtxFree);
+  if (!context) return "";
+  const EVP_MD* digest = kind == EtagKind::kSha256 ? crypto::sha256() : crypto::sha1();
+  if (crypto::digestInit(context.get(), digest) != 1) return "";
   if (kind == EtagKind::kGitSha1) {
     // git hashes a blob as "blob SIZE\0" and then its bytes.
     const std::string header = "blob " + std::to_string(size) + '\0';
-    EVP_DigestUpdate(context.get(), header.data(), header.size());
+    crypto::digestUpdate(context.get(), header.data(), header.size());
   }
   std::array<char, 1 << 16> buffer;
   uintmax_t read = 0;
   while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0) {
-    EVP_DigestUpdate(context.get(), buffer.data(), static_cast<size_t>(file.gcount()));
+    crypto::digestUpdate(context.get(), buffer.data(), static_cast<size_t>(file.gcount()));
     read += static_cast<uintmax_t>(file.gcount());
   }
   if (read != size) return "";  // the file changed under us
   std::array<unsigned char, EVP_MAX_MD_SIZE> value;
   unsigned length = 0;
-  if (EVP_DigestFinal_ex(context.get(), value.data(), &length) != 1) return "";
+  if (crypto::digestFinal(context.get(), value.data(), &length) != 1) return "";
   return hex(value.data(), length);
 }
 
