@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "hub/library_symbol.h"
+
 namespace qb::crypto {
 
 namespace {
@@ -17,24 +19,19 @@ struct Library {
   int (*digestFinal)(EVP_MD_CTX*, unsigned char*, unsigned*) = nullptr;
 };
 
-template <typename F>
-bool find(void* handle, const char* name, F* f) {
-  *f = reinterpret_cast<F>(dlsym(handle, name));
-  return *f != nullptr;
-}
-
 // The library with every function found, or none (handle null).
 const Library& library() {
   static const Library lib = [] {
     Library l;
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return l;
-    const bool all = find(handle, "EVP_MD_CTX_new", &l.mdCtxNew) &&
-                     find(handle, "EVP_MD_CTX_free", &l.mdCtxFree) &&
-                     find(handle, "EVP_sha256", &l.sha256) && find(handle, "EVP_sha1", &l.sha1) &&
-                     find(handle, "EVP_DigestInit_ex", &l.digestInit) &&
-                     find(handle, "EVP_DigestUpdate", &l.digestUpdate) &&
-                     find(handle, "EVP_DigestFinal_ex", &l.digestFinal);
+    const bool all = findSymbol(handle, "EVP_MD_CTX_new", &l.mdCtxNew) &&
+                     findSymbol(handle, "EVP_MD_CTX_free", &l.mdCtxFree) &&
+                     findSymbol(handle, "EVP_sha256", &l.sha256) &&
+                     findSymbol(handle, "EVP_sha1", &l.sha1) &&
+                     findSymbol(handle, "EVP_DigestInit_ex", &l.digestInit) &&
+                     findSymbol(handle, "EVP_DigestUpdate", &l.digestUpdate) &&
+                     findSymbol(handle, "EVP_DigestFinal_ex", &l.digestFinal);
     if (!all) {
       dlclose(handle);
       return Library{};

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "hub/library_symbol.h"
+
 namespace qb::curl {
 
 namespace {
@@ -22,12 +24,6 @@ struct Library {
   void (*slistFreeAll)(curl_slist*) = nullptr;
 };
 
-template <typename F>
-bool find(void* handle, const char* name, F* f) {
-  *f = reinterpret_cast<F>(dlsym(handle, name));
-  return *f != nullptr;
-}
-
 // The library with every function found and curl_global_init called, or
 // none (handle null).
 const Library& library() {
@@ -35,16 +31,16 @@ const Library& library() {
     Library l;
     void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return l;
-    const bool all = find(handle, "curl_global_init", &l.globalInit) &&
-                     find(handle, "curl_easy_init", &l.easyInit) &&
-                     find(handle, "curl_easy_cleanup", &l.easyCleanup) &&
-                     find(handle, "curl_easy_reset", &l.easyReset) &&
-                     find(handle, "curl_easy_perform", &l.easyPerform) &&
-                     find(handle, "curl_easy_setopt", &l.easySetopt) &&
-                     find(handle, "curl_easy_getinfo", &l.easyGetinfo) &&
-                     find(handle, "curl_easy_strerror", &l.easyStrerror) &&
-                     find(handle, "curl_slist_append", &l.slistAppend) &&
-                     find(handle, "curl_slist_free_all", &l.slistFreeAll);
+    const bool all = findSymbol(handle, "curl_global_init", &l.globalInit) &&
+                     findSymbol(handle, "curl_easy_init", &l.easyInit) &&
+                     findSymbol(handle, "curl_easy_cleanup", &l.easyCleanup) &&
+                     findSymbol(handle, "curl_easy_reset", &l.easyReset) &&
+                     findSymbol(handle, "curl_easy_perform", &l.easyPerform) &&
+                     findSymbol(handle, "curl_easy_setopt", &l.easySetopt) &&
+                     findSymbol(handle, "curl_easy_getinfo", &l.easyGetinfo) &&
+                     findSymbol(handle, "curl_easy_strerror", &l.easyStrerror) &&
+                     findSymbol(handle, "curl_slist_append", &l.slistAppend) &&
+                     findSymbol(handle, "curl_slist_free_all", &l.slistFreeAll);
     if (!all || l.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
       dlclose(handle);
       return Library{};
