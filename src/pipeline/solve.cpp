@@ -214,8 +214,14 @@ SolveResult solve(std::string_view cryptogram, const SolveOptions& options,
   };
   if (ranker && !stopped && !words.quotation.empty()) {
     // The quotation alone, its attribution left to the ranking: for a name
-    // that no list has.
-    bounded(words.quotation, options.skipFraction, kAttributionFreeSteps);
+    // that no list has. Not where the whole text's likeliest decoding reads
+    // its quotation in real words already: the search would only add
+    // readings of the name, at the cost of a search with name candidates.
+    const std::vector<RankedDecoding> best = ranker->best(1);
+    if (best.empty() ||
+        quotationDoubtful(*model, ranker->names(), parsed->upper, &tables.words, best.front())) {
+      bounded(words.quotation, options.skipFraction, kAttributionFreeSteps);
+    }
   }
   if (ranker && options.widen && !stopped && counting.keys() < kEnoughKeys &&
       search.skipBudget() >= 0) {
