@@ -30,10 +30,7 @@ bool quotationDoubtful(const LanguageModel& model, const NameList& names,
                        std::string_view upperText, const WordTable* dictionary,
                        const RankedDecoding& decoding) {
   TextScorer scorer(model, names, upperText, dictionary);
-  Key::Table key{};
-  for (size_t c = 0; c < key.size() && c < decoding.key.size(); ++c) {
-    if (isDecided(decoding.key[c])) key[c] = decoding.key[c];
-  }
+  const Key::Table key = keyTableOf(decoding.key);
   std::string text;
   for (const TextScorer::Token& token : scorer.tokens()) {
     if (token.name) continue;

@@ -4,10 +4,8 @@
 
 namespace qb {
 
-ReadingDoubt::ReadingDoubt(TextScorer& scorer, const RankedDecoding& decoding) : scorer_(scorer) {
-  for (size_t c = 0; c < key_.size() && c < decoding.key.size(); ++c) {
-    if (isDecided(decoding.key[c])) key_[c] = decoding.key[c];
-  }
+ReadingDoubt::ReadingDoubt(TextScorer& scorer, const RankedDecoding& decoding)
+    : scorer_(scorer), key_(keyTableOf(decoding.key)) {
   const auto& tokens = scorer_.tokens();
   std::string text;
   for (const TextScorer::Token& token : tokens) {

@@ -1,6 +1,7 @@
 #include "ranking/sentence_candidates.h"
 
 #include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 
@@ -10,12 +11,6 @@ namespace qb {
 
 namespace {
 
-Key::Table tableOf(std::string_view key) {
-  Key::Table table{};
-  for (size_t c = 0; c < table.size() && c < key.size(); ++c) table[c] = key[c];
-  return table;
-}
-
 // The cipher letters of the text whose every word decodes, by `table`, to
 // one that is not a real word (TextScorer::WordInfo).
 uint32_t lettersOfUnknownWords(TextScorer& scorer, const Key::Table& table) {
@@ -23,12 +18,7 @@ uint32_t lettersOfUnknownWords(TextScorer& scorer, const Key::Table& table) {
   std::string word;
   const std::vector<TextScorer::Token>& tokens = scorer.tokens();
   for (size_t i = 0; i < tokens.size(); ++i) {
-    word.clear();
-    for (char c : tokens[i].cipher) {
-      const bool letter = c >= 'A' && c <= 'Z';
-      const char plain = letter ? table[static_cast<size_t>(c - 'A')] : c;
-      word += !letter || isDecided(plain) ? plain : '*';
-    }
+    decodeInto(tokens[i].cipher, table, &word);
     (scorer.tokenWord(i, word).real ? known : unknown) |= tokens[i].letters;
   }
   return unknown & ~known;
@@ -38,7 +28,7 @@ uint32_t lettersOfUnknownWords(TextScorer& scorer, const Key::Table& table) {
 // plain letter the key leaves free.
 void addFills(const RankedDecoding& first, TextScorer& scorer, std::string_view upperText,
               std::vector<RankedDecoding>* out) {
-  const Key::Table table = tableOf(first.key);
+  const Key::Table table = keyTableOf(first.key);
   uint32_t used = 0;
   for (char plain : table) {
     if (isDecided(plain)) used |= 1u << (plain - 'A');
@@ -63,7 +53,7 @@ size_t sharedBeginning(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool hasUnknownWordLetters(const RankedDecoding& decoding, TextScorer& scorer) {
-  return lettersOfUnknownWords(scorer, tableOf(decoding.key)) != 0;
+  return lettersOfUnknownWords(scorer, keyTableOf(decoding.key)) != 0;
 }
 
 std::vector<RankedDecoding> sentenceCandidates(std::vector<RankedDecoding> likeliest,
@@ -78,10 +68,10 @@ std::vector<RankedDecoding> sentenceCandidates(std::vector<RankedDecoding> likel
     chosen.push_back(likeliest[i]);
   }
   std::vector<RankedDecoding> variants;
-  const Key::Table best = tableOf(likeliest[0].key);
+  const Key::Table best = keyTableOf(likeliest[0].key);
   for (size_t i = first; i < likeliest.size(); ++i) {
-    const uint32_t differing = differingEntries(best, tableOf(likeliest[i].key));
-    if (static_cast<size_t>(__builtin_popcount(differing)) <= weights.letters) {
+    const uint32_t differing = differingEntries(best, keyTableOf(likeliest[i].key));
+    if (static_cast<size_t>(std::popcount(differing)) <= weights.letters) {
       variants.push_back(std::move(likeliest[i]));
     }
   }

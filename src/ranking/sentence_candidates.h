@@ -29,11 +29,9 @@
 
 namespace qb {
 
-// Chosen by measuring right first with the sentence model on the corpus
-// and attributed.tsv (bench/cli_accuracy.cpp): one letter, not three or
-// six, and a budget of twice the text rather than once (one quotation
-// more) or four or eight times (none more, and slower), at most 120
-// characters (60 lost one quotation; more won none).
+// Chosen by measuring: bench/cli_accuracy.cpp prints what each choice
+// gives with the sentence model. Variants in more letters than one, or a
+// larger budget, read more for no better ranking.
 struct CandidateWeights {
   // How many of the ranker's likeliest decodings are read whatever they cost.
   size_t first = 4;

@@ -21,10 +21,9 @@ namespace qb {
 struct SentenceWeights {
   // How many of the ranker's likeliest decodings are scored (on a close
   // call of the ranked solve, besides the variants of the first that
-  // sentence_candidates.h adds). Past three,
-  // more put no other quotation first, and each costs about a fifth of a
-  // close call. Four, so that two words in doubt, two readings each, are
-  // all read (THE PIG ... LET OTHERS is the ranker's fourth).
+  // sentence_candidates.h adds). Each costs about a fifth of a close
+  // call. Four, so that two words in doubt, two readings each, are all
+  // read (THE PIG ... LET OTHERS is the ranker's fourth).
   size_t decodings = 4;
   // What the sentence model's log10 probability counts for against the
   // 3-gram's.

@@ -71,6 +71,14 @@ std::string keyText(const Key::Table& key) {
   return text;
 }
 
+Key::Table keyTableOf(std::string_view text) {
+  Key::Table table{};
+  for (size_t c = 0; c < table.size() && c < text.size(); ++c) {
+    if (isDecided(text[c])) table[c] = text[c];
+  }
+  return table;
+}
+
 std::string solutionText(std::string_view upperText, const Key::Table& key) {
   std::string text;
   decodeInto(upperText, key, &text);

@@ -62,6 +62,10 @@ inline void undecide(uint32_t letters, Key::Table* table) {
 // undecided.
 std::string keyText(const Key::Table& key);
 
+// The table of a key text in keyText's form: its letters A-Z decided, the
+// rest undecided; entries past the text's end undecided too.
+Key::Table keyTableOf(std::string_view text);
+
 // Text decoded by a key: each letter A-Z becomes its plain letter, or '*'
 // where the key decides none; other characters stay as they are. Into *out,
 // so that a caller decoding many texts reuses one string.
