@@ -93,7 +93,7 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
     }
     std::vector<std::string> texts;
     for (const RankedDecoding& d : more) texts.push_back(d.text);
-    const std::vector<double> sentence = judge.model->log10Probs(texts, judge.weights.casing);
+    const std::vector<double> sentence = readBySentence(*judge.model, texts, judge.weights.casing);
     for (size_t i = 0; i < more.size() && again.decodings.size() < top; ++i) {
       double sum = more[i].score + judge.weights.weight * sentence[i];
       if (!again.sums.empty()) sum = std::min(sum, again.sums.back());

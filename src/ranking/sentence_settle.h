@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "neural/sentence_model.h"
@@ -46,6 +49,19 @@ struct SentenceSettled {
   std::optional<double> margin;           // the first's sum over the second's
   bool close = false;
 };
+
+// A decoding as the sentence model reads it: in `casing`, and in sentence
+// case the words of its attribution (words/attribution.h) capitalised, as
+// a name is written, but for a joining word: one of two or three letters
+// between two others ("GLASER AND WAY", "STRANGE DE JIM"). A model that reads a name in
+// lower case takes it for a word: "warren knob" is likelier than "warren
+// knox", where "Warren Knox" is likelier than "Warren Knob".
+std::string readingText(std::string_view text, SentenceCasing casing);
+
+// The sentence model's log10 probability of each text, read as above.
+// May throw std::bad_alloc.
+std::vector<double> readBySentence(const SentenceModel& model, std::span<const std::string> texts,
+                                   SentenceCasing casing);
 
 // Orders `likeliest` (the ranker's, best first) by the sum and keeps `top`.
 // May throw std::bad_alloc.
