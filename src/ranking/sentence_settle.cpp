@@ -1,6 +1,7 @@
 #include "ranking/sentence_settle.h"
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 
@@ -60,6 +61,22 @@ SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const Se
     settled.close = *settled.margin < judge.weights.sure;
   }
   return settled;
+}
+
+void addToSettled(SentenceSettled& settled, std::vector<RankedDecoding> more,
+                  std::span<const double> sentence, const SentenceWeights& weights) {
+  for (size_t i = 0; i < more.size(); ++i) {
+    const double sum = more[i].score + weights.weight * sentence[i];
+    const auto at =
+        std::upper_bound(settled.sums.begin(), settled.sums.end(), sum, std::greater<>());
+    settled.decodings.insert(settled.decodings.begin() + (at - settled.sums.begin()),
+                             std::move(more[i]));
+    settled.sums.insert(at, sum);
+  }
+  if (settled.sums.size() >= 2) {
+    settled.margin = settled.sums[0] - settled.sums[1];
+    settled.close = *settled.margin < weights.sure;
+  }
 }
 
 }  // namespace qb

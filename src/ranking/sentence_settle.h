@@ -68,6 +68,13 @@ std::vector<double> readBySentence(const SentenceModel& model, std::span<const s
 SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const SentenceJudge& judge,
                                  size_t top);
 
+// Adds `more`, read by the sentence model as `sentence` (readBySentence's,
+// in their order), to `settled` (of two decodings or more, kept whole): each
+// where its sum places it, after those of the same sum; the margin and
+// whether it is close follow the new first two. May throw std::bad_alloc.
+void addToSettled(SentenceSettled& settled, std::vector<RankedDecoding> more,
+                  std::span<const double> sentence, const SentenceWeights& weights);
+
 }  // namespace qb
 
 #endif  // QB_RANKING_SENTENCE_SETTLE_H_
