@@ -66,10 +66,11 @@ constexpr size_t kLongestSureAsked = 160;
 // what ordered each decoding, the sum of both models' scores. On a close
 // call the model reads the ranker's likeliest decodings and the variants of
 // the first; on a sure one, only the first's spellings of its unknown words
-// besides the likeliest. Those it reads do not depend on `top`, so that the
-// first N of a longer list are the list of N: where more are asked for,
-// the ranker's next follow in its order, each ranked no higher than the
-// one before it.
+// besides the likeliest. Where a variant wins, the model reads its own
+// spellings of its unknown words too: a name with two letters no list
+// knows (ZWANZIG, the ranker's XMANXIG) is spelled one letter at a time. Those it reads do not
+// depend on `top`, so that the first N of a longer list are the list of N: where more are asked
+// for, the ranker's next follow in its order, each ranked no higher than the one before it.
 std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
                                      std::string_view upperText, const SentenceJudge& judge,
                                      size_t top, Settled& settled) {
@@ -85,7 +86,28 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
   for (const RankedDecoding& c : candidates) read.insert(c.text);
   SentenceJudge all = judge;
   all.weights.decodings = candidates.size();
-  SentenceSettled again = settleBySentence(std::move(candidates), all, top);
+  const std::string rankersFirst = candidates.empty() ? std::string() : candidates[0].text;
+  SentenceSettled again = settleBySentence(std::move(candidates), all, SIZE_MAX);
+  if (!again.decodings.empty() && again.decodings[0].text != rankersFirst) {
+    CandidateWeights spellings;
+    spellings.first = 1;
+    spellings.letters = 0;
+    std::vector<RankedDecoding> fresh;
+    for (RankedDecoding& d :
+         sentenceCandidates({again.decodings[0]}, scorer, upperText, spellings)) {
+      if (read.insert(d.text).second) fresh.push_back(std::move(d));
+    }
+    std::vector<std::string> texts;
+    for (const RankedDecoding& d : fresh) texts.push_back(d.text);
+    if (!texts.empty()) {
+      addToSettled(again, std::move(fresh),
+                   readBySentence(*judge.model, texts, judge.weights.casing), judge.weights);
+    }
+  }
+  if (again.decodings.size() > top) {
+    again.decodings.resize(top);
+    again.sums.resize(top);
+  }
   if (again.decodings.size() < top) {
     std::vector<RankedDecoding> more;
     for (RankedDecoding& d : ranker.best(top)) {
@@ -93,7 +115,7 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
     }
     std::vector<std::string> texts;
     for (const RankedDecoding& d : more) texts.push_back(d.text);
-    const std::vector<double> sentence = judge.model->log10Probs(texts, judge.weights.casing);
+    const std::vector<double> sentence = readBySentence(*judge.model, texts, judge.weights.casing);
     for (size_t i = 0; i < more.size() && again.decodings.size() < top; ++i) {
       double sum = more[i].score + judge.weights.weight * sentence[i];
       if (!again.sums.empty()) sum = std::min(sum, again.sums.back());

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "neural/sentence_model.h"
@@ -47,10 +50,30 @@ struct SentenceSettled {
   bool close = false;
 };
 
+// A decoding as the sentence model reads it: in `casing`, and in sentence
+// case the words of its attribution (words/attribution.h) capitalised, as
+// a name is written, but for a joining word: one of two or three letters
+// between two others ("GLASER AND WAY", "STRANGE DE JIM"). A model that reads a name in
+// lower case takes it for a word: "warren knob" is likelier than "warren
+// knox", where "Warren Knox" is likelier than "Warren Knob".
+std::string readingText(std::string_view text, SentenceCasing casing);
+
+// The sentence model's log10 probability of each text, read as above.
+// May throw std::bad_alloc.
+std::vector<double> readBySentence(const SentenceModel& model, std::span<const std::string> texts,
+                                   SentenceCasing casing);
+
 // Orders `likeliest` (the ranker's, best first) by the sum and keeps `top`.
 // May throw std::bad_alloc.
 SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const SentenceJudge& judge,
                                  size_t top);
+
+// Adds `more`, read by the sentence model as `sentence` (readBySentence's,
+// in their order), to `settled` (of two decodings or more, kept whole): each
+// where its sum places it, after those of the same sum; the margin and
+// whether it is close follow the new first two. May throw std::bad_alloc.
+void addToSettled(SentenceSettled& settled, std::vector<RankedDecoding> more,
+                  std::span<const double> sentence, const SentenceWeights& weights);
 
 }  // namespace qb
 
