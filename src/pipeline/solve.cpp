@@ -67,10 +67,11 @@ constexpr size_t kLongestSureAsked = 160;
 // call the model reads the ranker's likeliest decodings and the variants of
 // the first; on a sure one, only the first's spellings of its unknown words
 // besides the likeliest. Where a variant wins, the model reads its own
-// spellings of its unknown words too: a name with two letters no list
-// knows (ZWANZIG, the ranker's XMANXIG) is spelled one letter at a time. Those it reads do not
-// depend on `top`, so that the first N of a longer list are the list of N: where more are asked
-// for, the ranker's next follow in its order, each ranked no higher than the one before it.
+// spellings of its unknown words too, so that a name with two letters no
+// list knows is spelled one letter at a time. Those it reads do not depend
+// on `top`, so that the first N of a longer list are the list of N: where
+// more are asked for, the ranker's next follow in its order, each ranked no
+// higher than the one before it.
 std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
                                      std::string_view upperText, const SentenceJudge& judge,
                                      size_t top, Settled& settled) {

@@ -53,9 +53,9 @@ struct SentenceSettled {
 // A decoding as the sentence model reads it: in `casing`, and in sentence
 // case the words of its attribution (words/attribution.h) capitalised, as
 // a name is written, but for a joining word: one of two or three letters
-// between two others ("GLASER AND WAY", "STRANGE DE JIM"). A model that reads a name in
-// lower case takes it for a word: "warren knob" is likelier than "warren
-// knox", where "Warren Knox" is likelier than "Warren Knob".
+// between two others ("SMITH AND SONS", "LUDWIG VAN BEETHOVEN"). A model
+// that reads a name in lower case takes it for a word: "john baker" reads
+// as a trade, "John Baker" as a man.
 std::string readingText(std::string_view text, SentenceCasing casing);
 
 // The sentence model's log10 probability of each text, read as above.
