@@ -168,7 +168,8 @@ void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, in
   const size_t d = static_cast<size_t>(cs.distinct);
   // For each later word sharing undecided letters: the plain letters its
   // candidates give those letters, packed five bits a letter; as a bit set
-  // when that is small, else as a sorted list.
+  // when that is small (as small as the letters allow), else as a sorted
+  // list.
   supports_.clear();
   tuples_.clear();
   for (size_t s = here + 1; s < end; ++s) {
@@ -188,8 +189,15 @@ void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, in
     const CandidateSet& ocs = *other.set;
     const size_t od = static_cast<size_t>(ocs.distinct);
     support.begin = tuples_.size();
-    support.bits = support.letters <= kLettersInBits;
-    if (support.bits) tuples_.resize(tuples_.size() + (size_t{1} << (5 * kLettersInBits)) / 64);
+    // A bit set of three letters' tuples is 4 KiB to clear: worth it only
+    // for a long list of candidates, which it spares a sort.
+    support.bits =
+        support.letters < kLettersInBits ||
+        (support.letters == kLettersInBits && arena_.candidatesIn(later) >= kFewestForBits);
+    if (support.bits) {
+      const size_t words = (size_t{1} << (5 * support.letters)) / 64;
+      tuples_.resize(tuples_.size() + std::max<size_t>(words, 1));
+    }
     arena_.anyCandidate(later, [&](size_t c) {
       uint64_t tuple = 0;
       for (size_t i = 0; i < support.letters; ++i) {

@@ -106,7 +106,8 @@ class Pruning {
     size_t begin = 0, end = 0;
   };
   static constexpr size_t kMostShared = Support::kMost;  // past this, a word is not looked at
-  static constexpr size_t kLettersInBits = 2;            // 2^10 tuples as a bit set
+  static constexpr size_t kLettersInBits = 3;            // 2^15 tuples as a bit set
+  static constexpr size_t kFewestForBits = 128;          // candidates, for three letters
   std::vector<Support> supports_;
   std::vector<uint64_t> tuples_;
   // Propagation's working memory, kept to be reused.
