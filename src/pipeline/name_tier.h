@@ -10,8 +10,12 @@
 // a name of the list (words/name_list.h), without leaving it unmatched; a
 // one-letter word, after A and I, any letter (an initial: JOSEPH P.
 // KENNEDY). Then come the wider searches (wider_search.h) of those
-// words. A name scores below a dictionary word (TextScorer), so it wins
-// only where the letters call for it.
+// words, each leaving out one of the words that the likeliest decoding
+// still reads badly (a word scoring under kDoubtfulWordScore alone): with
+// names among the candidates, a word read as a likely one is seldom the
+// one that nothing fits, and a search without it costs as much as any.
+// A name scores below a dictionary word (TextScorer), so it wins only
+// where the letters call for it.
 //
 // Bounded as the wider searches are: the search with the names stops after
 // kNameTierSteps steps, on one thread, and the wider searches after theirs.

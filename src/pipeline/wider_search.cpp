@@ -70,7 +70,10 @@ class Searches {
     for (const Word* w : distinct) scored.emplace_back(doubt.wordScore(w->getEncWord()), w);
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [score, w] : scored) out_.push_back(w);
+    for (const auto& [score, w] : scored) {
+      if (s_.onlyDoubtedWords && score >= kDoubtfulWordScore) break;
+      out_.push_back(w);
+    }
     return true;
   }
 

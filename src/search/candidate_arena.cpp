@@ -3,6 +3,7 @@
 #include "search/candidate_arena.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "base/cpu_dispatch.h"
@@ -217,6 +218,28 @@ void CandidateArena::appendCopies(const CandidateArena& from, size_t begin, size
     }
     sets_.push_back(set);
   }
+}
+
+bool CandidateArena::holdsDecoding(const Set& set, const Key::Table& key) const {
+  const SearchWord& w = wordOf(set);
+  const CandidateSet& cs = *w.set;
+  const size_t d = static_cast<size_t>(cs.distinct);
+  std::array<uint8_t, kLetters> plain;
+  for (size_t k = 0; k < d; ++k) plain[k] = static_cast<uint8_t>(key[w.letters[k]] - 'A');
+  if (set.sparse) {
+    for (uint32_t i = set.lo; i < set.hi; ++i) {
+      const uint8_t* row = cs.plain.data() + static_cast<size_t>(ids_[set.off + i]) * d;
+      if (std::equal(row, row + d, plain.begin())) return true;
+    }
+    return false;
+  }
+  const Bits* data = bits_.data() + set.off;
+  for (uint32_t v = set.lo; v < set.hi; ++v) {
+    Bits b = data[v - set.lo];
+    for (size_t k = 0; k < d && b; ++k) b &= cs.pairBits(static_cast<int>(k), plain[k])[v];
+    if (b) return true;
+  }
+  return false;
 }
 
 QB_POPCOUNT_CLONES void CandidateArena::letterMasks(const Set& set, uint32_t needed, uint32_t used,

@@ -108,6 +108,10 @@ class CandidateArena {
     return set.sparse ? set.hi : static_cast<size_t>(set.hi) * 64;
   }
 
+  // Whether some candidate of the set decodes the word as `key` does.
+  // REQUIRES: the key decides every letter of the word.
+  [[nodiscard]] bool holdsDecoding(const Set& set, const Key::Table& key) const;
+
   // out[k]: the plain letters that the set's candidates give distinct
   // letter k, for each k in `needed` (an undecided letter, which never takes
   // a plain letter in `used`).

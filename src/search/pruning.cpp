@@ -19,8 +19,12 @@ bool Pruning::afterChoice(int word, const Key::Table& key, uint32_t used, size_t
     gate.propagation.record(!possible);
   }
   if (possible && end - begin > 1 && gate.lookAhead.open()) {
-    lookAheadNodes_ = 0;
-    possible = mayHaveKey(key, used, begin, end, allowance);
+    // The look-ahead answers yes wherever a choice exists, so where the
+    // last choice it found still fits, it need not look again.
+    if (!solutionFits(key, begin, end, allowance)) {
+      lookAheadNodes_ = 0;
+      possible = mayHaveKey(key, used, begin, end, allowance);
+    }
     gate.lookAhead.record(!possible);
   }
   return possible;
@@ -96,6 +100,23 @@ bool Pruning::propagate(const Key::Table& key, uint32_t used, size_t begin, size
   }
 }
 
+bool Pruning::solutionFits(const Key::Table& key, size_t begin, size_t end, int allowance) const {
+  if (!hasSolution_) return false;
+  for (size_t x = 0; x < kLetters; ++x) {
+    if (isDecided(key[x]) && key[x] != solution_[x]) return false;
+  }
+  int lost = 0;
+  for (size_t s = begin; s < end; ++s) {
+    const CandidateArena::Set& set = arena_[s];
+    if (set.empty()) continue;
+    const SearchWord& w = arena_.wordOf(set);
+    const bool decided = std::all_of(w.letters.begin(), w.letters.end(),
+                                     [&](uint8_t x) { return isDecided(solution_[x]); });
+    if ((!decided || !arena_.holdsDecoding(set, solution_)) && ++lost > allowance) return false;
+  }
+  return true;
+}
+
 bool Pruning::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end,
                          int allowance) {
   // Gives up (answering yes, which is always safe) when it grows large.
@@ -120,7 +141,11 @@ bool Pruning::mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, siz
       pick = s;
     }
   }
-  if (pick == end) return true;  // every word has a candidate that fits
+  if (pick == end) {  // every word has a candidate that fits
+    solution_ = key;
+    hasSolution_ = true;
+    return true;
+  }
   const CandidateArena::Marks mark = arena_.marks();
   const CandidateArena::Set chosen = arena_[pick];
   const SearchWord& w = arena_.wordOf(chosen);
@@ -168,7 +193,8 @@ void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, in
   const size_t d = static_cast<size_t>(cs.distinct);
   // For each later word sharing undecided letters: the plain letters its
   // candidates give those letters, packed five bits a letter; as a bit set
-  // when that is small, else as a sorted list.
+  // when that is small (as small as the letters allow), else as a sorted
+  // list.
   supports_.clear();
   tuples_.clear();
   for (size_t s = here + 1; s < end; ++s) {
@@ -188,8 +214,15 @@ void Pruning::dropUnsupported(size_t here, size_t end, const Key::Table& key, in
     const CandidateSet& ocs = *other.set;
     const size_t od = static_cast<size_t>(ocs.distinct);
     support.begin = tuples_.size();
-    support.bits = support.letters <= kLettersInBits;
-    if (support.bits) tuples_.resize(tuples_.size() + (size_t{1} << (5 * kLettersInBits)) / 64);
+    // A bit set of three letters' tuples is 4 KiB to clear: worth it only
+    // for a long list of candidates, which it spares a sort.
+    support.bits =
+        support.letters < kLettersInBits ||
+        (support.letters == kLettersInBits && arena_.candidatesIn(later) >= kFewestForBits);
+    if (support.bits) {
+      const size_t words = (size_t{1} << (5 * support.letters)) / 64;
+      tuples_.resize(tuples_.size() + std::max<size_t>(words, 1));
+    }
     arena_.anyCandidate(later, [&](size_t c) {
       uint64_t tuple = 0;
       for (size_t i = 0; i < support.letters; ++i) {

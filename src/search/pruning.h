@@ -91,11 +91,18 @@ class Pruning {
   bool cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
   bool propagate(const Key::Table& key, uint32_t used, size_t begin, size_t end);
   bool mayHaveKey(const Key::Table& key, uint32_t used, size_t begin, size_t end, int allowance);
+  // Whether the last choice for all the words that the look-ahead found
+  // (solution_) agrees with the key and leaves at most `allowance` of the
+  // words of [begin, end) without a candidate: then a choice exists.
+  [[nodiscard]] bool solutionFits(const Key::Table& key, size_t begin, size_t end,
+                                  int allowance) const;
 
   CandidateArena& arena_;
   const std::atomic<bool>* cancel_;
   std::array<Gate, kGates> gates_{};
   long lookAheadNodes_ = 0;
+  Key::Table solution_{};
+  bool hasSolution_ = false;
   // What shared-letter support knows of one later word: the places of the
   // shared letters in each word, and its tuples_[begin, end).
   struct Support {
@@ -106,7 +113,8 @@ class Pruning {
     size_t begin = 0, end = 0;
   };
   static constexpr size_t kMostShared = Support::kMost;  // past this, a word is not looked at
-  static constexpr size_t kLettersInBits = 2;            // 2^10 tuples as a bit set
+  static constexpr size_t kLettersInBits = 3;            // 2^15 tuples as a bit set
+  static constexpr size_t kFewestForBits = 128;          // candidates, for three letters
   std::vector<Support> supports_;
   std::vector<uint64_t> tuples_;
   // Propagation's working memory, kept to be reused.
