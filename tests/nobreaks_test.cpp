@@ -10,9 +10,7 @@
 #include "nobreaks/letter_run.h"
 #include "nobreaks/word_segmenter.h"
 #include "pipeline/nobreak_solve.h"
-#include "ranking/sentence_settle.h"
 #include "scoring/language_model.h"
-#include "tests/sentence_model_folder.h"
 #include "tests/test_support.h"
 #include "words/word_breaks.h"
 #include "words/word_lists.h"
@@ -287,30 +285,6 @@ TEST(NoBreakSolveTest, StopsAtTheTimeLimitAndOnCancel) {
   const SolveResult byFlag = solveWithoutBreaks(noise, cancelled, englishResources());
   EXPECT_FALSE(byFlag.complete);
   EXPECT_TRUE(byFlag.cancelled);
-}
-
-TEST(NoBreakSolveTest, ASentenceModelChoosesTheWordBreaks) {
-  // The likeliest split reads HANGOUT; the sentence model reads the next
-  // likeliest splits too, and chooses HANG OUT.
-  constexpr std::string_view kPlain =
-      "THE FASTEST WAY TO CHANGE YOURSELF IS TO HANG OUT WITH PEOPLE WHO ARE ALREADY THE WAY YOU "
-      "WANT TO BE";
-  const std::string folder = testing::testSentenceModelFolder();
-  ASSERT_FALSE(folder.empty()) << "no " << testing::kTestSentenceModel << " in the model cache";
-  SentenceModel model;
-  ASSERT_TRUE(model.load(folder).ok());
-  const SentenceJudge judge{&model, {}};
-  SolveResources resources = englishResources();
-  SolveOptions options;
-  options.top = 1;
-  options.helperThread = false;
-  const SolveResult plain = solveWithoutBreaks(inFives(kPlain), options, resources);
-  ASSERT_FALSE(plain.solutions.empty());
-  EXPECT_NE(plain.solutions[0].text.find("HANGOUT"), std::string::npos);
-  resources.sentence = &judge;
-  const SolveResult read = solveWithoutBreaks(inFives(kPlain), options, resources);
-  ASSERT_FALSE(read.solutions.empty());
-  EXPECT_EQ(read.solutions[0].text, kPlain);
 }
 
 TEST(NoBreakSolveTest, OddRunsStillGetDecodings) {

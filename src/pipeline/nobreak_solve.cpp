@@ -283,10 +283,16 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
     }
     SentenceJudge judge = *sentence;
     judge.weights.decodings = likeliest.size();
-    SentenceSettled settled = settleBySentence(std::move(likeliest), judge, options.top);
+    SentenceSettled settled =
+        settleBySentence(std::move(likeliest), judge, judge.weights.decodings);
+    // Each decoding once, with the word breaks that read best.
     result.solutions.clear();
-    for (size_t i = 0; i < settled.decodings.size(); ++i) {
+    for (size_t i = 0; i < settled.decodings.size() && result.solutions.size() < options.top; ++i) {
       RankedDecoding& d = settled.decodings[i];
+      if (std::any_of(result.solutions.begin(), result.solutions.end(),
+                      [&](const Solution& s) { return s.key == d.key; })) {
+        continue;
+      }
       result.solutions.push_back(
           {std::move(shown[d.text]), std::move(d.key), d.score, settled.sums[i]});
     }
