@@ -20,7 +20,8 @@
 //   --break-misses  also prints those with every letter right but a word
 //                break wrong
 //   --sentence-model DIR  also has that sentence model read the likeliest
-//                decodings with their word breaks (ranking/sentence_settle.h)
+//                decodings with their word breaks, the likeliest with its
+//                next likeliest word breaks too (ranking/sentence_settle.h)
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -171,6 +171,58 @@ TEST(WordSegmenterTest, RanksInitialsByTheNamesThatBeginWithThem) {
   EXPECT_EQ(markedSplit(plainWords, "THEJKEATS"), "THE J KEATS");
 }
 
+// A split with each initial followed by a full stop.
+std::string marked(std::string_view plain, const WordSegmenter::Split& split) {
+  std::string text = withBreaks(plain, split.parts, nullptr), out;
+  size_t part = 0;
+  for (char c : text) {
+    if (c == ' ' && split.initials[part++]) out += '.';
+    out += c;
+  }
+  if (!split.initials.empty() && split.initials.back()) out += '.';
+  return out;
+}
+
+TEST(WordSegmenterTest, BestSplitsBeginWithTheLikeliest) {
+  const WordSegmenter& shipped = testing::shippedTextTables().segmenter().get();
+  std::vector<float> scratch;
+  for (const char* plain : {"THESECRETOFGETTINGAHEADISGETTINGSTARTED", "TEENAGEBOYSPJOROURKE",
+                            "THEPATHOFWISDOMJRRTOLKIEN", "THEBEHOLDERLAURENCEJPETER",
+                            "THEWAYKHROSCHEV", "WISDOMJSRJTOLKIEN", "AAIAQXZQA", "Q", ""}) {
+    const std::vector<uint8_t> codes = letterCodes(plain);
+    const std::vector<WordSegmenter::Split> splits =
+        shipped.bestSplits(codes.data(), codes.size(), 8);
+    ASSERT_FALSE(splits.empty()) << plain;
+    EXPECT_EQ(marked(plain, splits[0]), markedSplit(shipped, plain));
+    EXPECT_FLOAT_EQ(splits[0].score, shipped.score(codes.data(), codes.size(), &scratch)) << plain;
+    for (size_t i = 0; i < splits.size(); ++i) {
+      EXPECT_EQ(splits[i].initials.size(), splits[i].parts.size());
+      size_t letters = 0;
+      for (size_t part : splits[i].parts) letters += part;
+      EXPECT_EQ(letters, codes.size());
+      for (size_t j = 0; j < i; ++j) {
+        EXPECT_NE(marked(plain, splits[i]), marked(plain, splits[j])) << plain;
+        EXPECT_LE(splits[i].score, splits[j].score) << plain;
+      }
+    }
+  }
+}
+
+TEST(WordSegmenterTest, BestSplitsComeInTheOrderOfTheirScores) {
+  const WordSegmenter words("THE -1.4\nRAPIST -5\nTHERAPIST -5.5\nA -1.5\n", "JAN -3\nKEATS -6\n",
+                            0);
+  const std::vector<uint8_t> codes = letterCodes("THERAPISTAJKEATS");
+  std::vector<std::string> got;
+  for (const WordSegmenter::Split& s : words.bestSplits(codes.data(), codes.size(), 4)) {
+    got.push_back(marked("THERAPISTAJKEATS", s));
+  }
+  // THE RAPIST is 0.9 less likely than THERAPIST, J unlisted 2 less than
+  // J as an initial, A as an initial 4.5 less than the word A.
+  const std::vector<std::string> expected = {"THERAPIST A J. KEATS", "THE RAPIST A J. KEATS",
+                                             "THERAPIST A J KEATS", "THE RAPIST A J KEATS"};
+  EXPECT_EQ(got, expected);
+}
+
 TEST(LetterQuadgramsTest, EnglishOutscoresItsEncipherment) {
   const std::vector<uint8_t> plain = letterCodes(kAddress);
   const std::vector<uint8_t> cipher = letterCodes(inFives(kAddress));

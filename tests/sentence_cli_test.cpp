@@ -176,16 +176,23 @@ TEST(SentenceModelCommandLine, ReadsTheDecodingsOfATextWithoutWordBreaks) {
   const nlohmann::json& solutions = json["solutions"];
   ASSERT_GE(solutions.size(), 2u) << json.dump();
   EXPECT_EQ(solutions[0]["text"],
-            "THE FASTEST WAY TO CHANGE YOURSELF IS TO HANGOUT WITH PEOPLE WHO ARE ALREADY THE WAY "
+            "THE FASTEST WAY TO CHANGE YOURSELF IS TO HANG OUT WITH PEOPLE WHO ARE ALREADY THE WAY "
             "YOU WANT TO BE")
       << json.dump();
   for (size_t i = 1; i < solutions.size(); ++i) {
+    // The model reads several word breaks of a decoding; it is given once.
+    EXPECT_NE(solutions[i - 1]["key"], solutions[i]["key"]) << i << json.dump();
     EXPECT_GE(solutions[i - 1]["rank"].get<double>(), solutions[i]["rank"].get<double>()) << i;
     EXPECT_GE(solutions[i]["behind"].get<double>(), 0) << i << json.dump();
   }
   const nlohmann::json plain =
       nlohmann::json::parse(quillenbrooke({"solve", "--json", cipher}).out);
   EXPECT_FALSE(plain.contains("sentenceModel")) << plain.dump();
+  // Without the model, the likeliest split alone.
+  EXPECT_EQ(plain["solutions"][0]["text"],
+            "THE FASTEST WAY TO CHANGE YOURSELF IS TO HANGOUT WITH PEOPLE WHO ARE ALREADY THE WAY "
+            "YOU WANT TO BE")
+      << plain.dump();
 }
 
 TEST(SentenceModelCommandLine, ASureCallIsNotAskedAbout) {

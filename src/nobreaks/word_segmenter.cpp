@@ -186,6 +186,12 @@ std::vector<size_t> WordSegmenter::split(const uint8_t* letters, size_t n,
     at = start - run;
     afterName = (f & kAfterName) != 0;
   }
+  return partsOf(letters, backwards, initials);
+}
+
+std::vector<size_t> WordSegmenter::partsOf(const uint8_t* letters,
+                                           const std::vector<uint32_t>& backwards,
+                                           std::vector<bool>* initials) const {
   // Letters that belong to no listed word, side by side, make one part.
   std::vector<size_t> parts;
   if (initials) initials->clear();

@@ -59,6 +59,19 @@ class WordSegmenter {
   [[nodiscard]] std::vector<size_t> split(const uint8_t* letters, size_t n,
                                           std::vector<bool>* initials = nullptr) const;
 
+  // A split: the length of each part in order, whether each is an
+  // initial, and its score.
+  struct Split {
+    std::vector<size_t> parts;
+    std::vector<bool> initials;
+    double score = 0;
+  };
+  // The `k` likeliest splits, likeliest first, each a distinct one (fewer
+  // when the letters have fewer), with the costs of the likeliest split
+  // above: its names, initials and unlisted letters. The first is the
+  // likeliest split, up to ties.
+  [[nodiscard]] std::vector<Split> bestSplits(const uint8_t* letters, size_t n, size_t k) const;
+
   // Whether a word (codes 0-25) is listed.
   [[nodiscard]] bool lists(const uint8_t* letters, size_t n) const;
 
@@ -88,6 +101,12 @@ class WordSegmenter {
   // The same, with `from` or without.
   template <bool kTrack>
   void runWith(const uint8_t* letters, size_t n, float* table, uint32_t* from) const;
+
+  // The parts of a split from its lengths read backwards, kInitialPart
+  // set for an initial; letters side by side that belong to no listed word
+  // joined in one part.
+  std::vector<size_t> partsOf(const uint8_t* letters, const std::vector<uint32_t>& backwards,
+                              std::vector<bool>* initials) const;
 
   std::vector<Node> nodes_;          // nodes_[0] is the root
   std::array<float, 26> initial_{};  // the score of each letter as an initial

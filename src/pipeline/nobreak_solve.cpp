@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/watch.h"
 #include "nobreaks/letter_run.h"
 #include "nobreaks/nobreak_search.h"
+#include "nobreaks/word_segmenter.h"
 #include "ranking/sentence_settle.h"
 #include "scoring/text_scorer.h"
 #include "search/key.h"
@@ -73,15 +75,14 @@ std::string decoded(std::string_view text, const Key::Table& table) {
   return out;
 }
 
-// A decoding split into words and, when `scored`, scored by the English
-// model; then, when `readAs` is given, it maps the decoding's text to the
-// text the model read (the attribution marked, see scoredText).
-Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
-                  const NoBreakCandidate& candidate, const SolveResources& resources, bool scored,
-                  std::unordered_map<std::string, std::string>* readAs = nullptr) {
-  std::vector<bool> initials;
-  const std::vector<size_t> parts =
-      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size(), &initials);
+// A decoding with the word breaks of a split and, when `scored`, scored by
+// the English model; then, when `readAs` is given, it maps the decoding's
+// text to the text the model read (the attribution marked, see
+// scoredText).
+Solution splitPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                   const NoBreakCandidate& candidate, const std::vector<size_t>& parts,
+                   const std::vector<bool>& initials, const SolveResources& resources, bool scored,
+                   std::unordered_map<std::string, std::string>* readAs) {
   const Key::Table table = keyTable(candidate.key, cipher);
   Solution solution{withBreaks(cryptogram, parts, &candidate.key), keyText(table), std::nullopt};
   if (scored) {
@@ -91,6 +92,55 @@ Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& ciphe
     if (readAs) readAs->insert_or_assign(solution.text, decoded(read, table));
   }
   return solution;
+}
+
+// A decoding split into words (its likeliest split), as above.
+Solution wordPass(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                  const NoBreakCandidate& candidate, const SolveResources& resources, bool scored,
+                  std::unordered_map<std::string, std::string>* readAs = nullptr) {
+  std::vector<bool> initials;
+  const std::vector<size_t> parts =
+      resources.segmenter->get().split(candidate.plain.data(), candidate.plain.size(), &initials);
+  return splitPass(cryptogram, cipher, candidate, parts, initials, resources, scored, readAs);
+}
+
+// For the sentence model: the likeliest decoding's next likeliest splits
+// (kSplitsRead in all with the likeliest), so that it chooses the word
+// breaks as well as the letters. Chosen by measuring with
+// bench/nobreak_accuracy.cpp: eight splits got no more letters right than four,
+// and the splits of the second decoding too lost a line.
+constexpr size_t kSplitsRead = 4;
+
+// The next likeliest splits of `candidate` that read the same letters as
+// initials as its likeliest (where one reads an attribution, the others
+// read it alike: a split that reads the initials as words frees their
+// letters), scored, each once (none whose text `seen` holds, which it then
+// holds).
+void addOtherSplits(std::string_view cryptogram, const std::vector<uint8_t>& cipher,
+                    const NoBreakCandidate& candidate, const SolveResources& resources,
+                    std::unordered_map<std::string, std::string>* readAs,
+                    std::vector<std::string>* seen, std::vector<Solution>* out) {
+  const std::vector<WordSegmenter::Split> splits = resources.segmenter->get().bestSplits(
+      candidate.plain.data(), candidate.plain.size(), 4 * kSplitsRead);
+  auto initialLetters = [](const WordSegmenter::Split& split) {
+    std::vector<size_t> at;
+    size_t letter = 0;
+    for (size_t i = 0; i < split.parts.size(); letter += split.parts[i++]) {
+      if (split.initials[i]) at.push_back(letter);
+    }
+    return at;
+  };
+  size_t taken = 0;
+  for (const WordSegmenter::Split& split : splits) {
+    if (taken == kSplitsRead) break;
+    if (initialLetters(split) != initialLetters(splits[0])) continue;
+    ++taken;
+    Solution solution = splitPass(cryptogram, cipher, candidate, split.parts, split.initials,
+                                  resources, true, readAs);
+    if (std::find(seen->begin(), seen->end(), solution.text) != seen->end()) continue;
+    seen->push_back(solution.text);
+    out->push_back(std::move(solution));
+  }
 }
 
 // Climbs from the likeliest decoding under the English model itself: a
@@ -178,8 +228,12 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
 
   std::vector<NoBreakCandidate> candidates = outcome.best;
   std::unordered_map<std::string, std::string> readAs;
-  for (const NoBreakCandidate& candidate : candidates) {
-    result.solutions.push_back(wordPass(cryptogram, cipher, candidate, resources, true, &readAs));
+  // The decoding of each solution's text, for its other splits.
+  std::unordered_map<std::string, size_t> decodingOf;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    result.solutions.push_back(
+        wordPass(cryptogram, cipher, candidates[i], resources, true, &readAs));
+    decodingOf.emplace(result.solutions.back().text, i);
   }
   auto likelier = [](const Solution& a, const Solution& b) { return *a.score > *b.score; };
   if (!candidates.empty() && cipher.size() <= kPolishedLetters &&
@@ -193,6 +247,8 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
     if (best.plain != candidates[first].plain) {
       Solution solution = wordPass(cryptogram, cipher, best, resources, true, &readAs);
       std::erase_if(result.solutions, [&](const Solution& s) { return s.text == solution.text; });
+      decodingOf.insert_or_assign(solution.text, candidates.size());
+      candidates.push_back(std::move(best));
       result.solutions.push_back(std::move(solution));
     }
   }
@@ -205,8 +261,19 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
       return result;
     }
     // The sentence model reads the likeliest decodings with their word
-    // breaks, as the 3-gram read them, and its score is added to the
-    // 3-gram's as on a close call.
+    // breaks, as the 3-gram read them, and the first with its next
+    // likeliest word breaks too; its score is added to the 3-gram's as on
+    // a close call.
+    if (result.solutions.size() > sentence->weights.decodings) {
+      result.solutions.resize(sentence->weights.decodings);
+    }
+    std::vector<std::string> seen;
+    for (const Solution& s : result.solutions) seen.push_back(s.text);
+    std::vector<Solution> others;
+    addOtherSplits(cryptogram, cipher, candidates[decodingOf.at(result.solutions[0].text)],
+                   resources, &readAs, &seen, &others);
+    std::move(others.begin(), others.end(), std::back_inserter(result.solutions));
+    std::stable_sort(result.solutions.begin(), result.solutions.end(), likelier);
     std::unordered_map<std::string, std::string> shown;
     std::vector<RankedDecoding> likeliest;
     for (Solution& s : result.solutions) {
@@ -214,10 +281,18 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
       shown.emplace(read, std::move(s.text));
       likeliest.push_back({std::move(read), std::move(s.key), *s.score});
     }
-    SentenceSettled settled = settleBySentence(std::move(likeliest), *sentence, options.top);
+    SentenceJudge judge = *sentence;
+    judge.weights.decodings = likeliest.size();
+    SentenceSettled settled =
+        settleBySentence(std::move(likeliest), judge, judge.weights.decodings);
+    // Each decoding once, with the word breaks that read best.
     result.solutions.clear();
-    for (size_t i = 0; i < settled.decodings.size(); ++i) {
+    for (size_t i = 0; i < settled.decodings.size() && result.solutions.size() < options.top; ++i) {
       RankedDecoding& d = settled.decodings[i];
+      if (std::any_of(result.solutions.begin(), result.solutions.end(),
+                      [&](const Solution& s) { return s.key == d.key; })) {
+        continue;
+      }
       result.solutions.push_back(
           {std::move(shown[d.text]), std::move(d.key), d.score, settled.sums[i]});
     }
