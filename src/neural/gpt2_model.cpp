@@ -1,7 +1,9 @@
 #include "neural/gpt2_model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -135,11 +137,17 @@ Status Gpt2Model::load(const std::string& folder) {
 }
 
 void Gpt2Model::embed(int token, int position, float* out) const {
-  const size_t row = static_cast<size_t>(config_.width) * sizeof(float);
-  std::vector<float> place(static_cast<size_t>(config_.width));
-  std::memcpy(out, wte_ + static_cast<size_t>(token) * row, row);
-  std::memcpy(place.data(), wpe_ + static_cast<size_t>(position) * row, row);
-  for (size_t i = 0; i < place.size(); ++i) out[i] += place[i];
+  const size_t width = static_cast<size_t>(config_.width);
+  std::memcpy(out, wte_ + static_cast<size_t>(token) * width * sizeof(float),
+              width * sizeof(float));
+  // The position's row, a few floats at a time: the file need not align it.
+  const char* place = wpe_ + static_cast<size_t>(position) * width * sizeof(float);
+  float part[64];
+  for (size_t i = 0; i < width; i += std::size(part)) {
+    const size_t count = std::min(std::size(part), width - i);
+    std::memcpy(part, place + i * sizeof(float), count * sizeof(float));
+    for (size_t j = 0; j < count; ++j) out[i + j] += part[j];
+  }
 }
 
 }  // namespace qb
