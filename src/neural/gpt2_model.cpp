@@ -62,6 +62,11 @@ std::string parseGpt2Config(std::string_view json, Gpt2Config& config) {
 }
 
 Status Gpt2Model::load(const std::string& folder) {
+  {
+    const MutexLock lock(startMutex_);
+    start_.store(nullptr, std::memory_order_release);
+    keptStart_.reset();
+  }
   folder_ = folder;
   const std::string where = folder + "/";
   const std::optional<std::string> configText = readText(where + "config.json");
@@ -134,6 +139,13 @@ Status Gpt2Model::load(const std::string& folder) {
     return Status::Corruption(where + "the tokenizer's vocabulary is not the model's");
   }
   return loadBlas(&blas_);
+}
+
+void Gpt2Model::keepStartState(StartState state) const {
+  const MutexLock lock(startMutex_);
+  if (keptStart_) return;
+  keptStart_ = std::make_unique<const StartState>(std::move(state));
+  start_.store(keptStart_.get(), std::memory_order_release);
 }
 
 void Gpt2Model::embed(int token, int position, float* out) const {

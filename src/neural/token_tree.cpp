@@ -35,6 +35,33 @@ TokenTree::TokenTree(const Gpt2Model& model)
       keys_(static_cast<size_t>(model.config().layers)),
       values_(static_cast<size_t>(model.config().layers)) {
   nodes_.push_back({-1, model.config().bos, 0});
+  if (const Gpt2Model::StartState* start = model.startState()) {
+    for (size_t layer = 0; layer < keys_.size(); ++layer) {
+      keys_[layer] = start->keys[layer];
+      values_[layer] = start->values[layer];
+    }
+    output_ = start->output;
+    Node& root = nodes_[0];
+    root.run = true;
+    root.logNorm = start->logNorm;
+    root.logNormKnown = true;
+  }
+}
+
+void TokenTree::keepStart() const {
+  const Node& root = nodes_[0];
+  if (!root.run || !root.logNormKnown || model_.startState()) return;
+  const size_t uw = static_cast<size_t>(model_.config().width);
+  Gpt2Model::StartState start;
+  for (size_t layer = 0; layer < keys_.size(); ++layer) {
+    start.keys.emplace_back(keys_[layer].begin(),
+                            keys_[layer].begin() + static_cast<std::ptrdiff_t>(uw));
+    start.values.emplace_back(values_[layer].begin(),
+                              values_[layer].begin() + static_cast<std::ptrdiff_t>(uw));
+  }
+  start.output.assign(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(uw));
+  start.logNorm = root.logNorm;
+  model_.keepStartState(std::move(start));
 }
 
 int TokenTree::child(int parent, TokenId token) {
@@ -222,6 +249,7 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
     if (!nodes_[static_cast<size_t>(p)].logNormKnown) unnormed.push_back(p);
   }
   normalise(unnormed);
+  keepStart();
 
   const size_t uw = static_cast<size_t>(c.width);
   const Blas& blas = model_.blas();
