@@ -12,6 +12,7 @@
 
 #include "neural/safetensors.h"
 #include "neural/token_tree.h"
+#include "neural/vector_math.h"
 #include "tests/sentence_model_folder.h"
 
 namespace qb {
@@ -144,6 +145,61 @@ TEST(NeuralModelTest, SharedBeginningsScoreAsSequencesScoredAlone) {
   // Scoring them again adds nothing.
   EXPECT_EQ(shared.logProbs(all), later);
   EXPECT_EQ(shared.size(), sharedSize);
+}
+
+// The lane loops of the forward pass against plain sums in double, at
+// widths that leave every remainder of their lanes (the model's own widths
+// leave none).
+TEST(NeuralVectorMathTest, LaneLoopsAgreeWithPlainSumsAtEveryRemainder) {
+  for (const size_t width : {1, 5, 16, 23, 64, 77}) {
+    SCOPED_TRACE(width);
+    const size_t count = 3;
+    std::vector<float> rows(count * width);
+    std::vector<float> query(width);
+    std::vector<float> weight(width);
+    std::vector<float> bias(width);
+    for (size_t i = 0; i < rows.size(); ++i)
+      rows[i] = std::sin(0.7f * static_cast<float>(i)) + 0.3f;
+    for (size_t i = 0; i < width; ++i) {
+      query[i] = std::cos(0.3f * static_cast<float>(i));
+      weight[i] = 1.0f + 0.01f * static_cast<float>(i);
+      bias[i] = -0.02f * static_cast<float>(i);
+    }
+    std::vector<const float*> starts;
+    for (size_t r = 0; r < count; ++r) starts.push_back(rows.data() + r * width);
+    const std::vector<float> weights{0.5f, -1.0f, 2.0f};
+
+    std::vector<float> dots(count);
+    scaledDots(query.data(), starts.data(), count, width, 0.25f, dots.data());
+    std::vector<float> mixed(width);
+    weightedSum(starts.data(), weights.data(), count, width, 0.5f, mixed.data());
+    std::vector<float> normed(rows.size());
+    layerNorm(rows.data(), normed.data(), count, width, weight.data(), bias.data(), 1e-5f);
+
+    for (size_t r = 0; r < count; ++r) {
+      double dot = 0;
+      double mean = 0;
+      for (size_t i = 0; i < width; ++i) {
+        dot += static_cast<double>(query[i]) * starts[r][i];
+        mean += starts[r][i];
+      }
+      EXPECT_NEAR(dots[r], 0.25 * dot, 1e-5);
+      mean /= static_cast<double>(width);
+      double variance = 0;
+      for (size_t i = 0; i < width; ++i) variance += (starts[r][i] - mean) * (starts[r][i] - mean);
+      variance /= static_cast<double>(width);
+      for (size_t i = 0; i < width; ++i) {
+        const double expected =
+            (starts[r][i] - mean) / std::sqrt(variance + 1e-5) * weight[i] + bias[i];
+        EXPECT_NEAR(normed[r * width + i], expected, 1e-4) << "row " << r << " at " << i;
+      }
+    }
+    for (size_t i = 0; i < width; ++i) {
+      double expected = 0;
+      for (size_t r = 0; r < count; ++r) expected += static_cast<double>(weights[r]) * starts[r][i];
+      EXPECT_NEAR(mixed[i], 0.5 * expected, 1e-5) << "at " << i;
+    }
+  }
 }
 
 // The forward pass reads and makes denormal floats as zero; the thread's

@@ -69,11 +69,10 @@ Loaded load() {
   }
   // The library stays loaded for the program's life.
   loaded.blas.sgemm = reinterpret_cast<decltype(&cblas_sgemm)>(dlsym(library, "cblas_sgemm"));
-  loaded.blas.sgemv = reinterpret_cast<decltype(&cblas_sgemv)>(dlsym(library, "cblas_sgemv"));
   loaded.blas.sdot = reinterpret_cast<decltype(&cblas_sdot)>(dlsym(library, "cblas_sdot"));
   auto setThreads = reinterpret_cast<decltype(&openblas_set_num_threads)>(
       dlsym(library, "openblas_set_num_threads"));
-  if (!loaded.blas.sgemm || !loaded.blas.sgemv || !loaded.blas.sdot) {
+  if (!loaded.blas.sgemm || !loaded.blas.sdot) {
     loaded.error = std::string(kLibrary) + " lacks CBLAS's products";
     return loaded;
   }

@@ -25,7 +25,6 @@ namespace qb {
 struct Blas {
   // oneDNN's where it could be loaded, else OpenBLAS's.
   decltype(&cblas_sgemm) sgemm;
-  decltype(&cblas_sgemv) sgemv;
   decltype(&cblas_sdot) sdot;
 };
 

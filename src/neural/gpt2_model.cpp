@@ -1,7 +1,9 @@
 #include "neural/gpt2_model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -60,6 +62,11 @@ std::string parseGpt2Config(std::string_view json, Gpt2Config& config) {
 }
 
 Status Gpt2Model::load(const std::string& folder) {
+  {
+    const MutexLock lock(startMutex_);
+    start_.store(nullptr, std::memory_order_release);
+    keptStart_.reset();
+  }
   folder_ = folder;
   const std::string where = folder + "/";
   const std::optional<std::string> configText = readText(where + "config.json");
@@ -134,12 +141,25 @@ Status Gpt2Model::load(const std::string& folder) {
   return loadBlas(&blas_);
 }
 
+void Gpt2Model::keepStartState(StartState state) const {
+  const MutexLock lock(startMutex_);
+  if (keptStart_) return;
+  keptStart_ = std::make_unique<const StartState>(std::move(state));
+  start_.store(keptStart_.get(), std::memory_order_release);
+}
+
 void Gpt2Model::embed(int token, int position, float* out) const {
-  const size_t row = static_cast<size_t>(config_.width) * sizeof(float);
-  std::vector<float> place(static_cast<size_t>(config_.width));
-  std::memcpy(out, wte_ + static_cast<size_t>(token) * row, row);
-  std::memcpy(place.data(), wpe_ + static_cast<size_t>(position) * row, row);
-  for (size_t i = 0; i < place.size(); ++i) out[i] += place[i];
+  const size_t width = static_cast<size_t>(config_.width);
+  std::memcpy(out, wte_ + static_cast<size_t>(token) * width * sizeof(float),
+              width * sizeof(float));
+  // The position's row, a few floats at a time: the file need not align it.
+  const char* place = wpe_ + static_cast<size_t>(position) * width * sizeof(float);
+  float part[64];
+  for (size_t i = 0; i < width; i += std::size(part)) {
+    const size_t count = std::min(std::size(part), width - i);
+    std::memcpy(part, place + i * sizeof(float), count * sizeof(float));
+    for (size_t j = 0; j < count; ++j) out[i + j] += part[j];
+  }
 }
 
 }  // namespace qb

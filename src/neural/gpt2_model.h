@@ -10,11 +10,14 @@
 #ifndef QB_NEURAL_GPT2_MODEL_H_
 #define QB_NEURAL_GPT2_MODEL_H_
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/status.h"
+#include "base/thread_annotations.h"
 #include "neural/blas.h"
 #include "neural/byte_bpe.h"
 #include "neural/safetensors.h"
@@ -55,6 +58,16 @@ class Gpt2Model {
     std::vector<float> fcProjBias;
   };
 
+  // The start token's state, the same at the root of every tree: its keys
+  // and values in each layer, its output after the last LayerNorm and the
+  // log of the sum of exp over its output scores.
+  struct StartState {
+    std::vector<std::vector<float>> keys;  // per layer, width floats
+    std::vector<std::vector<float>> values;
+    std::vector<float> output;
+    float logNorm = 0;
+  };
+
   // Loads the model in `folder`. On failure says in one line what is
   // missing (NotFound) or wrong (Corruption), or that OpenBLAS cannot be
   // had (Unavailable).
@@ -75,6 +88,17 @@ class Gpt2Model {
   [[nodiscard]] const std::vector<float>& lnFinalWeight() const { return lnfWeight_; }
   [[nodiscard]] const std::vector<float>& lnFinalBias() const { return lnfBias_; }
 
+  // The start state a tree has kept, or null before one has. The first
+  // tree to run the start token keeps it, with the positions of its first
+  // call, so that no tree after it runs that position again. Safe to call
+  // from several threads at once; what it returns lives as long as the
+  // model and stays as it is until the model loads again.
+  [[nodiscard]] const StartState* startState() const {
+    return start_.load(std::memory_order_acquire);
+  }
+  // Keeps `state` unless another was kept first.
+  void keepStartState(StartState state) const;
+
  private:
   std::string folder_;
   Gpt2Config config_;
@@ -87,6 +111,9 @@ class Gpt2Model {
   std::vector<float> lnfWeight_;
   std::vector<float> lnfBias_;
   std::vector<Block> blocks_;
+  mutable Mutex startMutex_;
+  mutable std::unique_ptr<const StartState> keptStart_ GUARDED_BY(startMutex_);
+  mutable std::atomic<const StartState*> start_{nullptr};
 };
 
 }  // namespace qb

@@ -17,23 +17,6 @@ namespace {
 // a call, and the scores stay in the cache.
 constexpr size_t kVocabularyBlock = 512;
 
-void layerNorm(const float* in, float* out, int rows, int width, const float* weight,
-               const float* bias, float epsilon) {
-  for (int r = 0; r < rows; ++r) {
-    const float* x = in + static_cast<size_t>(r) * width;
-    float* y = out + static_cast<size_t>(r) * width;
-    double sum = 0;
-    for (int i = 0; i < width; ++i) sum += x[i];
-    const double mean = sum / width;
-    double squares = 0;
-    for (int i = 0; i < width; ++i) squares += (x[i] - mean) * (x[i] - mean);
-    const float scale = static_cast<float>(1.0 / std::sqrt(squares / width + epsilon));
-    for (int i = 0; i < width; ++i) {
-      y[i] = (x[i] - static_cast<float>(mean)) * scale * weight[i] + bias[i];
-    }
-  }
-}
-
 // out[rows, cols] = in[rows, inner] * weight[inner, cols] + bias, rows of
 // bias added first.
 void affine(const Blas& blas, const float* in, int rows, int inner, const float* weight,
@@ -52,6 +35,33 @@ TokenTree::TokenTree(const Gpt2Model& model)
       keys_(static_cast<size_t>(model.config().layers)),
       values_(static_cast<size_t>(model.config().layers)) {
   nodes_.push_back({-1, model.config().bos, 0});
+  if (const Gpt2Model::StartState* start = model.startState()) {
+    for (size_t layer = 0; layer < keys_.size(); ++layer) {
+      keys_[layer] = start->keys[layer];
+      values_[layer] = start->values[layer];
+    }
+    output_ = start->output;
+    Node& root = nodes_[0];
+    root.run = true;
+    root.logNorm = start->logNorm;
+    root.logNormKnown = true;
+  }
+}
+
+void TokenTree::keepStart() const {
+  const Node& root = nodes_[0];
+  if (!root.run || !root.logNormKnown || model_.startState()) return;
+  const size_t uw = static_cast<size_t>(model_.config().width);
+  Gpt2Model::StartState start;
+  for (size_t layer = 0; layer < keys_.size(); ++layer) {
+    start.keys.emplace_back(keys_[layer].begin(),
+                            keys_[layer].begin() + static_cast<std::ptrdiff_t>(uw));
+    start.values.emplace_back(values_[layer].begin(),
+                              values_[layer].begin() + static_cast<std::ptrdiff_t>(uw));
+  }
+  start.output.assign(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(uw));
+  start.logNorm = root.logNorm;
+  model_.keepStartState(std::move(start));
 }
 
 int TokenTree::child(int parent, TokenId token) {
@@ -71,7 +81,7 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
   const int n = static_cast<int>(fresh.size());
   const int w = c.width;
   const size_t uw = static_cast<size_t>(w);
-  const int headWidth = w / c.heads;
+  const size_t headWidth = uw / static_cast<size_t>(c.heads);
   const float scale = 1.0f / std::sqrt(static_cast<float>(headWidth));
 
   for (int layer = 0; layer < c.layers; ++layer) {
@@ -90,16 +100,32 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
   std::vector<float> attended(x.size());
   std::vector<float> sum(x.size());
   std::vector<float> hidden(x.size() * 4);
-  std::vector<float> pathKeys;
-  std::vector<float> pathValues;
-  std::vector<float> weights;
-  std::vector<int> path;
+  // Each position attends to its path from the start token, itself
+  // included: the causal mask of a tree. The paths of all, end to end.
+  std::vector<int> paths;
+  std::vector<size_t> pathStarts{0};
+  for (int i = 0; i < n; ++i) {
+    const size_t from = paths.size();
+    for (int at = fresh[static_cast<size_t>(i)]; at >= 0;
+         at = nodes_[static_cast<size_t>(at)].parent) {
+      paths.push_back(at);
+    }
+    std::reverse(paths.begin() + static_cast<std::ptrdiff_t>(from), paths.end());
+    pathStarts.push_back(paths.size());
+  }
+  size_t longest = 0;
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+    longest = std::max(longest, pathStarts[i + 1] - pathStarts[i]);
+  }
+  std::vector<const float*> rows(longest);
+  std::vector<float> weights(longest);
 
   for (int layer = 0; layer < c.layers; ++layer) {
     const Gpt2Model::Block& b = model_.block(layer);
     std::vector<float>& keys = keys_[static_cast<size_t>(layer)];
     std::vector<float>& values = values_[static_cast<size_t>(layer)];
-    layerNorm(x.data(), normed.data(), n, w, b.ln1Weight.data(), b.ln1Bias.data(), c.epsilon);
+    layerNorm(x.data(), normed.data(), static_cast<size_t>(n), uw, b.ln1Weight.data(),
+              b.ln1Bias.data(), c.epsilon);
     affine(blas, normed.data(), n, w, b.qkvWeight, b.qkvBias.data(), 3 * w, qkv.data());
     for (int i = 0; i < n; ++i) {
       const size_t node = static_cast<size_t>(fresh[static_cast<size_t>(i)]);
@@ -107,46 +133,36 @@ void TokenTree::runNodes(const std::vector<int>& fresh) {
       std::copy(row + uw, row + 2 * uw, keys.data() + node * uw);
       std::copy(row + 2 * uw, row + 3 * uw, values.data() + node * uw);
     }
-    // Each position attends to its path from the start token, itself
-    // included: the causal mask of a tree.
     for (int i = 0; i < n; ++i) {
-      path.clear();
-      for (int at = fresh[static_cast<size_t>(i)]; at >= 0;
-           at = nodes_[static_cast<size_t>(at)].parent) {
-        path.push_back(at);
-      }
-      std::reverse(path.begin(), path.end());
-      const int length = static_cast<int>(path.size());
-      pathKeys.resize(path.size() * uw);
-      pathValues.resize(path.size() * uw);
-      for (size_t p = 0; p < path.size(); ++p) {
-        const size_t at = static_cast<size_t>(path[p]);
-        std::copy(keys.data() + at * uw, keys.data() + (at + 1) * uw, pathKeys.data() + p * uw);
-        std::copy(values.data() + at * uw, values.data() + (at + 1) * uw,
-                  pathValues.data() + p * uw);
-      }
-      weights.resize(path.size());
+      const int* path = paths.data() + pathStarts[static_cast<size_t>(i)];
+      const size_t length =
+          pathStarts[static_cast<size_t>(i) + 1] - pathStarts[static_cast<size_t>(i)];
       const float* query = qkv.data() + static_cast<size_t>(i) * 3 * uw;
       float* out = attended.data() + static_cast<size_t>(i) * uw;
       for (int h = 0; h < c.heads; ++h) {
-        const size_t offset = static_cast<size_t>(h) * static_cast<size_t>(headWidth);
-        blas.sgemv(CblasRowMajor, CblasNoTrans, length, headWidth, scale, pathKeys.data() + offset,
-                   w, query + offset, 1, 0.0f, weights.data(), 1);
-        const float top = largest(weights.data(), weights.size());
-        const float total = expShiftedSum(weights.data(), weights.size(), top, weights.data());
-        blas.sgemv(CblasRowMajor, CblasTrans, length, headWidth, 1.0f / total,
-                   pathValues.data() + offset, w, weights.data(), 1, 0.0f, out + offset, 1);
+        const size_t offset = static_cast<size_t>(h) * headWidth;
+        for (size_t p = 0; p < length; ++p) {
+          rows[p] = keys.data() + static_cast<size_t>(path[p]) * uw + offset;
+        }
+        scaledDots(query + offset, rows.data(), length, headWidth, scale, weights.data());
+        const float top = largest(weights.data(), length);
+        const float total = expShiftedSum(weights.data(), length, top, weights.data());
+        for (size_t p = 0; p < length; ++p) {
+          rows[p] = values.data() + static_cast<size_t>(path[p]) * uw + offset;
+        }
+        weightedSum(rows.data(), weights.data(), length, headWidth, 1.0f / total, out + offset);
       }
     }
     affine(blas, attended.data(), n, w, b.projWeight, b.projBias.data(), w, sum.data());
     for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
-    layerNorm(x.data(), normed.data(), n, w, b.ln2Weight.data(), b.ln2Bias.data(), c.epsilon);
+    layerNorm(x.data(), normed.data(), static_cast<size_t>(n), uw, b.ln2Weight.data(),
+              b.ln2Bias.data(), c.epsilon);
     affine(blas, normed.data(), n, w, b.fcWeight, b.fcBias.data(), 4 * w, hidden.data());
     geluInPlace(hidden.data(), hidden.size());
     affine(blas, hidden.data(), n, 4 * w, b.fcProjWeight, b.fcProjBias.data(), w, sum.data());
     for (size_t j = 0; j < x.size(); ++j) x[j] += sum[j];
   }
-  layerNorm(x.data(), normed.data(), n, w, model_.lnFinalWeight().data(),
+  layerNorm(x.data(), normed.data(), static_cast<size_t>(n), uw, model_.lnFinalWeight().data(),
             model_.lnFinalBias().data(), c.epsilon);
   for (int i = 0; i < n; ++i) {
     const size_t node = static_cast<size_t>(fresh[static_cast<size_t>(i)]);
@@ -233,6 +249,7 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
     if (!nodes_[static_cast<size_t>(p)].logNormKnown) unnormed.push_back(p);
   }
   normalise(unnormed);
+  keepStart();
 
   const size_t uw = static_cast<size_t>(c.width);
   const Blas& blas = model_.blas();

@@ -6,6 +6,9 @@
 // cache). The positions that a call adds are run together, so that each
 // layer's weights are read once for all of them.
 //
+// The start token's position is the same in every tree: the model keeps it
+// (Gpt2Model::startState) and trees after the first begin from it.
+//
 // Not safe to share between threads: one tree a solve, over a model that
 // every thread shares. It grows with each call; REQUIRES: the model
 // outlives it.
@@ -57,6 +60,9 @@ class TokenTree {
   // Runs the model over `fresh`, nodes whose parents have run or come
   // before them in it.
   void runNodes(const std::vector<int>& fresh);
+  // Gives the model the start token's state where this tree has it and
+  // the model has none yet.
+  void keepStart() const;
   // Finds logNorm for each of `nodes` whose output has not been scored.
   void normalise(const std::vector<int>& nodes);
 

@@ -1,14 +1,16 @@
 #include "neural/vector_math.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
-// Each loop is built twice, for the amd64 baseline and for AVX2's eight
-// lanes, and the loader picks (as cpu_dispatch.h does for POPCNT).
+// Each loop is built three times, for the amd64 baseline, for AVX2's eight
+// lanes and for AVX-512's sixteen, and the loader picks (as cpu_dispatch.h
+// does for POPCNT).
 #if defined(__x86_64__) && defined(__has_attribute) && !defined(QB_SANITIZED)
 #if __has_attribute(target_clones)
-#define QB_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define QB_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 #endif
 #endif
 #ifndef QB_VECTOR_CLONES
@@ -21,7 +23,7 @@ namespace {
 
 // Lanes the sums keep apart, so that their additions need not wait on one
 // another; the compiler packs them into vector registers.
-constexpr size_t kLanes = 8;
+constexpr size_t kLanes = 16;
 
 // exp(x) for x in float's range: x = k ln 2 + r with |r| <= ln 2 / 2, exp(r)
 // by its Taylor series to r^6 (off by less than 2e-7 of it), times 2^k
@@ -49,7 +51,80 @@ constexpr size_t kLanes = 8;
   return p * power;
 }
 
+[[gnu::always_inline]] inline float sumOf(const float* lanes) {
+  float total = 0;
+  for (size_t l = 0; l < kLanes; ++l) total += lanes[l];
+  return total;
+}
+
+// The sum of in[0..count).
+[[gnu::always_inline]] inline float sum(const float* in, size_t count) {
+  float lanes[kLanes] = {};
+  size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) lanes[l] += in[i + l];
+  }
+  float total = sumOf(lanes);
+  for (; i < count; ++i) total += in[i];
+  return total;
+}
+
+// The sum of (in[i] - mean)^2 over in[0..count).
+[[gnu::always_inline]] inline float squaresAbout(const float* in, size_t count, float mean) {
+  float lanes[kLanes] = {};
+  size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) {
+      const float d = in[i + l] - mean;
+      lanes[l] += d * d;
+    }
+  }
+  float total = sumOf(lanes);
+  for (; i < count; ++i) total += (in[i] - mean) * (in[i] - mean);
+  return total;
+}
+
+// a . b over [0..count).
+[[gnu::always_inline]] inline float dot(const float* a, const float* b, size_t count) {
+  float lanes[kLanes] = {};
+  size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (size_t l = 0; l < kLanes; ++l) lanes[l] += a[i + l] * b[i + l];
+  }
+  float total = sumOf(lanes);
+  for (; i < count; ++i) total += a[i] * b[i];
+  return total;
+}
+
 }  // namespace
+
+QB_VECTOR_CLONES void scaledDots(const float* query, const float* const* rows, size_t count,
+                                 size_t width, float scale, float* out) {
+  for (size_t r = 0; r < count; ++r) out[r] = scale * dot(query, rows[r], width);
+}
+
+QB_VECTOR_CLONES void weightedSum(const float* const* rows, const float* weights, size_t count,
+                                  size_t width, float scale, float* out) {
+  std::fill(out, out + width, 0.0f);
+  for (size_t r = 0; r < count; ++r) {
+    const float* row = rows[r];
+    const float weight = weights[r];
+    for (size_t i = 0; i < width; ++i) out[i] += weight * row[i];
+  }
+  for (size_t i = 0; i < width; ++i) out[i] *= scale;
+}
+
+QB_VECTOR_CLONES void layerNorm(const float* in, float* out, size_t rows, size_t width,
+                                const float* weight, const float* bias, float epsilon) {
+  for (size_t r = 0; r < rows; ++r) {
+    const float* x = in + r * width;
+    float* y = out + r * width;
+    const float mean = sum(x, width) / static_cast<float>(width);
+    const float variance = squaresAbout(x, width, mean) / static_cast<float>(width);
+    const float scale = 1.0f / std::sqrt(variance + epsilon);
+    for (size_t i = 0; i < width; ++i) y[i] = (x[i] - mean) * scale * weight[i] + bias[i];
+  }
+}
 
 QB_VECTOR_CLONES float largest(const float* in, size_t count) {
   float lanes[kLanes];
