@@ -89,8 +89,9 @@ class Gpt2Model {
   [[nodiscard]] const std::vector<float>& lnFinalBias() const { return lnfBias_; }
 
   // The start state a tree has kept, or null before one has. The first
-  // tree to run the start token keeps it, with the positions of its first
-  // call, so that no tree after it runs that position again. Safe to call
+  // tree to run the start token (on its own, so that the state does not
+  // hang on which tree that is) keeps it, and no tree after it runs that
+  // position again. Safe to call
   // from several threads at once; what it returns lives as long as the
   // model and stays as it is until the model loads again.
   [[nodiscard]] const StartState* startState() const {

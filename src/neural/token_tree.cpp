@@ -243,6 +243,15 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
   for (int p : parents) {
     if (!nodes_[static_cast<size_t>(p)].run) fresh.push_back(p);
   }
+  // The start token runs on its own, once a model: its state is then the
+  // same whichever call runs it first, as the products' sums may fall
+  // otherwise with the rows run beside it.
+  if (!nodes_[0].run) {
+    runNodes({0});
+    normalise({0});
+    keepStart();
+    std::erase(fresh, 0);
+  }
   runNodes(fresh);
   std::vector<int> unnormed;
   for (int p : parents) {
