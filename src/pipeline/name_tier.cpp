@@ -116,7 +116,8 @@ NameTierOutcome searchNameTier(const NameTierSearch& s) {
                                           &s.tables.words,
                                           s.stopper,
                                           s.control,
-                                          {}});
+                                          {},
+                                          true});
   outcome.stopped = wider.stopped;
   outcome.steps += wider.steps;
   return outcome;

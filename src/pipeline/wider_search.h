@@ -8,10 +8,9 @@
 // solve therefore may also search:
 //  - without each cipher word in turn (every occurrence of it), as if
 //    nothing fitted it, with at least one word left unmatched allowed in
-//    all, whatever the share; the word whose decoding scores worst first,
-//    and, when the search found a key, only the words whose decoding scores
-//    under kDoubtfulWordScore (reading_doubt.h): a search without a word
-//    read as a likely one costs as much and adds nothing;
+//    all, whatever the share; the word whose decoding scores worst first
+//    (where the words may match names too, only the words whose decoding
+//    scores under kDoubtfulWordScore: name_tier.h);
 //  - when still no key has been found, allowing one more unmatched word at
 //    a time, up to a third of the words, each time as above.
 // The ranking sorts the right decoding from the rest.
@@ -67,6 +66,10 @@ struct WiderSearch {
   // Called once the wider searches are about to start: the ranker then
   // holds the likeliest decodings of the search. May be empty.
   std::function<void()> starting;
+  // Whether, after a search that found a key, only the words whose
+  // decoding scores under kDoubtfulWordScore (reading_doubt.h) are left
+  // out in turn, instead of every word.
+  bool onlyDoubtedWords = false;
 };
 
 struct WiderOutcome {
