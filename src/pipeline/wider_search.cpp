@@ -71,7 +71,7 @@ class Searches {
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [score, w] : scored) {
-      if (s_.onlyDoubtedWords && score >= kDoubtfulWordScore) break;
+      if ((s_.onlyDoubtedWords || s_.budget > 0) && score >= kDoubtfulWordScore) break;
       out_.push_back(w);
     }
     return true;

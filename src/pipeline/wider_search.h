@@ -8,9 +8,12 @@
 // solve therefore may also search:
 //  - without each cipher word in turn (every occurrence of it), as if
 //    nothing fitted it, with at least one word left unmatched allowed in
-//    all, whatever the share; the word whose decoding scores worst first
-//    (where the words may match names too, only the words whose decoding
-//    scores under kDoubtfulWordScore: name_tier.h);
+//    all, whatever the share; the word whose decoding scores worst first,
+//    and only the words whose decoding scores under kDoubtfulWordScore
+//    (reading_doubt.h) where the words may match names too (name_tier.h)
+//    or the share lets the search itself leave a word unmatched (in a
+//    shorter text, a rare word such as HATH may hold its place with a
+//    likely one such as ONTO);
 //  - when still no key has been found, allowing one more unmatched word at
 //    a time, up to a third of the words, each time as above.
 // The ranking sorts the right decoding from the rest.
@@ -68,7 +71,7 @@ struct WiderSearch {
   std::function<void()> starting;
   // Whether, after a search that found a key, only the words whose
   // decoding scores under kDoubtfulWordScore (reading_doubt.h) are left
-  // out in turn, instead of every word.
+  // out in turn, instead of every word, even where `budget` is 0.
   bool onlyDoubtedWords = false;
 };
 
