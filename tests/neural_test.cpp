@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "neural/safetensors.h"
+#include "neural/sentence_model.h"
 #include "neural/token_tree.h"
 #include "neural/vector_math.h"
 #include "tests/sentence_model_folder.h"
@@ -145,6 +146,34 @@ TEST(NeuralModelTest, SharedBeginningsScoreAsSequencesScoredAlone) {
   // Scoring them again adds nothing.
   EXPECT_EQ(shared.logProbs(all), later);
   EXPECT_EQ(shared.size(), sharedSize);
+}
+
+// A solve's reads share one tree: a text read after others that share its
+// beginning scores as it does read with them in one call.
+TEST(NeuralModelTest, ReadsOfOneReaderScoreAsOneRead) {
+  REQUIRE_MODEL();
+  SentenceModel sentenceModel;
+  ASSERT_TRUE(sentenceModel.load(testing::testSentenceModelFolder()).ok());
+  std::vector<std::string> first;
+  std::vector<std::string> later;
+  for (const auto& entry : fixture()["sentences"]) {
+    const std::string text = entry["text"];
+    first.push_back(text);
+    // The same text but its last word, as a variant of a decoding reads.
+    const size_t space = text.rfind(' ');
+    later.push_back(text.substr(0, space == std::string::npos ? 0 : space) + " other.");
+  }
+  later.push_back(first[0]);  // read before: scores as it did
+  std::vector<std::string> all = first;
+  all.insert(all.end(), later.begin(), later.end());
+  const std::vector<double> once = sentenceModel.log10Probs(all, SentenceCasing::kAsIs);
+
+  SentenceReader reader(sentenceModel);
+  std::vector<double> twice = reader.log10Probs(first, SentenceCasing::kAsIs);
+  const std::vector<double> second = reader.log10Probs(later, SentenceCasing::kAsIs);
+  twice.insert(twice.end(), second.begin(), second.end());
+  ASSERT_EQ(twice.size(), once.size());
+  for (size_t i = 0; i < once.size(); ++i) EXPECT_NEAR(twice[i], once[i], 1e-5) << all[i];
 }
 
 // The lane loops of the forward pass against plain sums in double, at

@@ -87,13 +87,21 @@ const Gpt2Model& SentenceModel::loaded() const {
 
 std::vector<double> SentenceModel::log10Probs(std::span<const std::string> texts,
                                               SentenceCasing casing) const {
-  const Gpt2Model& model = loaded();
+  return SentenceReader(*this).log10Probs(texts, casing);
+}
+
+SentenceReader::SentenceReader(const SentenceModel& model)
+    : model_(model.gpt2()), tree_(std::make_unique<TokenTree>(model_)) {}
+
+SentenceReader::~SentenceReader() = default;
+
+std::vector<double> SentenceReader::log10Probs(std::span<const std::string> texts,
+                                               SentenceCasing casing) {
   std::vector<std::vector<ByteBpe::TokenId>> sequences;
   for (const std::string& text : texts) {
-    sequences.push_back(model.tokenizer().encode(inCasing(text, casing)));
+    sequences.push_back(model_.tokenizer().encode(inCasing(text, casing)));
   }
-  TokenTree tree(model);
-  std::vector<double> scores = tree.logProbs(sequences);
+  std::vector<double> scores = tree_->logProbs(sequences);
   for (double& s : scores) s /= std::log(10.0);
   return scores;
 }

@@ -2,7 +2,7 @@
 // whole decoding and says how likely it is, where the word 3-gram sees
 // three words at a time. Loaded once from a folder as the Hugging Face hub
 // ships a model, and shared by every solve: scoring is safe from several
-// threads at once, each call with a token tree of its own.
+// threads at once, each solve reading through a SentenceReader of its own.
 #ifndef QB_NEURAL_SENTENCE_MODEL_H_
 #define QB_NEURAL_SENTENCE_MODEL_H_
 
@@ -16,6 +16,8 @@
 #include "neural/gpt2_model.h"
 
 namespace qb {
+
+class TokenTree;
 
 // How a decoding, upper case as the solver writes it, is shown to the
 // model, which learnt English as it is usually written.
@@ -48,7 +50,8 @@ class SentenceModel {
   [[nodiscard]] const Gpt2Model& gpt2() const { return loaded(); }
 
   // The log10 probability of each text in `casing`, from the start of a
-  // text. May throw std::bad_alloc.
+  // text, as one read of a SentenceReader of its own. May throw
+  // std::bad_alloc.
   [[nodiscard]] std::vector<double> log10Probs(std::span<const std::string> texts,
                                                SentenceCasing casing) const;
 
@@ -62,6 +65,28 @@ class SentenceModel {
   std::string laterFolder_;
   mutable std::once_flag later_;
   mutable Status laterStatus_;
+};
+
+// One solve's reads of a sentence model: every text it reads goes into one
+// token tree (token_tree.h), so that a beginning read by an earlier call,
+// often the whole text but one word, is not run again, and scores as it
+// did. Not safe to share between threads. The tree grows with each call:
+// keep a reader no longer than the solve. REQUIRES: the model is ready()
+// and outlives the reader.
+class SentenceReader {
+ public:
+  explicit SentenceReader(const SentenceModel& model);
+  SentenceReader(const SentenceReader&) = delete;
+  SentenceReader& operator=(const SentenceReader&) = delete;
+  ~SentenceReader();
+
+  // As SentenceModel::log10Probs. May throw std::bad_alloc.
+  [[nodiscard]] std::vector<double> log10Probs(std::span<const std::string> texts,
+                                               SentenceCasing casing);
+
+ private:
+  const Gpt2Model& model_;
+  std::unique_ptr<TokenTree> tree_;
 };
 
 // The name a folder of the hub's cache stands for, as above.

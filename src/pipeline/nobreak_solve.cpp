@@ -281,10 +281,11 @@ SolveResult solveWithoutBreaks(std::string_view cryptogram, const SolveOptions& 
       shown.emplace(read, std::move(s.text));
       likeliest.push_back({std::move(read), std::move(s.key), *s.score});
     }
-    SentenceJudge judge = *sentence;
-    judge.weights.decodings = likeliest.size();
+    SentenceWeights weights = sentence->weights;
+    weights.decodings = likeliest.size();
+    SentenceReader reader(*sentence->model);
     SentenceSettled settled =
-        settleBySentence(std::move(likeliest), judge, judge.weights.decodings);
+        settleBySentence(std::move(likeliest), reader, weights, weights.decodings);
     // Each decoding once, with the word breaks that read best.
     result.solutions.clear();
     for (size_t i = 0; i < settled.decodings.size() && result.solutions.size() < options.top; ++i) {

@@ -71,7 +71,8 @@ constexpr size_t kLongestSureAsked = 160;
 // list knows is spelled one letter at a time. Those it reads do not depend
 // on `top`, so that the first N of a longer list are the list of N: where
 // more are asked for, the ranker's next follow in its order, each ranked no
-// higher than the one before it.
+// higher than the one before it. All of these reads share one token tree,
+// kept for this solve alone.
 std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
                                      std::string_view upperText, const SentenceJudge& judge,
                                      size_t top, Settled& settled) {
@@ -85,10 +86,11 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
       ranker.best(std::max(weights.first, kCandidatePool)), scorer, upperText, weights);
   std::set<std::string> read;
   for (const RankedDecoding& c : candidates) read.insert(c.text);
-  SentenceJudge all = judge;
-  all.weights.decodings = candidates.size();
+  SentenceReader reader(*judge.model);
+  SentenceWeights all = judge.weights;
+  all.decodings = candidates.size();
   const std::string rankersFirst = candidates.empty() ? std::string() : candidates[0].text;
-  SentenceSettled again = settleBySentence(std::move(candidates), all, SIZE_MAX);
+  SentenceSettled again = settleBySentence(std::move(candidates), reader, all, SIZE_MAX);
   if (!again.decodings.empty() && again.decodings[0].text != rankersFirst) {
     CandidateWeights spellings;
     spellings.first = 1;
@@ -101,8 +103,8 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
     std::vector<std::string> texts;
     for (const RankedDecoding& d : fresh) texts.push_back(d.text);
     if (!texts.empty()) {
-      addToSettled(again, std::move(fresh),
-                   readBySentence(*judge.model, texts, judge.weights.casing), judge.weights);
+      addToSettled(again, std::move(fresh), readBySentence(reader, texts, judge.weights.casing),
+                   judge.weights);
     }
   }
   if (again.decodings.size() > top) {
@@ -116,7 +118,7 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
     }
     std::vector<std::string> texts;
     for (const RankedDecoding& d : more) texts.push_back(d.text);
-    const std::vector<double> sentence = readBySentence(*judge.model, texts, judge.weights.casing);
+    const std::vector<double> sentence = readBySentence(reader, texts, judge.weights.casing);
     for (size_t i = 0; i < more.size() && again.decodings.size() < top; ++i) {
       double sum = more[i].score + judge.weights.weight * sentence[i];
       if (!again.sums.empty()) sum = std::min(sum, again.sums.back());

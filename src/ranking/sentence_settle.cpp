@@ -28,22 +28,22 @@ std::string readingText(std::string_view text, SentenceCasing casing) {
   return out;
 }
 
-std::vector<double> readBySentence(const SentenceModel& model, std::span<const std::string> texts,
+std::vector<double> readBySentence(SentenceReader& reader, std::span<const std::string> texts,
                                    SentenceCasing casing) {
   std::vector<std::string> read;
   for (const std::string& t : texts) read.push_back(readingText(t, casing));
-  return model.log10Probs(read, SentenceCasing::kAsIs);
+  return reader.log10Probs(read, SentenceCasing::kAsIs);
 }
 
-SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const SentenceJudge& judge,
-                                 size_t top) {
-  if (likeliest.size() > judge.weights.decodings) likeliest.resize(judge.weights.decodings);
+SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, SentenceReader& reader,
+                                 const SentenceWeights& weights, size_t top) {
+  if (likeliest.size() > weights.decodings) likeliest.resize(weights.decodings);
   std::vector<std::string> texts;
   for (const RankedDecoding& d : likeliest) texts.push_back(d.text);
-  const std::vector<double> sentence = readBySentence(*judge.model, texts, judge.weights.casing);
+  const std::vector<double> sentence = readBySentence(reader, texts, weights.casing);
   std::vector<double> sums;
   for (size_t i = 0; i < likeliest.size(); ++i) {
-    sums.push_back(likeliest[i].score + judge.weights.weight * sentence[i]);
+    sums.push_back(likeliest[i].score + weights.weight * sentence[i]);
   }
   std::vector<size_t> order(likeliest.size());
   std::iota(order.begin(), order.end(), size_t{0});
@@ -58,7 +58,7 @@ SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const Se
   }
   if (order.size() >= 2) {
     settled.margin = sums[order[0]] - sums[order[1]];
-    settled.close = *settled.margin < judge.weights.sure;
+    settled.close = *settled.margin < weights.sure;
   }
   return settled;
 }

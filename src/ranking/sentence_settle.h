@@ -58,15 +58,15 @@ struct SentenceSettled {
 // as a trade, "John Baker" as a man.
 std::string readingText(std::string_view text, SentenceCasing casing);
 
-// The sentence model's log10 probability of each text, read as above.
-// May throw std::bad_alloc.
-std::vector<double> readBySentence(const SentenceModel& model, std::span<const std::string> texts,
+// The sentence model's log10 probability of each text, read as above by
+// the solve's `reader`. May throw std::bad_alloc.
+std::vector<double> readBySentence(SentenceReader& reader, std::span<const std::string> texts,
                                    SentenceCasing casing);
 
-// Orders `likeliest` (the ranker's, best first) by the sum and keeps `top`.
-// May throw std::bad_alloc.
-SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, const SentenceJudge& judge,
-                                 size_t top);
+// Orders `likeliest` (the ranker's, best first) by the sum, read by
+// `reader`, and keeps `top`. May throw std::bad_alloc.
+SentenceSettled settleBySentence(std::vector<RankedDecoding> likeliest, SentenceReader& reader,
+                                 const SentenceWeights& weights, size_t top);
 
 // Adds `more`, read by the sentence model as `sentence` (readBySentence's,
 // in their order), to `settled` (of two decodings or more, kept whole): each
