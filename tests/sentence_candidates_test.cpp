@@ -62,6 +62,45 @@ TEST(SentenceCandidates, TakesTheRankersFirstThenItsDecodingsFewLettersFromTheFi
   }
 }
 
+TEST(SentenceCandidates, ReadsWithinTheTotalTheRankersNextBeforeVariants) {
+  const FakeModel model({{"CAT", -3}, {"BAT", -4}, {"IS", -2}, {"ON", -2}, {"UN", -5}});
+  TextScorer scorer(model, shippedNames(), kCipher);
+  const std::vector<RankedDecoding> likeliest = {
+      decoding("CAT IS ON", -10), decoding("BAT IS UP", -11), decoding("BAT IS ON", -12),
+      decoding("CAT IS UN", -13),  // a variant: O -> U
+  };
+  // The first costs 9 characters, BAT IS UP 9 more, BAT IS ON 2 past
+  // BAT IS, CAT IS UN 2 past CAT IS.
+  const struct {
+    double total;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {22, {"CAT IS ON", "BAT IS UP", "BAT IS ON", "CAT IS UN"}},
+      {20, {"CAT IS ON", "BAT IS UP", "BAT IS ON"}},
+      // What does not fit is passed over for what does.
+      {12, {"CAT IS ON", "CAT IS UN"}},
+      // The first is read whatever it costs.
+      {0, {"CAT IS ON"}},
+  };
+  for (const auto& c : cases) {
+    CandidateWeights weights;
+    weights.first = 3;
+    weights.letters = 1;
+    weights.budget = 4;
+    weights.fills = false;
+    weights.total = c.total;
+    EXPECT_EQ(textsOf(sentenceCandidates(likeliest, scorer, kCipher, weights)), c.texts) << c.total;
+  }
+}
+
+TEST(SentenceCandidates, CountsWhatIsReadPastTheLongestSharedBeginning) {
+  const std::vector<std::string> read = {"CAT IS ON", "BAT IS UP"};
+  EXPECT_EQ(charactersPast("BAT IS ON", read), 2u);
+  EXPECT_EQ(charactersPast("CAT IS ON", read), 0u);
+  EXPECT_EQ(charactersPast("RAT IS ON", read), 9u);
+  EXPECT_EQ(charactersPast("RAT IS ON", {}), 9u);
+}
+
 TEST(SentenceCandidates, SpellsAnUnknownWordWithEachLetterLeftFree) {
   const FakeModel model({{"IS", -2}, {"ON", -2}, {"CAT", -3}});
   TextScorer scorer(model, shippedNames(), kCipher);
@@ -73,6 +112,7 @@ TEST(SentenceCandidates, SpellsAnUnknownWordWithEachLetterLeftFree) {
   weights.first = 1;
   weights.budget = 100;
   weights.most = 1000;
+  weights.total = 1000;
   const std::vector<RankedDecoding> candidates =
       sentenceCandidates({first}, scorer, kCipher, weights);
   // Z, Q and G stand only in a word no model knows: each takes, in turn,

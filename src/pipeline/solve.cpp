@@ -72,7 +72,9 @@ constexpr size_t kLongestSureAsked = 160;
 // on `top`, so that the first N of a longer list are the list of N: where
 // more are asked for, the ranker's next follow in its order, each ranked no
 // higher than the one before it. All of these reads share one token tree,
-// kept for this solve alone.
+// kept for this solve alone, and stay within one total of characters
+// (CandidateWeights::total): the spellings take what the candidates left
+// of it, and the ranker's next are read while it lasts.
 std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
                                      std::string_view upperText, const SentenceJudge& judge,
                                      size_t top, Settled& settled) {
@@ -84,8 +86,18 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
   }
   std::vector<RankedDecoding> candidates = sentenceCandidates(
       ranker.best(std::max(weights.first, kCandidatePool)), scorer, upperText, weights);
+  // The texts read, and the characters of the total still to read.
   std::set<std::string> read;
-  for (const RankedDecoding& c : candidates) read.insert(c.text);
+  std::vector<std::string> readInOrder;
+  double left = weights.total;
+  const auto readOne = [&](const std::string& text) {
+    left -= static_cast<double>(charactersPast(text, readInOrder));
+    readInOrder.push_back(text);
+  };
+  for (const RankedDecoding& c : candidates) {
+    read.insert(c.text);
+    readOne(c.text);
+  }
   SentenceReader reader(*judge.model);
   SentenceWeights all = judge.weights;
   all.decodings = candidates.size();
@@ -95,13 +107,17 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
     CandidateWeights spellings;
     spellings.first = 1;
     spellings.letters = 0;
+    spellings.most = std::min(spellings.most, left);
     std::vector<RankedDecoding> fresh;
     for (RankedDecoding& d :
          sentenceCandidates({again.decodings[0]}, scorer, upperText, spellings)) {
       if (read.insert(d.text).second) fresh.push_back(std::move(d));
     }
     std::vector<std::string> texts;
-    for (const RankedDecoding& d : fresh) texts.push_back(d.text);
+    for (const RankedDecoding& d : fresh) {
+      texts.push_back(d.text);
+      readOne(d.text);
+    }
     if (!texts.empty()) {
       addToSettled(again, std::move(fresh), readBySentence(reader, texts, judge.weights.casing),
                    judge.weights);
@@ -112,15 +128,22 @@ std::vector<double> settleBySentence(const Ranker& ranker, TextScorer& scorer,
     again.sums.resize(top);
   }
   if (again.decodings.size() < top) {
+    // Read while the total allows, in the ranker's order; past it, the
+    // rest rank as the last read.
     std::vector<RankedDecoding> more;
     for (RankedDecoding& d : ranker.best(top)) {
       if (read.count(d.text) == 0) more.push_back(std::move(d));
     }
     std::vector<std::string> texts;
-    for (const RankedDecoding& d : more) texts.push_back(d.text);
+    for (const RankedDecoding& d : more) {
+      if (static_cast<double>(charactersPast(d.text, readInOrder)) > left) break;
+      texts.push_back(d.text);
+      readOne(d.text);
+    }
     const std::vector<double> sentence = readBySentence(reader, texts, judge.weights.casing);
     for (size_t i = 0; i < more.size() && again.decodings.size() < top; ++i) {
-      double sum = more[i].score + judge.weights.weight * sentence[i];
+      double sum = more[i].score;
+      if (i < sentence.size()) sum += judge.weights.weight * sentence[i];
       if (!again.sums.empty()) sum = std::min(sum, again.sums.back());
       again.decodings.push_back(std::move(more[i]));
       again.sums.push_back(sum);

@@ -52,6 +52,12 @@ size_t sharedBeginning(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+size_t charactersPast(std::string_view text, std::span<const std::string> read) {
+  size_t shared = 0;
+  for (const std::string& r : read) shared = std::max(shared, sharedBeginning(text, r));
+  return text.size() - shared;
+}
+
 bool hasUnknownWordLetters(const RankedDecoding& decoding, TextScorer& scorer) {
   return lettersOfUnknownWords(scorer, keyTableOf(decoding.key)) != 0;
 }
@@ -62,8 +68,18 @@ std::vector<RankedDecoding> sentenceCandidates(std::vector<RankedDecoding> likel
   std::vector<RankedDecoding> chosen;
   if (likeliest.empty()) return chosen;
   std::set<std::string> seen;
+  double spent = 0;
+  // What reading `text` costs past the beginnings of those chosen.
+  const auto cost = [&chosen](std::string_view text) {
+    size_t shared = 0;
+    for (const RankedDecoding& c : chosen) shared = std::max(shared, sharedBeginning(text, c.text));
+    return static_cast<double>(text.size() - shared);
+  };
   const size_t first = std::min(weights.first, likeliest.size());
   for (size_t i = 0; i < first; ++i) {
+    const double more = cost(likeliest[i].text);
+    if (i > 0 && spent + more > weights.total) continue;
+    spent += more;
     seen.insert(likeliest[i].text);
     chosen.push_back(likeliest[i]);
   }
@@ -80,17 +96,14 @@ std::vector<RankedDecoding> sentenceCandidates(std::vector<RankedDecoding> likel
   std::stable_sort(
       variants.begin(), variants.end(),
       [](const RankedDecoding& a, const RankedDecoding& b) { return a.score > b.score; });
-  const double budget =
-      std::min(weights.budget * static_cast<double>(likeliest[0].text.size()), weights.most);
-  double spent = 0;
+  const double budget = std::min({weights.budget * static_cast<double>(likeliest[0].text.size()),
+                                  weights.most, weights.total - spent});
+  double variantsSpent = 0;
   for (RankedDecoding& v : variants) {
     if (seen.count(v.text) > 0) continue;
-    size_t shared = 0;
-    for (const RankedDecoding& c : chosen)
-      shared = std::max(shared, sharedBeginning(v.text, c.text));
-    const double cost = static_cast<double>(v.text.size() - shared);
-    if (spent + cost > budget) continue;
-    spent += cost;
+    const double more = cost(v.text);
+    if (variantsSpent + more > budget) continue;
+    variantsSpent += more;
     seen.insert(v.text);
     chosen.push_back(std::move(v));
   }

@@ -16,11 +16,16 @@
 // The model reads texts that share a beginning once, so a variant costs
 // what it reads past the longest beginning it shares with one before it:
 // variants are taken, likeliest first, while the characters so read stay
-// within a budget.
+// within a budget. The model's time goes with the positions it runs, so
+// all that a solve reads stays within a total too, which only a long
+// text's close call meets: there the ranker's last likeliest are left out
+// after the variants.
 #ifndef QB_RANKING_SENTENCE_CANDIDATES_H_
 #define QB_RANKING_SENTENCE_CANDIDATES_H_
 
 #include <cstddef>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +51,19 @@ struct CandidateWeights {
   double most = 120;
   // Whether letters held only by unknown words get every free plain letter.
   bool fills = true;
+  // All the characters read, the first decoding's and those of each other
+  // past its shared beginning, stay within this many: the first is read
+  // whatever it costs, the ranker's next likeliest where they fit, in
+  // their order, and the variants within what is left. Three or four
+  // characters make a position of the model's, and the longest close
+  // calls, of 140 to 190 characters, cost at most 0.3 s more so, for no
+  // worse ranking (bench/cli_accuracy.cpp).
+  double total = 400;
 };
+
+// The characters of `text` a model reads after `read`: those past the
+// longest beginning it shares with one of them.
+size_t charactersPast(std::string_view text, std::span<const std::string> read);
 
 // Whether a letter of the decoding occurs only in words that neither the
 // word model nor the dictionary knows. REQUIRES: as below.
