@@ -249,7 +249,7 @@ QB_POPCOUNT_CLONES void CandidateArena::letterMasks(const Set& set, uint32_t nee
   const CandidateSet& cs = *wordOf(set).set;
   const size_t d = static_cast<size_t>(cs.distinct);
   std::fill(out, out + d, 0u);
-  if (set.sparse || candidatesIn(set) <= size_t{8} * (set.hi - set.lo)) {
+  if (set.sparse || candidatesIn(set) <= size_t{16} * (set.hi - set.lo)) {
     // Few candidates: read their letters, into masks held apart from what
     // is read, word lengths up to eight unrolled.
     const uint8_t* rows = cs.plain.data();
