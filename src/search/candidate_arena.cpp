@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "base/cpu_dispatch.h"
 
@@ -247,13 +249,30 @@ QB_POPCOUNT_CLONES void CandidateArena::letterMasks(const Set& set, uint32_t nee
   const CandidateSet& cs = *wordOf(set).set;
   const size_t d = static_cast<size_t>(cs.distinct);
   std::fill(out, out + d, 0u);
-  if (set.sparse || candidatesIn(set) <= size_t{8} * (set.hi - set.lo)) {
-    // Few candidates: read their letters.
+  if (set.sparse || candidatesIn(set) <= size_t{16} * (set.hi - set.lo)) {
+    // Few candidates: read their letters, into masks held apart from what
+    // is read, word lengths up to eight unrolled.
+    const uint8_t* rows = cs.plain.data();
+    auto readRows = [&]<size_t kD>(std::integral_constant<size_t, kD>) {
+      std::array<uint32_t, kD> masks{};
+      anyCandidate(set, [&](size_t c) {
+        const uint8_t* plain = rows + c * kD;
+        for (size_t k = 0; k < kD; ++k) masks[k] |= 1u << plain[k];
+        return false;
+      });
+      std::copy(masks.begin(), masks.end(), out);
+    };
+    auto unrolled = [&]<size_t... kD>(std::index_sequence<kD...>) {
+      return ((d == kD + 1 && (readRows(std::integral_constant<size_t, kD + 1>{}), true)) || ...);
+    };
+    if (unrolled(std::make_index_sequence<8>{})) return;
+    std::array<uint32_t, kLetters> masks{};
     anyCandidate(set, [&](size_t c) {
-      const uint8_t* plain = cs.plain.data() + c * d;
-      for (size_t k = 0; k < d; ++k) out[k] |= 1u << plain[k];
+      const uint8_t* plain = rows + c * d;
+      for (size_t k = 0; k < d; ++k) masks[k] |= 1u << plain[k];
       return false;
     });
+    std::copy(masks.begin(), masks.begin() + static_cast<long>(d), out);
     return;
   }
   // Many: test each (letter, plain letter) set for a common candidate,
