@@ -50,7 +50,7 @@ TokenTree::TokenTree(const Gpt2Model& model)
 
 void TokenTree::keepStart() const {
   const Node& root = nodes_[0];
-  if (!root.run || !root.logNormKnown || model_.startState()) return;
+  if (model_.startState()) return;
   const size_t uw = static_cast<size_t>(model_.config().width);
   Gpt2Model::StartState start;
   for (size_t layer = 0; layer < keys_.size(); ++layer) {
@@ -258,7 +258,6 @@ std::vector<std::vector<double>> TokenTree::tokenLogProbs(
     if (!nodes_[static_cast<size_t>(p)].logNormKnown) unnormed.push_back(p);
   }
   normalise(unnormed);
-  keepStart();
 
   const size_t uw = static_cast<size_t>(c.width);
   const Blas& blas = model_.blas();

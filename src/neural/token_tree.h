@@ -60,8 +60,8 @@ class TokenTree {
   // Runs the model over `fresh`, nodes whose parents have run or come
   // before them in it.
   void runNodes(const std::vector<int>& fresh);
-  // Gives the model the start token's state where this tree has it and
-  // the model has none yet.
+  // Gives the model the start token's state, which this tree has just
+  // run, where the model has none yet.
   void keepStart() const;
   // Finds logNorm for each of `nodes` whose output has not been scored.
   void normalise(const std::vector<int>& nodes);

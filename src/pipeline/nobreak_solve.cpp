@@ -130,10 +130,12 @@ void addOtherSplits(std::string_view cryptogram, const std::vector<uint8_t>& cip
     }
     return at;
   };
+  if (splits.empty()) return;
+  const std::vector<size_t> initials = initialLetters(splits[0]);
   size_t taken = 0;
   for (const WordSegmenter::Split& split : splits) {
     if (taken == kSplitsRead) break;
-    if (initialLetters(split) != initialLetters(splits[0])) continue;
+    if (initialLetters(split) != initials) continue;
     ++taken;
     Solution solution = splitPass(cryptogram, cipher, candidate, split.parts, split.initials,
                                   resources, true, readAs);

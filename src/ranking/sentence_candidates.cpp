@@ -50,12 +50,18 @@ size_t sharedBeginning(std::string_view a, std::string_view b) {
                              a.begin());
 }
 
+// charactersPast over anything `textOf` reads a text from.
+template <typename Read, typename TextOf>
+size_t charactersPastOf(std::string_view text, const Read& read, TextOf textOf) {
+  size_t shared = 0;
+  for (const auto& r : read) shared = std::max(shared, sharedBeginning(text, textOf(r)));
+  return text.size() - shared;
+}
+
 }  // namespace
 
 size_t charactersPast(std::string_view text, std::span<const std::string> read) {
-  size_t shared = 0;
-  for (const std::string& r : read) shared = std::max(shared, sharedBeginning(text, r));
-  return text.size() - shared;
+  return charactersPastOf(text, read, [](const std::string& r) -> std::string_view { return r; });
 }
 
 bool hasUnknownWordLetters(const RankedDecoding& decoding, TextScorer& scorer) {
@@ -71,9 +77,8 @@ std::vector<RankedDecoding> sentenceCandidates(std::vector<RankedDecoding> likel
   double spent = 0;
   // What reading `text` costs past the beginnings of those chosen.
   const auto cost = [&chosen](std::string_view text) {
-    size_t shared = 0;
-    for (const RankedDecoding& c : chosen) shared = std::max(shared, sharedBeginning(text, c.text));
-    return static_cast<double>(text.size() - shared);
+    return static_cast<double>(charactersPastOf(
+        text, chosen, [](const RankedDecoding& c) -> std::string_view { return c.text; }));
   };
   const size_t first = std::min(weights.first, likeliest.size());
   for (size_t i = 0; i < first; ++i) {
